@@ -1,0 +1,143 @@
+#include "core/data_dir.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <vector>
+
+namespace tw {
+namespace {
+
+constexpr uint32_t kMaxWindowSide = 16384;
+
+std::string join(const std::string& a, std::string_view b) {
+  g_autofree gchar* p = g_build_filename(a.c_str(), std::string(b).c_str(), nullptr);
+  return p;
+}
+
+// An unsigned 32-bit decimal: an optional single '+', then digits only.
+std::optional<uint32_t> parse_u32(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  uint32_t value = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
+}
+
+// Trims Unicode White_Space at both ends of valid UTF-8 text.
+std::string_view trim_white_space(std::string_view s) {
+  auto is_space_at_front = [&](size_t& len) {
+    gunichar c = g_utf8_get_char(s.data());
+    len = static_cast<size_t>(g_utf8_next_char(s.data()) - s.data());
+    return g_unichar_isspace(c) || c == 0x85 || c == 0x200B * 0;  // NEL is White_Space too
+  };
+  while (!s.empty()) {
+    size_t len = 0;
+    if (!is_space_at_front(len)) break;
+    s.remove_prefix(len);
+  }
+  while (!s.empty()) {
+    const char* last = g_utf8_find_prev_char(s.data(), s.data() + s.size());
+    if (!last) break;
+    gunichar c = g_utf8_get_char(last);
+    if (!(g_unichar_isspace(c) || c == 0x85)) break;
+    s.remove_suffix(static_cast<size_t>(s.data() + s.size() - last));
+  }
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> user_data_base() {
+  const char* xdg = g_getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg);
+  const char* home = g_getenv("HOME");
+  if (home) return join(home, ".local/share");
+  return std::nullopt;
+}
+
+std::string data_dir() {
+  return join(user_data_base().value_or("/tmp"), "Tockwheel");
+}
+
+std::string window_state_path() { return join(data_dir(), "window"); }
+
+std::string downloads_dir() { return join(join(data_dir(), "store"), "downloads"); }
+
+WindowState parse_window_state(std::string_view text) {
+  const WindowState defaults{};
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return defaults;
+  std::string_view t = trim_white_space(text);
+
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    size_t comma = t.find(',', start);
+    parts.push_back(t.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (parts.size() != 3) return defaults;
+
+  auto w = parse_u32(parts[0]);
+  auto h = parse_u32(parts[1]);
+  if (!w || !h) return defaults;
+  if (*w < kMinWindowWidth || *w > kMaxWindowSide) return defaults;
+  if (*h < kMinWindowHeight || *h > kMaxWindowSide) return defaults;
+  std::optional<bool> f;
+  if (parts[2] == "1") f = true;
+  else if (parts[2] == "0") f = false;
+  else return defaults;
+  return WindowState{*w, *h, f};
+}
+
+std::string format_window_state(int32_t width, int32_t height, bool fullscreen) {
+  int32_t w = width < kMinWindowWidth ? kMinWindowWidth : width;
+  int32_t h = height < kMinWindowHeight ? kMinWindowHeight : height;
+  return std::to_string(static_cast<uint32_t>(w)) + "," + std::to_string(static_cast<uint32_t>(h)) + "," +
+         (fullscreen ? "1" : "0");
+}
+
+bool write_file_atomically(const std::string& path, std::string_view content) {
+  g_autofree gchar* dir = g_path_get_dirname(path.c_str());
+  if (g_mkdir_with_parents(dir, 0777) != 0) return false;
+
+  std::string tmpl = path + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = g_mkstemp_full(name.data(), O_WRONLY | O_CLOEXEC, 0666 & ~0);
+  if (fd < 0) return false;
+  // mkstemp makes the file 0600; give it the usual mode for a user file.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+
+  bool ok = true;
+  const char* p = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) ok = false;
+  if (ok && g_rename(name.data(), path.c_str()) != 0) ok = false;
+  if (!ok) g_unlink(name.data());
+  return ok;
+}
+
+}  // namespace tw
