@@ -1,0 +1,575 @@
+#include "core/store_download.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "avif/avif_to_png.h"
+#include "build_settings.h"
+#include "core/base64.h"
+#include "core/data_dir.h"
+#include "core/theme_id.h"
+
+namespace tw {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+const char* const kNotInStore = "This theme is not in the store.";
+const char* const kNoAnswer = "The store did not answer.";
+const char* const kTooLarge = "The downloaded theme is too large.";
+const char* const kEmpty = "The download is empty.";
+const char* const kNotAsked = "The downloaded theme is not the one that was asked for.";
+const char* const kPicturesFailed = "This theme's pictures could not be prepared.";
+const char* const kNotSaved = "The theme could not be saved.";
+
+std::string_view as_text(std::span<const uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// One leading byte order mark is not part of the document.
+std::string_view skip_bom(std::string_view text) {
+  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------
+// HTTP
+
+struct CurlGlobal {
+  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+void ensure_curl_ready() {
+  // curl_global_init is not safe to run from two threads at once.
+  static CurlGlobal once;
+  (void)once;
+}
+
+struct Fetch {
+  enum class Stop { None, Status, TooLarge, Complete };
+
+  CURL* curl = nullptr;
+  std::vector<uint8_t> body;
+  // Per answer head (a 1xx interim answer is followed by another head).
+  std::optional<std::uint64_t> declared;
+  bool declared_conflict = false;
+  bool chunked = false;
+  bool head_done = false;
+  long status = 0;
+  Stop stop = Stop::None;
+};
+
+std::string_view trim_ows(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n')) v.remove_suffix(1);
+  return v;
+}
+
+bool header_name_is(std::string_view line, std::string_view name, std::string_view& value) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  if (g_ascii_strncasecmp(line.data(), name.data(), name.size()) != 0) return false;
+  value = trim_ows(line.substr(name.size() + 1));
+  return true;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto& f = *static_cast<Fetch*>(user);
+  const size_t n = size * count;
+  const std::string_view line(data, n);
+
+  if (line.starts_with("HTTP/")) {  // the status line of a new answer
+    f.declared.reset();
+    f.declared_conflict = false;
+    f.chunked = false;
+    f.head_done = false;
+    return n;
+  }
+  if (line == "\r\n" || line == "\n") {
+    curl_easy_getinfo(f.curl, CURLINFO_RESPONSE_CODE, &f.status);
+    if (f.status >= 100 && f.status <= 199) return n;  // interim: the real head follows
+    f.head_done = true;
+    if (f.status < 200 || f.status > 299) {
+      f.stop = Fetch::Stop::Status;
+      return 0;
+    }
+    if (f.declared && *f.declared > kMaxPackBody) {
+      f.stop = Fetch::Stop::TooLarge;
+      return 0;
+    }
+    if (f.declared_conflict) return 0;  // two different lengths: a malformed answer
+    if (f.declared && !f.chunked) {
+      if (*f.declared == 0) {
+        f.stop = Fetch::Stop::Complete;
+        return 0;
+      }
+      // Bounded by the check above, so a hostile header cannot make us reserve more.
+      f.body.reserve(static_cast<size_t>(*f.declared));
+    }
+    return n;
+  }
+
+  std::string_view value;
+  if (header_name_is(line, "Content-Length", value)) {
+    if (auto length = parse_content_length(value)) {
+      if (f.declared && *f.declared != *length) f.declared_conflict = true;
+      if (!f.declared || *length > *f.declared) f.declared = length;
+    }
+  } else if (header_name_is(line, "Transfer-Encoding", value)) {
+    f.chunked = true;  // the body is framed by chunks, not by the declared length
+  }
+  return n;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto& f = *static_cast<Fetch*>(user);
+  const size_t n = size * count;
+  if (!f.head_done) return 0;
+  if (f.declared && !f.chunked) {
+    // The declared length frames the body: stop at it rather than wait for the server
+    // to close a kept-alive connection.
+    const size_t want = static_cast<size_t>(*f.declared) - f.body.size();
+    const size_t take = std::min(n, want);
+    f.body.insert(f.body.end(), data, data + take);
+    if (f.body.size() == *f.declared) {
+      f.stop = Fetch::Stop::Complete;
+      return 0;
+    }
+    return n;
+  }
+  if (f.body.size() + n > kMaxPackBody) {
+    f.stop = Fetch::Stop::TooLarge;
+    return 0;
+  }
+  f.body.insert(f.body.end(), data, data + n);
+  return n;
+}
+
+// One GET of the pack address with a fresh client: the body, or the failure message.
+Result<std::vector<uint8_t>> fetch_pack(const std::string& url, const StoreConfig& config) {
+  ensure_curl_ready();
+  Fetch f;
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) return fail(kNoAnswer);
+  f.curl = curl.get();
+  CURL* h = curl.get();
+
+  const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+  const std::string user_agent = std::string("libcurl/") + version->version;
+
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!config.ca_bundle.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, config.ca_bundle.c_str());
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  }
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config.connect_limit.count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(config.overall_limit.count()));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent.c_str());
+  // We read Content-Length ourselves: a value that is not a number is ignored rather
+  // than failing the answer, and a number frames the body.
+  curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &f);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &f);
+
+  const CURLcode rc = curl_easy_perform(h);
+  switch (f.stop) {
+    case Fetch::Stop::Status:
+      return fail("The store answered " + std::to_string(f.status) + ".");
+    case Fetch::Stop::TooLarge:
+      return fail(kTooLarge);
+    case Fetch::Stop::Complete:
+      return std::move(f.body);
+    case Fetch::Stop::None:
+      break;
+  }
+  if (rc != CURLE_OK || !f.head_done) return fail(kNoAnswer);
+  if (f.declared && !f.chunked && f.body.size() < *f.declared) return fail(kNoAnswer);  // cut short
+  return std::move(f.body);
+}
+
+// ---------------------------------------------------------------------------------------
+// JSON
+
+using json = nlohmann::json;
+
+// Checks the whole document and the top-level "id" without building it in memory.
+class IdCheck : public nlohmann::json_sax<json> {
+ public:
+  explicit IdCheck(std::string_view id) : id_(id) {}
+  bool matched() const { return ids_seen_ > 0 && ids_matched_ == ids_seen_ && top_is_object_; }
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool string(string_t& s) override {
+    if (at_id_) ids_matched_ += s == id_ ? 1 : 0;
+    return value();
+  }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) top_is_object_ = true;
+    value();
+    ++depth_;
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (depth_ == 1 && k == "id") {
+      at_id_ = true;
+      ++ids_seen_;
+    }
+    return true;
+  }
+  bool end_object() override { return --depth_, true; }
+  bool start_array(std::size_t) override {
+    value();
+    ++depth_;
+    return true;
+  }
+  bool end_array() override { return --depth_, true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool value() {
+    at_id_ = false;
+    return true;
+  }
+
+  std::string_view id_;
+  std::size_t depth_ = 0;
+  bool top_is_object_ = false;
+  bool at_id_ = false;
+  std::size_t ids_seen_ = 0;
+  std::size_t ids_matched_ = 0;
+};
+
+void append_json_string(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+  }
+  out.append(s.data() + run, s.size() - run);
+  out += '"';
+}
+
+// Writes the document back compactly while it is read, turning the AVIF pictures that
+// are direct string members of the top-level "assets" object into PNG pictures.
+class PictureRewrite : public nlohmann::json_sax<json> {
+ public:
+  std::string out;
+  const char* failure = nullptr;
+  bool saw_assets = false;
+  std::size_t picture_data = 0;
+
+  bool null() override { return scalar("null"); }
+  bool boolean(bool v) override { return scalar(v ? "true" : "false"); }
+  bool number_integer(number_integer_t v) override { return scalar(std::to_string(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return scalar(std::to_string(v)); }
+  // The number as it was written, so that no digit changes.
+  bool number_float(number_float_t, const string_t& raw) override { return scalar(raw); }
+  bool binary(binary_t&) override { return fail_with(kPicturesFailed); }
+  bool string(string_t& s) override {
+    if (!before_value(false)) return false;
+    if (in_assets_member()) return asset(s);
+    if (writing_) append_json_string(out, s);
+    return true;
+  }
+  bool key(string_t& k) override {
+    Frame& top = stack_.back();
+    if (!top.first && writing_) out += ',';
+    top.first = false;
+    if (writing_) {
+      append_json_string(out, k);
+      out += ':';
+    }
+    next_is_assets_ = stack_.size() == 1 && k == "assets";
+    return true;
+  }
+  bool start_object(std::size_t) override {
+    if (!before_value(true)) return false;
+    if (writing_) out += '{';
+    stack_.push_back({true, true, next_is_assets_opened_});
+    next_is_assets_opened_ = false;
+    return true;
+  }
+  bool end_object() override {
+    stack_.pop_back();
+    if (writing_) out += '}';
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (!before_value(false)) return false;
+    if (writing_) out += '[';
+    stack_.push_back({false, true, false});
+    return true;
+  }
+  bool end_array() override {
+    stack_.pop_back();
+    if (writing_) out += ']';
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return fail_with(kPicturesFailed);
+  }
+
+ private:
+  struct Frame {
+    bool object;
+    bool first;
+    bool assets;  // this object is the top-level "assets"
+  };
+
+  bool fail_with(const char* message) {
+    if (!failure) failure = message;
+    return false;
+  }
+
+  // Commas between array items; the "assets" member must hold an object.
+  bool before_value(bool is_object) {
+    if (next_is_assets_) {
+      next_is_assets_ = false;
+      if (!is_object) return fail_with(kPicturesFailed);
+      saw_assets = true;
+      next_is_assets_opened_ = true;
+    }
+    if (!stack_.empty() && !stack_.back().object) {
+      if (!stack_.back().first && writing_) out += ',';
+      stack_.back().first = false;
+    }
+    return true;
+  }
+
+  bool scalar(std::string_view text) {
+    if (!before_value(false)) return false;
+    if (writing_) out += text;
+    return true;
+  }
+
+  bool in_assets_member() const { return !stack_.empty() && stack_.back().assets; }
+
+  bool asset(const std::string& s) {
+    if (!std::string_view(s).starts_with(kAvifDataPrefix)) {
+      count(s);
+      if (writing_) append_json_string(out, s);
+      return true;
+    }
+    const auto avif = base64_decode(std::string_view(s).substr(kAvifDataPrefix.size()));
+    if (!avif) return fail_with(kPicturesFailed);
+    const auto png = avif_to_png(*avif);
+    if (!png) return fail_with(kPicturesFailed);
+    const std::size_t encoded = base64_encoded_size(png->size());
+    if (encoded >= kMaxConvertedPicture) return fail_with(kTooLarge);
+    picture_data += encoded;
+    if (picture_data > kMaxAssetsData) writing_ = false;
+    if (writing_) {
+      out += '"';
+      out += kPngDataPrefix;
+      base64_encode_to(*png, out);
+      out += '"';
+    }
+    return true;
+  }
+
+  void count(std::string_view s) {
+    const std::size_t comma = s.find(',');
+    picture_data += comma == std::string_view::npos ? s.size() : s.size() - comma - 1;
+    // Past the limit the document will be refused; the remaining pictures are still
+    // checked in order, but nothing more is written.
+    if (picture_data > kMaxAssetsData) writing_ = false;
+  }
+
+  std::vector<Frame> stack_;
+  bool next_is_assets_ = false;
+  bool next_is_assets_opened_ = false;
+  bool writing_ = true;
+};
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return std::search(haystack.begin(), haystack.end(), std::boyer_moore_horspool_searcher(needle.begin(), needle.end())) !=
+         haystack.end();
+}
+
+// The document after one byte order mark. A second mark is not JSON (the parser would
+// otherwise skip it too).
+std::optional<std::string_view> document_text(std::span<const uint8_t> payload) {
+  const std::string_view doc = skip_bom(as_text(payload));
+  if (!doc.empty() && static_cast<unsigned char>(doc.front()) == 0xEF) return std::nullopt;
+  return doc;
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string env_or(const char* name, std::string fallback) {
+#ifdef TOCKWHEEL_TEST_HOOKS
+  // Test builds only: the end-to-end tests point the host at a loopback store.
+  if (const char* v = g_getenv(name); v && *v) return v;
+#else
+  (void)name;
+#endif
+  return fallback;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_content_length(std::string_view value) {
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (value.empty() || value.size() > 20) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+bool payload_has_id(std::span<const uint8_t> payload, std::string_view id) {
+  const auto doc = document_text(payload);
+  if (!doc) return false;
+  IdCheck check(id);
+  const bool parsed = json::sax_parse(doc->begin(), doc->end(), &check, nlohmann::json::input_format_t::json, true);
+  return parsed && check.matched();
+}
+
+Result<std::string> prepare_pack(std::span<const uint8_t> payload) {
+  const std::string_view text = as_text(payload);
+  if (!contains(text, kAvifDataPrefix)) return std::string(text);
+
+  const auto doc = document_text(payload);
+  if (!doc) return fail(kPicturesFailed);
+  PictureRewrite rewrite;
+  rewrite.out.reserve(doc->size());
+  const bool parsed = json::sax_parse(doc->begin(), doc->end(), &rewrite, nlohmann::json::input_format_t::json, true);
+  if (rewrite.failure) return fail(rewrite.failure);
+  if (!parsed || !rewrite.saw_assets) return fail(kPicturesFailed);
+  if (rewrite.picture_data > kMaxAssetsData) return fail(kTooLarge);
+  return std::move(rewrite.out);
+}
+
+Result<std::string> save_pack(const std::string& folder, std::string_view id, std::string_view bytes) {
+  if (g_mkdir_with_parents(folder.c_str(), 0777) != 0) return fail(kNotSaved);
+  const std::string final_name = std::string(id) + ".sdpack";
+  // Each save writes a temporary file of its own (created exclusively), so two downloads
+  // of one id never write into the same file; the rename then replaces the pack whole.
+  g_autofree char* temp = g_build_filename(folder.c_str(), ("." + final_name + ".XXXXXX.part").c_str(), nullptr);
+  const int fd = g_mkstemp_full(temp, O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(kNotSaved);
+  bool ok = write_all(fd, bytes);
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  g_autofree char* target = g_build_filename(folder.c_str(), final_name.c_str(), nullptr);
+  if (ok) ok = ::rename(temp, target) == 0;
+  if (!ok) {
+    ::unlink(temp);
+    return fail(kNotSaved);
+  }
+  return std::string(target);
+}
+
+StoreConfig default_store_config() {
+  StoreConfig config;
+  config.primary = env_or("TOCKWHEEL_TEST_STORE_PRIMARY", build::kStorePrimary);
+  config.fallback = env_or("TOCKWHEEL_TEST_STORE_FALLBACK", build::kStoreFallback);
+  config.ca_bundle = env_or("TOCKWHEEL_TEST_STORE_CA", "");
+  config.downloads_folder = downloads_dir();
+  const std::string key_id = env_or("TOCKWHEEL_TEST_STORE_KEY_ID", build::kStoreKeyId);
+  const std::string key_spki = env_or("TOCKWHEEL_TEST_STORE_KEY_SPKI", build::kStoreKeySpki);
+  if (key_id == build::kStoreKeyId && key_spki == build::kStoreKeySpki) {
+    config.keys = SIGNING_KEYS;
+  } else {
+    config.keys = {{key_id, key_spki}};
+  }
+  return config;
+}
+
+namespace {
+
+// One attempt against one store address: the saved pack's address or the message.
+Result<std::string> attempt(const std::string& base, std::string_view id, const StoreConfig& config) {
+  const std::string url = base + "/packs/" + std::string(id) + ".sdpack";
+  auto body = fetch_pack(url, config);
+  if (!body) return fail(body.error());
+  if (body->empty()) return fail(kEmpty);
+
+  auto payload = verify_signed_pack(*body, config.keys);
+  if (!payload) return fail(payload.error());
+  if (!payload_has_id(*payload, id)) return fail(kNotAsked);
+
+  auto bytes = prepare_pack(*payload);
+  if (!bytes) return fail(bytes.error());
+  if (bytes->size() > kMaxSavedPack) return fail(kTooLarge);
+  // The body is no longer needed; let it go before the disk work.
+  std::vector<uint8_t>().swap(*body);
+
+  auto saved = save_pack(config.downloads_folder, id, *bytes);
+  if (!saved) return fail(saved.error());
+  return saved_theme_url(id);
+}
+
+}  // namespace
+
+ThemeDownloadResult run_theme_download(std::string_view id, const StoreConfig& config) {
+  ThemeDownloadResult result;
+  result.id = std::string(id);
+  if (!is_theme_id(id)) {
+    result.outcome = Result<std::string>(fail(kNotInStore));
+    return result;
+  }
+  auto outcome = attempt(config.primary, id, config);
+  if (!outcome) outcome = attempt(config.fallback, id, config);
+  result.outcome = std::move(outcome);
+  return result;
+}
+
+}  // namespace tw

@@ -1,0 +1,83 @@
+// Downloading a signed theme pack from the store and saving it for the page.
+#pragma once
+
+#include <glib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "core/signed_pack.h"
+
+namespace tw {
+
+// Limits on what the store sends and what is saved (bytes unless said otherwise).
+inline constexpr std::uint64_t kMaxPackBody = 16777728;           // 16 MiB + 512, declared or received
+inline constexpr std::size_t kMaxConvertedPicture = 8388609;      // base64 characters: this many is too large
+inline constexpr std::size_t kMaxAssetsData = 12582912;           // all string values of "assets" together
+inline constexpr std::size_t kMaxSavedPack = 16777216;            // 16 MiB on disk
+
+inline constexpr std::string_view kAvifDataPrefix = "data:image/avif;base64,";
+inline constexpr std::string_view kPngDataPrefix = "data:image/png;base64,";
+
+// Where and how one download runs. default_store_config() gives the program's values;
+// tests point it at a loopback store with their own certificate authority and key.
+struct StoreConfig {
+  std::string primary;           // "https://host"
+  std::string fallback;          // "https://host"
+  std::string ca_bundle;         // PEM file of trusted roots; empty: the system's store
+  std::string downloads_folder;  // where packs are saved
+  std::vector<SigningKey> keys;
+  std::chrono::milliseconds connect_limit{8000};
+  std::chrono::milliseconds overall_limit{90000};
+};
+
+// Built from the build settings and the data directory at every call.
+StoreConfig default_store_config();
+
+// The outcome of one download: the saved pack's address, or a failure message; and the
+// id exactly as requested. The main-loop callback takes both out of the record.
+struct ThemeDownloadResult {
+  std::optional<Result<std::string>> outcome;
+  std::string id;
+};
+
+// The whole download without the main loop: id check, the primary then the fallback
+// attempt, verification, identity, pictures and saving.
+ThemeDownloadResult run_theme_download(std::string_view id, const StoreConfig& config);
+
+// Worker thread: runs the download and posts exactly one result to the default main
+// context at idle priority, with deliver_theme_download_result / free_download_result.
+void download_theme(const std::string& id);
+// The body of the detached worker thread started for an "install-theme" message.
+void download_thread_entry(std::string id);
+
+// Main thread, defined by the host: hands the result to the page; runs once.
+gboolean deliver_theme_download_result(gpointer result);
+// Destroy notify of the posted record.
+void free_download_result(gpointer result);
+
+// Parts of the pipeline, exposed for tests and benchmarks.
+
+// The value of a Content-Length header when it is an unsigned decimal number (an
+// optional '+', then digits, at most 2^64-1); none for anything else.
+std::optional<std::uint64_t> parse_content_length(std::string_view value);
+
+// Identity: the payload (one leading byte order mark skipped) is one JSON document whose
+// top-level object has "id" equal to the requested id.
+bool payload_has_id(std::span<const uint8_t> payload, std::string_view id);
+
+// The bytes to save for a verified payload: unchanged without AVIF pictures, else the
+// compact document with the AVIF pictures of "assets" rewritten as PNG.
+Result<std::string> prepare_pack(std::span<const uint8_t> payload);
+
+// Writes the pack as "<id>.sdpack" in the folder through a temporary file of its own and
+// a rename. On failure the temporary file is removed and an earlier pack stays as it was.
+Result<std::string> save_pack(const std::string& folder, std::string_view id, std::string_view bytes);
+
+}  // namespace tw
