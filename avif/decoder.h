@@ -1,0 +1,45 @@
+// Driving the AV1 decoder (dav1d API) for the items of one picture.
+#pragma once
+
+#include <dav1d/dav1d.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "common/result.h"
+
+namespace tw::avif {
+
+// One decoder and the coded data of one picture. Move-only; the destructor does what
+// drop_decoder does, so no path can leave threads or pictures behind.
+struct AvifDecoder {
+  std::optional<Dav1dPicture> picture;  // the last picture decode_item kept
+  Dav1dContext* context = nullptr;      // null once closed
+  std::vector<uint8_t> colour;
+  std::optional<std::vector<uint8_t>> alpha;
+  bool premultiplied_alpha = false;
+
+  AvifDecoder() = default;
+  AvifDecoder(AvifDecoder&& other) noexcept;
+  AvifDecoder& operator=(AvifDecoder&& other) noexcept;
+  AvifDecoder(const AvifDecoder&) = delete;
+  AvifDecoder& operator=(const AvifDecoder&) = delete;
+  ~AvifDecoder();
+};
+
+// Decoder errors carry dav1d's negative result made positive, e.g. "decoder error 22".
+Result<AvifDecoder> open_decoder(int threads);
+
+// Feeds one item's bytes as a single buffer and keeps the last picture it yields. The
+// picture stays valid until the next decode_item or close_decoder.
+Result<const Dav1dPicture*> decode_item(AvifDecoder& decoder, const std::vector<uint8_t>& bytes);
+
+void close_decoder(AvifDecoder& decoder);
+void drop_decoder(AvifDecoder& decoder);
+
+// As many threads as the processor has cores for this process, at most 32; 4 when the
+// system does not say.
+int decoder_thread_count();
+
+}  // namespace tw::avif
