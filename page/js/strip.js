@@ -1,1 +1,364 @@
 'use strict';
+// The ticker strip under the clock: a row of small text modules that shows,
+// in turn, the date, a phrase and the weather; an alert or the count of
+// missed reminders takes it over. Text is laid out here; the flaps are the
+// flip module's.
+
+/** Fewest faces a per-cell letter drum carries. */
+const DRUM_MIN = 14;
+
+/** Number of strip modules. */
+let STRIP_N = 26;
+/** The strip's modules, left to right. */
+let strip = [];
+/** The text last put on the strip, as given. */
+let stripShown = '';
+/** Rotation position among the kinds the ticker shows. */
+let stripIdx = 0;
+/** Position in the strip's phrase pool (starts anywhere in 0-96). */
+let phraseIdx = Math.floor(Math.random() * 97);
+
+/** The strip element (not the list of modules of the same name). */
+function stripEl() {
+  return document.getElementById('strip');
+}
+
+/** The alert that holds the display now, or null. */
+function currentAlert() {
+  return typeof alert === 'object' && alert !== null && typeof alert.text === 'string' ? alert : null;
+}
+
+/** The number of alerts that ended unseen. */
+function missedCount() {
+  return typeof missed === 'number' && missed > 0 ? missed : 0;
+}
+
+/** The weather text when the weather is on and has one, else "". */
+function weatherText() {
+  if (!S.weather || typeof wx !== 'object' || wx === null) return '';
+  return typeof wx.text === 'string' ? wx.text : '';
+}
+
+/** Replaces every module with `n` new text modules. */
+function buildStrip(n) {
+  STRIP_N = n;
+  const el = stripEl();
+  for (const m of strip) { dropModule(m); }
+  strip = [];
+  for (let i = 0; i < n; i++) {
+    const m = newDigit(false);
+    m.strip = true;
+    strip.push(m);
+    if (el) el.appendChild(m);
+  }
+}
+
+/** Takes a module out of the page and stops its timers. */
+function dropModule(m) {
+  clearTimeout(m.t);
+  clearTimeout(m.st);
+  m.t = null;
+  m.st = null;
+  m.remove();
+}
+
+/** True in a language whose modules hold whole words. */
+function wordCells() {
+  return !!boardLang().words;
+}
+
+/** The words of a text (split at white space, empty pieces dropped). */
+function wordsOf(text) {
+  return String(text).split(/\s+/).filter((w) => w !== '');
+}
+
+/** Faces a text needs: words in a word language, characters otherwise. */
+function cellCount(text) {
+  return wordCells() ? wordsOf(text).length : Array.from(String(text)).length;
+}
+
+/** Blanks to the left of a text that leaves `gap` cells free: the extra one
+ * goes left in a right-to-left board language. */
+function padStartFor(gap) {
+  return boardLang().rtl ? Math.ceil(gap / 2) : Math.floor(gap / 2);
+}
+
+/** A text (string or list of faces) cut to STRIP_N - 2 faces and centred on STRIP_N. */
+function padded(text, blank) {
+  const b = blank === undefined ? ' ' : blank;
+  const faces = (Array.isArray(text) ? text : Array.from(String(text))).slice(0, Math.max(0, STRIP_N - 2));
+  const gap = STRIP_N - faces.length;
+  const left = padStartFor(gap);
+  const out = [];
+  for (let i = 0; i < left; i++) out.push(b);
+  out.push(...faces);
+  while (out.length < STRIP_N) out.push(b);
+  return out;
+}
+
+/** Exactly STRIP_N faces for a text, in display order and centred. */
+function cellsFor(text) {
+  const t = text === undefined || text === null ? '' : String(text);
+  if (wordCells()) {
+    const words = wordsOf(t).slice(0, Math.max(0, STRIP_N - 2));
+    return padded(bidiWords(words, lineRTL(t)), '');
+  }
+  return padded(bidiVisual(t, lineRTL(t)));
+}
+
+/** Shows a text on the strip; with animation each module starts after its own
+ * small jitter and modules whose face stays do not flip. */
+function setStrip(text, animate) {
+  stripShown = text === undefined || text === null ? '' : String(text);
+  const faces = cellsFor(stripShown);
+  const n = Math.min(strip.length, faces.length);
+  for (let i = 0; i < n; i++) {
+    const m = strip[i];
+    const face = faces[i];
+    if (!animate) { setDigit(m, face, false); continue; }
+    const delay = S.random ? Math.floor(Math.random() * (START_JITTER + 1)) : 0;
+    if (delay > 0) startLater(m, () => setDigit(m, face, true), delay);
+    else setDigit(m, face, true);
+  }
+}
+
+/** The kinds the ticker shows now, in rotation order. */
+function stripKinds() {
+  const kinds = [];
+  if (S.stripDate) kinds.push('date');
+  if (S.stripPhrases && stripPool().length) kinds.push('phrases');
+  if (weatherText()) kinds.push('weather');
+  return kinds;
+}
+
+/** The weather line for the strip. */
+function stripWeather() {
+  return typeof wxLine === 'function' ? wxLine() : weatherText();
+}
+
+/** Position `i` of a list of `n`, wrapping either way. */
+function wrapIdx(i, n) {
+  return ((i % n) + n) % n;
+}
+
+/** The text the strip should show at `now`. */
+function stripText(now) {
+  const a = currentAlert();
+  if (a) return a.text;
+  if (missedCount() > 0) return missedLine();
+  if (!S.ticker) return '';
+  const kinds = stripKinds();
+  if (!kinds.length) return '';
+  const kind = kinds[wrapIdx(stripIdx, kinds.length)];
+  if (kind === 'date') return dateLine(now || new Date());
+  if (kind === 'weather') return stripWeather();
+  const pool = stripPool();
+  return pool[wrapIdx(phraseIdx, pool.length)];
+}
+
+/** Moves the rotation on and shows the next text (animated unless `animate` is false). */
+function advanceStrip(animate) {
+  if (currentAlert()) return;
+  if (!S.stripDate && !S.stripPhrases && !weatherText()) return;
+  stripIdx += 1;
+  if (S.stripPhrases && (!S.stripDate || stripIdx % 2 === 0)) phraseIdx += 1;
+  setStrip(stripText(new Date()), animate !== false);
+}
+
+/** Restarts the ticker at its first item and shows it now. */
+function stripFromTop() {
+  stripIdx = 0;
+  if (typeof stripAt === 'number') stripAt = Date.now();
+  if (!strip.length) return;
+  stripRoom();
+  setStrip(stripText(new Date()), true);
+}
+
+/** A click on the strip: acknowledges an alert or the missed count when there
+ * is one, else moves the ticker on; either way the ticker's time restarts. */
+function stripClick() {
+  if (typeof stripAt === 'number') stripAt = Date.now();
+  if (typeof ackAlert === 'function' && ackAlert()) return;
+  advanceStrip(true);
+}
+
+/** The missed-reminders line for `n` (default: the current count). */
+function missedLine(n) {
+  const count = n === undefined ? missedCount() : n;
+  const s = T('rem.missed').replace('{n}', num(String(count)));
+  return typeof wxCase === 'function' ? wxCase(s) : s;
+}
+
+/** The phrases short enough for the strip; only the roomier ones when at least two are. */
+function stripPool() {
+  const fit = boardPool().filter((l) => cellCount(l) <= STRIP_N - 2);
+  const roomy = fit.filter((l) => cellCount(l) <= STRIP_N - 4);
+  return roomy.length >= 2 ? roomy : fit;
+}
+
+/** The date line that fits the strip: the full date, else the short one, else the full one cut. */
+function dateLine(now) {
+  const L = boardLang();
+  const full = L.date(now);
+  if (cellCount(cleanLine(full)) <= STRIP_N - 2) return full;
+  if (typeof L.dateShort === 'function') {
+    const short = L.dateShort(now);
+    if (cellCount(cleanLine(short)) <= STRIP_N - 2) return short;
+  }
+  return full;
+}
+
+/** 10 September 2026 written in the "us" and the "intl" order of the board language. */
+function dateOrderLines() {
+  const d = new Date(2026, 8, 10, 12);
+  const keep = S.dateOrder;
+  try {
+    S.dateOrder = 'us';
+    const us = boardLang().date(d);
+    S.dateOrder = 'intl';
+    const intl = boardLang().date(d);
+    return [us, intl];
+  } finally {
+    S.dateOrder = keep;
+  }
+}
+
+/** Labels the date-order options with the two orders, minus the words they share at the start. */
+function fillDateOrder() {
+  const sel = document.getElementById('oDateOrder');
+  if (!sel) return;
+  const [us, intl] = dateOrderLines();
+  const a = us.split(' ');
+  const b = intl.split(' ');
+  let i = 0;
+  while (i < a.length - 1 && i < b.length - 1 && a[i] === b[i]) i++;
+  const labels = { us: a.slice(i).join(' '), intl: b.slice(i).join(' ') };
+  for (const opt of sel.options) if (labels[opt.value] !== undefined) opt.textContent = labels[opt.value];
+}
+
+/** Every text the strip could show, for building per-cell drums. */
+function stripLines() {
+  const seen = new Set();
+  const out = [];
+  const add = (t) => { if (typeof t === 'string' && !seen.has(t)) { seen.add(t); out.push(t); } };
+  if (S.stripDate) {
+    for (const t of possibleDates()) add(t);
+  }
+  if (S.stripPhrases) for (const l of stripPool()) add(l);
+  if (S.weather && typeof wxFit === 'function' && typeof wxTemp === 'function') {
+    const codes = typeof WX_MET === 'object' && WX_MET ? Object.keys(WX_MET).concat('clearsky_night') : [];
+    for (let c = -60; c <= 60; c++) {
+      const temp = wxTemp(c, !!S.tempF);
+      add(temp);
+      for (const code of codes) add(wxFit(code, temp));
+    }
+  }
+  if (missedCount() > 0) add(missedLine());
+  return out;
+}
+
+/** Date lines of the days that show every shape a date can take: 2028-2038
+ * whole, the leap days to 2052, and the 1st and 28th of each month from
+ * last year to five years ahead. Kept while language, order and year are the same. */
+function possibleDates() {
+  const year = new Date().getFullYear();
+  const digits = typeof indic === 'function' && indic() ? 'i' : '';
+  const key = [S.lang, S.dateOrder, digits, perCellNow(), STRIP_N, year].join('|');
+  if (possibleDates.key === key) return possibleDates.lines;
+  const seen = new Set();
+  const lines = [];
+  const add = (d) => { const t = dateLine(d); if (!seen.has(t)) { seen.add(t); lines.push(t); } };
+  for (let d = new Date(2028, 0, 1, 12); d.getFullYear() <= 2038; d.setDate(d.getDate() + 1)) add(new Date(d));
+  for (let y = 2028; y <= 2052; y += 4) add(new Date(y, 1, 29, 12));
+  for (let y = year - 1; y <= year + 5; y++) {
+    for (let m = 0; m < 12; m++) { add(new Date(y, m, 1, 12)); add(new Date(y, m, 28, 12)); }
+  }
+  possibleDates.key = key;
+  possibleDates.lines = lines;
+  return lines;
+}
+
+/** True for a face a string drum can hold: one UTF-16 unit. */
+function singleUnit(f) {
+  return typeof f === 'string' && f.length === 1;
+}
+
+/** One drum per strip position from the faces the lines put there; `pool` is
+ * the language's own drum. */
+function cellDrums(lines, pool) {
+  const at = [];
+  for (let j = 0; j < STRIP_N; j++) at.push(new Map());
+  for (const line of lines) {
+    const faces = cellsFor(line);
+    for (let j = 0; j < STRIP_N; j++) {
+      const seen = at[j];
+      if (!seen.has(faces[j])) seen.set(faces[j], seen.size);
+    }
+  }
+  if (wordCells()) return at.map(wordDrum);
+  const poolFaces = Array.isArray(pool) ? pool : Array.from(String(pool));
+  return at.map((seen) => letterDrum(seen, poolFaces));
+}
+
+/** A word drum: plain decimal numbers first in numeric order, then the other
+ * words in order of first appearance; the empty word alone when there are none. */
+function wordDrum(seen) {
+  const words = [...seen.keys()];
+  if (!words.length) return [''];
+  const isNum = (w) => /^(0|[1-9][0-9]*)$/.test(w);
+  const nums = words.filter(isNum).sort((a, b) => Number(a) - Number(b));
+  return nums.concat(words.filter((w) => !isNum(w)));
+}
+
+/** A letter drum: pool faces seen here in pool order, then other faces seen in
+ * order of first appearance, topped up from the pool to DRUM_MIN; faces shown
+ * by a landing flap are left off. */
+function letterDrum(seen, poolFaces) {
+  const out = [];
+  const has = new Set();
+  const put = (f) => { if (singleUnit(f) && !has.has(f)) { has.add(f); out.push(f); } };
+  for (const f of poolFaces) if (seen.has(f)) put(f);
+  for (const f of seen.keys()) put(f);
+  for (const f of poolFaces) { if (out.length >= DRUM_MIN) break; put(f); }
+  return out.filter((f) => !STRIP_LAND.includes(f)).join('');
+}
+
+/** The ticker has something of its own to show. */
+function tickerHas() {
+  return !!S.ticker && (!!S.stripDate || !!S.stripPhrases || weatherText() !== '');
+}
+
+/** The strip is on screen: it has content, or an alert holds it. */
+function tickerShown() {
+  return tickerHas() || currentAlert() !== null;
+}
+
+/** Hides or shows the strip; the layout changes only when that does. */
+function stripRoom() {
+  const hide = !tickerShown();
+  const was = document.body.classList.contains('nostrip');
+  if (hide === was) return;
+  document.body.classList.toggle('nostrip', hide);
+  applyLayout();
+}
+
+/** Ticker work of the once-a-second page timer: the date switched off while
+ * it shows, or yesterday's date still up after midnight, is replaced now. */
+function stripDayCheck(now) {
+  if (turning || currentAlert() || missedCount() > 0 || !strip.length) return;
+  const t = now || new Date();
+  const today = dateLine(t);
+  if (!S.stripDate) {
+    if (stripShown === today) setStrip(stripText(t), true);
+    return;
+  }
+  const y = new Date(t.getFullYear(), t.getMonth(), t.getDate() - 1, 12);
+  const yesterday = dateLine(y);
+  if (stripShown === yesterday && yesterday !== today) setStrip(today, true);
+}
+
+/** Wires the strip's click. */
+function wireStrip() {
+  const el = stripEl();
+  if (el) el.addEventListener('click', stripClick);
+}
