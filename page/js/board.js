@@ -68,15 +68,15 @@ function buildBoard(n) {
 }
 
 /** Length of a text in characters (code points). */
-function charLen(s) {
+function codeLen(s) {
   let n = 0;
   for (const _ of s) n++;
   return n;
 }
 
 /** The first `n` characters of a text. */
-function charCut(s, n) {
-  return charLen(s) <= n ? s : Array.from(s).slice(0, n).join('');
+function codeCut(s, n) {
+  return codeLen(s) <= n ? s : Array.from(s).slice(0, n).join('');
 }
 
 /** Words wrapped at width `w`: a word joins the line while it fits, a longer word stands alone. */
@@ -100,7 +100,7 @@ function wrapWords(words, lens, w) {
 function layoutMessage(text) {
   const t = text === undefined || text === null ? '' : String(text);
   const words = t.split(/\s+/).filter((w) => w !== '');
-  const wordMode = wordCells();
+  const wordMode = wordLang();
   const blank = wordMode ? '' : ' ';
   let lines;
   if (wordMode) {
@@ -116,13 +116,13 @@ function layoutMessage(text) {
     }
   } else {
     const rtl = lineRTL(t);
-    const lens = words.map(charLen);
+    const lens = words.map(codeLen);
     const want = wrapWords(words, lens, BOARD_N).length;
     const longest = lens.reduce((a, b) => Math.max(a, b), 1);
     let w = Math.min(BOARD_N, longest);
     while (w < BOARD_N && wrapWords(words, lens, w).length > want) w++;
     lines = wrapWords(words, lens, w).slice(0, BOARD_ROWS)
-      .map((l) => Array.from(bidiVisual(charCut(l, BOARD_N), rtl)));
+      .map((l) => Array.from(bidiVisual(codeCut(l, BOARD_N), rtl)));
   }
   const rows = [];
   const above = Math.floor((BOARD_ROWS - lines.length) / 2);
@@ -152,7 +152,7 @@ function boardOnScreen() {
 
 /** Shows a text on the board; animated, every module spins onto its face. */
 function setBoard(text, animate) {
-  if (wordCells() && boardOnScreen()) {
+  if (wordLang() && boardOnScreen()) {
     const el = boardEl();
     if (el && el.dataset.sized !== boardSizeSig()) {
       fitBoardPanels();
@@ -182,7 +182,7 @@ function boardText() {
   }
   const pool = phrasePool();
   if (!pool.length) return '';
-  const t = pool[wrapIdx(boardIdx, pool.length)];
+  const t = pool[wrapAt(boardIdx, pool.length)];
   boardIdx += 1;
   return t;
 }
@@ -489,7 +489,7 @@ function boardCharDrum() {
     const order = [' '].concat(all.filter(isDigit).sort(), all.filter((f) => !isDigit(f)));
     const out = [];
     const has = new Set();
-    const put = (f) => { if (singleUnit(f) && !has.has(f)) { has.add(f); out.push(f); } };
+    const put = (f) => { if (oneUnitFace(f) && !has.has(f)) { has.add(f); out.push(f); } };
     for (const f of order) put(f);
     for (const f of pool) { if (out.length >= DRUM_MIN) break; put(f); }
     return out.join('');

@@ -33,27 +33,27 @@ function catName(row) {
 }
 
 /** A list setting as a list of texts (anything else counts as empty). */
-function listOf(v) {
+function listSetting(v) {
   return Array.isArray(v) ? v : [];
 }
 
 /** The switched-off lines as a set, for views that test many lines. */
 function hiddenSet() {
-  return new Set(listOf(S.hidden));
+  return new Set(listSetting(S.hidden));
 }
 
 /** True when the (trimmed) line is switched off. */
 function isHidden(l) {
-  return listOf(S.hidden).includes(String(l).trim());
+  return listSetting(S.hidden).includes(String(l).trim());
 }
 
 /** True when the group (category name, "@none" or "@built") is switched on. */
 function groupOn(k) {
-  return !listOf(S.phraseOff).includes(k);
+  return !listSetting(S.phraseOff).includes(k);
 }
 
 /** Control characters to spaces, white space made single, trimmed. */
-function plainText(s) {
+function plainLine(s) {
   return String(s).replace(/[\u0000-\u001f]/g, ' ').replace(/\s+/g, ' ').trim();
 }
 
@@ -65,12 +65,12 @@ function perCellNow() {
 }
 
 /** The faces of the letter drum as a set, kept while the drum text is the same. */
-function drumFaces(drum) {
-  if (drumFaces.drum !== drum) {
-    drumFaces.drum = drum;
-    drumFaces.set = new Set(Array.from(drum));
+function drumFaceSet(drum) {
+  if (drumFaceSet.drum !== drum) {
+    drumFaceSet.drum = drum;
+    drumFaceSet.set = new Set(Array.from(drum));
   }
-  return drumFaces.set;
+  return drumFaceSet.set;
 }
 
 const RE_MARK = /^[\p{Mn}\p{Me}]$/u;
@@ -80,8 +80,8 @@ const KEEP_ALWAYS = new Set(['?', '!', '\u00b0']);
 function cleanLine(l) {
   const s = String(l).replace(/\s+/g, ' ').trim();
   if (s === '') return '';
-  if (perCellNow()) return plainText(s);
-  const faces = drumFaces(boardDrum());
+  if (perCellNow()) return plainLine(s);
+  const faces = drumFaceSet(boardDrum());
   let out = '';
   for (const ch of s) {
     if (faces.has(ch) || KEEP_ALWAYS.has(ch)) out += ch;
@@ -149,7 +149,7 @@ function reminders() {
   const out = [];
   for (const r of parsedRows()) {
     if (!r.rem || hidden.has(r.line)) continue;
-    const text = plainText(r.rem[4]);
+    const text = plainLine(r.rem[4]);
     if (text === '') continue;
     out.push({ hour: Number(r.rem[2]), minute: Number(r.rem[3]), text, days: remDaysOf(r.line), line: r.line });
   }
@@ -188,14 +188,14 @@ function sortByTime(rems) {
  * phrases without a category, then each category under its "## " heading. */
 function writeModel(md) {
   const rows = [];
-  const rems = sortByTime(listOf(md && md.reminders));
+  const rems = sortByTime(listSetting(md && md.reminders));
   const kept = new Set();
   for (const r of rems) { rows.push(r.line); kept.add(r.line); }
-  const groups = listOf(md && md.groups);
-  for (const g of groups) if (g.name === null || g.name === undefined || g.name === '') rows.push(...listOf(g.lines));
+  const groups = listSetting(md && md.groups);
+  for (const g of groups) if (g.name === null || g.name === undefined || g.name === '') rows.push(...listSetting(g.lines));
   for (const g of groups) {
     if (g.name === null || g.name === undefined || g.name === '') continue;
-    rows.push('## ' + g.name, ...listOf(g.lines));
+    rows.push('## ' + g.name, ...listSetting(g.lines));
   }
   for (const f of ['remDays', 'remRep']) {
     const map = S[f];
@@ -226,7 +226,7 @@ function listChanged(sig) {
 function setHidden(l, off) {
   const line = String(l).trim();
   const sig = drumSig();
-  const hidden = listOf(S.hidden).filter((x) => x !== line);
+  const hidden = listSetting(S.hidden).filter((x) => x !== line);
   if (off) hidden.push(line);
   S.hidden = hidden;
   save();
@@ -241,7 +241,7 @@ function setHidden(l, off) {
 /** Rests a built-in line (switched off but still listed), or wakes it. */
 function setRested(l, on) {
   const line = String(l).trim();
-  const rested = listOf(S.rested).filter((x) => x !== line);
+  const rested = listSetting(S.rested).filter((x) => x !== line);
   if (on) rested.push(line);
   S.rested = rested;
   setHidden(line, on);
@@ -259,7 +259,7 @@ function builtinLines() {
   const sets = langSets();
   const out = [];
   for (const name of PHRASE_LISTS) {
-    for (const l of listOf(sets[name])) if (typeof l === 'string') out.push(l.trim());
+    for (const l of listSetting(sets[name])) if (typeof l === 'string') out.push(l.trim());
   }
   return out;
 }

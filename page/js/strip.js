@@ -63,18 +63,18 @@ function dropModule(m) {
 }
 
 /** True in a language whose modules hold whole words. */
-function wordCells() {
+function wordLang() {
   return !!boardLang().words;
 }
 
 /** The words of a text (split at white space, empty pieces dropped). */
-function wordsOf(text) {
+function textWords(text) {
   return String(text).split(/\s+/).filter((w) => w !== '');
 }
 
 /** Faces a text needs: words in a word language, characters otherwise. */
 function cellCount(text) {
-  return wordCells() ? wordsOf(text).length : Array.from(String(text)).length;
+  return wordLang() ? textWords(text).length : Array.from(String(text)).length;
 }
 
 /** Blanks to the left of a text that leaves `gap` cells free: the extra one
@@ -99,8 +99,8 @@ function padded(text, blank) {
 /** Exactly STRIP_N faces for a text, in display order and centred. */
 function cellsFor(text) {
   const t = text === undefined || text === null ? '' : String(text);
-  if (wordCells()) {
-    const words = wordsOf(t).slice(0, Math.max(0, STRIP_N - 2));
+  if (wordLang()) {
+    const words = textWords(t).slice(0, Math.max(0, STRIP_N - 2));
     return padded(bidiWords(words, lineRTL(t)), '');
   }
   return padded(bidiVisual(t, lineRTL(t)));
@@ -137,7 +137,7 @@ function stripWeather() {
 }
 
 /** Position `i` of a list of `n`, wrapping either way. */
-function wrapIdx(i, n) {
+function wrapAt(i, n) {
   return ((i % n) + n) % n;
 }
 
@@ -149,11 +149,11 @@ function stripText(now) {
   if (!S.ticker) return '';
   const kinds = stripKinds();
   if (!kinds.length) return '';
-  const kind = kinds[wrapIdx(stripIdx, kinds.length)];
+  const kind = kinds[wrapAt(stripIdx, kinds.length)];
   if (kind === 'date') return dateLine(now || new Date());
   if (kind === 'weather') return stripWeather();
   const pool = stripPool();
-  return pool[wrapIdx(phraseIdx, pool.length)];
+  return pool[wrapAt(phraseIdx, pool.length)];
 }
 
 /** Moves the rotation on and shows the next text (animated unless `animate` is false). */
@@ -279,7 +279,7 @@ function possibleDates() {
 }
 
 /** True for a face a string drum can hold: one UTF-16 unit. */
-function singleUnit(f) {
+function oneUnitFace(f) {
   return typeof f === 'string' && f.length === 1;
 }
 
@@ -295,7 +295,7 @@ function cellDrums(lines, pool) {
       if (!seen.has(faces[j])) seen.set(faces[j], seen.size);
     }
   }
-  if (wordCells()) return at.map(wordDrum);
+  if (wordLang()) return at.map(wordDrum);
   const poolFaces = Array.isArray(pool) ? pool : Array.from(String(pool));
   return at.map((seen) => letterDrum(seen, poolFaces));
 }
@@ -316,7 +316,7 @@ function wordDrum(seen) {
 function letterDrum(seen, poolFaces) {
   const out = [];
   const has = new Set();
-  const put = (f) => { if (singleUnit(f) && !has.has(f)) { has.add(f); out.push(f); } };
+  const put = (f) => { if (oneUnitFace(f) && !has.has(f)) { has.add(f); out.push(f); } };
   for (const f of poolFaces) if (seen.has(f)) put(f);
   for (const f of seen.keys()) put(f);
   for (const f of poolFaces) { if (out.length >= DRUM_MIN) break; put(f); }
