@@ -4,8 +4,7 @@
    how the date is written and which morning/afternoon word the clock shows.
    The calendar names come from CALENDAR (page/data/calendar.json, made from CLDR). */
 
-/** Default drum of text modules: blank, A-Z, digits and a little punctuation. */
-const STRIP_DRUM = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:'-";
+/* STRIP_DRUM, the default drum of text modules, belongs to the flip module (flip.js). */
 const LATIN_AZ = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
 
 /** English calendar names (Sunday first, January first). */
