@@ -278,9 +278,9 @@ function possibleDates() {
   return lines;
 }
 
-/** True for a face a string drum can hold: one UTF-16 unit. */
+/** True for a face a letter drum can hold: one character. */
 function oneUnitFace(f) {
-  return typeof f === 'string' && f.length === 1;
+  return typeof f === 'string' && f !== '' && Array.from(f).length === 1;
 }
 
 /** One drum per strip position from the faces the lines put there; `pool` is
