@@ -342,21 +342,6 @@ function stripRoom() {
   applyLayout();
 }
 
-/** Ticker work of the once-a-second page timer: the date switched off while
- * it shows, or yesterday's date still up after midnight, is replaced now. */
-function stripDayCheck(now) {
-  if (turning || currentAlert() || missedCount() > 0 || !strip.length) return;
-  const t = now || new Date();
-  const today = dateLine(t);
-  if (!S.stripDate) {
-    if (stripShown === today) setStrip(stripText(t), true);
-    return;
-  }
-  const y = new Date(t.getFullYear(), t.getMonth(), t.getDate() - 1, 12);
-  const yesterday = dateLine(y);
-  if (stripShown === yesterday && yesterday !== today) setStrip(today, true);
-}
-
 /** Wires the strip's click. */
 function wireStrip() {
   const el = stripEl();
