@@ -1,0 +1,236 @@
+// The ticker strip: laying a text out on its modules, what it shows and when
+// it moves on, its phrase pool, the date line and the per-cell drums.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, js, bodyClasses } from './harness.mjs';
+
+let env;
+before(async () => { env = await startPage(); });
+after(async () => { await env.close(); });
+
+async function open(fields = {}, opts = {}) {
+  return env.open({ time: '2026-09-30T10:00:00', ...opts, stored: { lang: 'en', ...fields } });
+}
+
+/** The strip's faces joined with "|" (words) or as one text (letters). */
+const FACES = `strip.map((m) => m.val === null ? '?' : m.val)`;
+
+test('letter texts are cut to two cells less than the strip and centred, the extra blank right (left in right-to-left)', async () => {
+  const { page, errors } = await open();
+  const A24 = 'ABCDEFGHIJKLMNOPQRSTUVWX';
+  const cases = [
+    // language, text, blanks left, shown text, blanks right
+    ['en', A24, 1, A24, 1],
+    ['en', A24.slice(0, 23), 1, A24.slice(0, 23), 2],
+    ['he', A24.slice(0, 23), 2, A24.slice(0, 23), 1],
+    ['en', A24 + 'YZ0123', 1, A24, 1],
+    ['en', '', 13, '', 13],
+    ['en', 'HI', 12, 'HI', 12],
+    ['he', 'HI THERE', 9, 'HI THERE', 9],
+    ['he', 'HI THER', 10, 'HI THER', 9],
+    ['he', 'שלום 2025', 9, '2025 םולש', 8],
+  ];
+  const got = await js(page, `arg.map(([lang, text]) => { S.lang = lang; return cellsFor(text); })`, cases);
+  cases.forEach(([lang, text, left, shown, right], i) => {
+    const want = [...' '.repeat(left), ...shown, ...' '.repeat(right)];
+    assert.equal(got[i].length, 26, `${lang} ${text}`);
+    assert.deepEqual(got[i], want, `${lang} ${JSON.stringify(text)}`);
+  });
+  assert.deepEqual(errors, []);
+});
+
+test('the strip takes the width of the language: 30 in Polish, 14 square cells in Japanese, 7 words in Arabic', async () => {
+  const { page } = await open();
+  for (const [lang, n] of [['pl', 30], ['ja', 14], ['ar', 7], ['en', 26]]) {
+    const r = await js(page, `(() => { S.lang = arg; change(); return [STRIP_N, strip.length, document.querySelectorAll('#strip .digit').length, strip.every((m) => m.strip)]; })()`, lang);
+    assert.deepEqual(r, [n, n, n, true], lang);
+  }
+});
+
+test('word languages: at most five words, centred with the empty word as blank', async () => {
+  const { page } = await open({ lang: 'ar' });
+  const cases = [
+    ['A', ['', '', '', 'A', '', '', '']],
+    ['A B C', ['', '', 'A', 'B', 'C', '', '']],
+    ['  A   B  ', ['', '', '', 'A', 'B', '', '']],
+    ['A B C D E F G', ['', 'A', 'B', 'C', 'D', 'E', '']],
+    ['', ['', '', '', '', '', '', '']],
+  ];
+  const got = await js(page, `arg.map(([t]) => cellsFor(t))`, cases);
+  cases.forEach(([t, want], i) => assert.deepEqual(got[i], want, t));
+});
+
+test('the strip takes only phrases that fit, and only the roomier ones when at least two are', async () => {
+  const { page } = await open();
+  const L = (c, n) => c.repeat(n);
+  const cases = [
+    { lines: [L('A', 25), L('B', 24), L('C', 23)], pool: [L('B', 24), L('C', 23)] },
+    { lines: [L('A', 22), L('B', 10), L('C', 24)], pool: [L('A', 22), L('B', 10)] },
+    { lines: [L('A', 10), L('C', 24)], pool: [L('A', 10), L('C', 24)] },
+    { lines: [L('A', 40)], pool: [] },
+  ];
+  for (const c of cases) {
+    const pool = await js(page, `(() => { S.phraseOff = ['@built']; S.custom = arg.join('\\n'); return stripPool(); })()`, c.lines);
+    assert.deepEqual(pool, c.pool, c.lines.map((l) => l.length).join(','));
+  }
+  const kinds = await js(page, `(() => { S.custom = 'X'.repeat(30); return stripKinds(); })()`);
+  assert.deepEqual(kinds, ['date'], 'without a phrase short enough, the ticker shows no phrase slot');
+});
+
+test('rotation: date and phrase take turns, the phrase moves on every even step', async () => {
+  const { page } = await open({ custom: 'ONE\nTWO\nTHREE', phraseOff: ['@built'], stripDate: true, stripPhrases: true, stripEvery: 300 });
+  const r = await js(page, `(() => {
+    phraseIdx = 0; stripIdx = 0;
+    setStrip(stripText(new Date()), false);
+    const seen = [stripShown];
+    for (let i = 0; i < 5; i++) { advanceStrip(false); seen.push(stripShown); }
+    S.stripDate = false;
+    const alone = [];
+    for (let i = 0; i < 3; i++) { advanceStrip(false); alone.push(stripShown); }
+    return { seen, alone, faces: ${FACES}.join('') };
+  })()`);
+  const date = 'WEDNESDAY SEPTEMBER 30';
+  assert.deepEqual(r.seen, [date, 'ONE', date, 'TWO', date, 'THREE']);
+  assert.deepEqual(r.alone, ['ONE', 'TWO', 'THREE'], 'without the date every step takes the next phrase');
+  assert.equal(r.faces, ' '.repeat(10) + 'THREE' + ' '.repeat(11), 'shown without flaps, centred');
+});
+
+test('at midnight yesterday\'s date is replaced within a second, and a date switched off goes within a second', async () => {
+  const { page } = await open({ stripEvery: 300, pages: 'clock' }, { time: '2026-09-30T23:59:58' });
+  await page.clock.runFor(500);
+  assert.equal(await js(page, `stripShown`), 'WEDNESDAY SEPTEMBER 30');
+  await page.clock.runFor(3000);
+  assert.equal(await js(page, `stripShown`), 'THURSDAY OCTOBER 1');
+  await js(page, `(() => { S.stripDate = false; S.custom = 'HELLO'; S.phraseOff = ['@built']; })()`);
+  await page.clock.runFor(1100);
+  assert.equal(await js(page, `stripShown`), 'HELLO');
+});
+
+test('with the ticker off and nothing to announce the strip is hidden and the clock takes its room', async () => {
+  const { page } = await open();
+  const before = await js(page, `document.documentElement.style.getPropertyValue('--dh')`);
+  await js(page, `(() => { S.ticker = false; change(); })()`);
+  assert.ok((await bodyClasses(page)).includes('nostrip'));
+  assert.deepEqual(await js(page, `[tickerHas(), tickerShown(), getComputedStyle(document.getElementById('strip')).display]`), [false, false, 'none']);
+  const after = await js(page, `document.documentElement.style.getPropertyValue('--dh')`);
+  assert.notEqual(after, before, 'the layout is applied again');
+  await js(page, `(() => { S.ticker = true; change(); })()`);
+  assert.ok(!(await bodyClasses(page)).includes('nostrip'));
+});
+
+test('an animated text flips only the modules whose face changes; a degree sign lands with an extra flap', async () => {
+  const { page } = await open({ random: false, pages: 'clock' });
+  await js(page, `setStrip('ABC', false)`);
+  const r = await js(page, `(() => { setStrip('ABD', true); return strip.map((m) => !!m.t || !!m.st); })()`);
+  assert.deepEqual(r.map((b, i) => (b ? i : -1)).filter((i) => i >= 0), [13], 'only the changed cell runs');
+  await page.clock.runFor(4000);
+  assert.equal((await js(page, `${FACES}.join('')`)).trim(), 'ABD');
+  await js(page, `setStrip('21°C', true)`);
+  await page.clock.runFor(6000);
+  assert.equal((await js(page, `${FACES}.join('')`)).trim(), '21°C');
+  assert.equal(await js(page, `strip.some((m) => m.t || m.st || m.classList.contains('flipping'))`), false);
+});
+
+test('per-cell drums: the faces seen at each place in pool order, then the others, topped up; landing faces left off', async () => {
+  const { page } = await open();
+  const r = await js(page, `(() => {
+    const letters = cellDrums(['AB', 'AC?'], ' ABCDEFGHIJKLMNOPQRSTUVWXYZ');
+    S.lang = 'ar';
+    STRIP_N = 7;
+    const words = cellDrums(['12 X', '3 Y', '03 Z', '100 Y'], '');
+    S.lang = 'en';
+    STRIP_N = 26;
+    return { n: letters.length, l0: letters[0], l12: letters[12], l13: letters[13], w: words };
+  })()`);
+  assert.equal(r.n, 26);
+  assert.equal(r.l0, ' ABCDEFGHIJKLM');
+  assert.equal(r.l12, 'AC BDEFGHIJKLM');
+  assert.equal(r.l13, 'B ACDEFGHIJKL', 'the question mark lands by an extra flap, so no drum carries it');
+  assert.deepEqual(r.w[3], ['3', '12', '100', '03']);
+  assert.deepEqual(r.w[4], ['X', 'Y', 'Z']);
+  assert.deepEqual(r.w[0], ['']);
+});
+
+test('Japanese strip modules carry only what can show there, at least the pool top-up', async () => {
+  const { page, errors } = await open({ lang: 'ja', custom: 'おはよう?', phraseOff: [] });
+  const r = await js(page, `(() => {
+    const lines = stripLines();
+    const today = cellsFor(dateLine(new Date()));
+    const pool = langPool();
+    return {
+      count: lines.length,
+      has2030: lines.includes(dateLine(new Date(2030, 4, 17, 12))),
+      fits: today.every((f, j) => Array.from(strip[j].drum).includes(f)),
+      land: strip.some((m) => /[?!\u00b0]/.test(m.drum)),
+      sizes: strip.map((m) => Array.from(m.drum).length),
+      onlySeenOrPool: strip.every((m, j) => Array.from(m.drum).every((f) => pool.includes(f) || lines.some((l) => cellsFor(l)[j] === f))),
+    };
+  })()`);
+  assert.ok(r.count > 366, 'every day of a year gives its own date line');
+  assert.equal(r.has2030, true);
+  assert.equal(r.fits, true, "today's date is on the drums");
+  assert.equal(r.land, false);
+  assert.ok(r.sizes.every((n) => n >= 13), r.sizes.join(','));
+  assert.equal(r.onlySeenOrPool, true);
+  assert.deepEqual(errors, []);
+});
+
+test('the date line falls back to the short date when the full one does not fit', async () => {
+  const { page } = await open();
+  const cases = [
+    ['en', '2026-09-30', 'WEDNESDAY SEPTEMBER 30'],
+    ['es', '2026-09-30', '30 DE SEPTIEMBRE'],
+    ['pl', '2023-01-01', 'NIEDZIELA, 1 STYCZNIA'],
+  ];
+  const got = await js(page, `arg.map(([lang, day]) => { S.lang = lang; change(); const [y, m, d] = day.split('-').map(Number); return dateLine(new Date(y, m - 1, d, 12)); })`, cases);
+  assert.deepEqual(got, cases.map((c) => c[2]));
+});
+
+test('date order labels drop the words both orders share', async () => {
+  const { page } = await open();
+  const r = await js(page, `(() => {
+    const sel = document.createElement('select');
+    sel.id = 'oDateOrder';
+    for (const v of ['us', 'intl']) { const o = document.createElement('option'); o.value = v; sel.appendChild(o); }
+    document.body.appendChild(sel);
+    S.dateOrder = 'intl';
+    fillDateOrder();
+    const out = { lines: dateOrderLines(), labels: [...sel.options].map((o) => o.textContent), kept: S.dateOrder };
+    sel.remove();
+    return out;
+  })()`);
+  assert.deepEqual(r.labels, ['SEPTEMBER 10', '10 SEPTEMBER']);
+  assert.equal(r.kept, 'intl', 'the setting is restored');
+  assert.equal(r.lines.length, 2);
+});
+
+test('the missed line counts in the board\'s digits', async () => {
+  const { page } = await open();
+  assert.equal(await js(page, `missedLine(1)`), '1 missed');
+  assert.equal(await js(page, `missedLine(12)`), '12 missed');
+});
+
+test('a click on the strip moves the ticker on and restarts its time', async () => {
+  const { page } = await open({ custom: 'ONE\nTWO', phraseOff: ['@built'], stripEvery: 300 });
+  await page.clock.runFor(1000);
+  const r = await js(page, `(() => { stripAt = 0; const i = stripIdx; document.getElementById('strip').click(); return [stripIdx - i, Date.now() - stripAt < 1000]; })()`);
+  assert.deepEqual(r, [1, true]);
+});
+
+test('strange lists never break the strip: control characters, huge lines and thousands of phrases', async () => {
+  const lines = ['A\u0000B\u0007C', 'Z'.repeat(100000), '\u202eRTL OVERRIDE', '🙂 🙃', ''];
+  for (let i = 0; i < 3000; i++) lines.push(`P${i}`);
+  const { page, errors } = await open({ custom: lines.join('\n'), phraseOff: ['@built'] });
+  const r = await js(page, `(() => {
+    const pool = stripPool();
+    let worst = 0;
+    for (const l of pool.slice(0, 50)) { setStrip(l, false); worst = Math.max(worst, strip.filter((m) => m.val !== ' ').length); }
+    setStrip('Z'.repeat(100000), false);
+    return { pool: pool.length, worst, cut: strip.map((m) => m.val).join(''), lines: S.custom.split('\\n').length };
+  })()`);
+  assert.ok(r.pool >= 3000);
+  assert.ok(r.worst <= 24);
+  assert.equal(r.cut, ' ' + 'Z'.repeat(24) + ' ');
+  assert.equal(r.lines, lines.length, 'the list itself is untouched');
+  assert.deepEqual(errors, []);
+});
