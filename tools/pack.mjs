@@ -120,6 +120,15 @@ function readSource(root, rel, closer) {
   return `/* ${rel} */\n${text.replace(/\s*$/, '')}\n`;
 }
 
+/** Style sheets kept inert in <template> elements (manifest "templates":
+ * [{ "id", "file" }]) until a script takes them out, e.g. the vintage textures. */
+function templates(root, manifest) {
+  return (manifest.templates || []).map((t) => {
+    if (!/^[A-Za-z][A-Za-z0-9_-]*$/.test(t.id || '')) throw new Error(`bad template id: ${t.id}`);
+    return `<template id="${t.id}"><style>\n${readSource(root, t.file, '</style')}</style></template>\n`;
+  }).join('');
+}
+
 /** Builds the document text. */
 export function packPage({ root = ROOT, services = SERVICE_DEFAULTS } = {}) {
   const manifest = readJson(join(root, 'page/manifest.json'));
@@ -143,7 +152,7 @@ export function packPage({ root = ROOT, services = SERVICE_DEFAULTS } = {}) {
   // keeps "$" sequences in the sources from being read as patterns.
   doc = doc.replace(/(<head>(?:\s*<meta charset="[^"]*">)?)/, (m) => `${m}\n${meta}`);
   doc = doc.replace('</head>', () => `<style>\n${css}\n</style>\n</head>`);
-  doc = doc.replace('</body>', () => `<script>\n${js}\n</script>\n</body>`);
+  doc = doc.replace('</body>', () => `${templates(root, manifest)}<script>\n${js}\n</script>\n</body>`);
   return doc;
 }
 
