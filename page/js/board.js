@@ -221,8 +221,8 @@ function boardClick(ev) {
   else setBoard(boardText(), true);
 }
 
-/** Wires the board's click. */
-function wireBoard() {
+/** Wires the board's click (start-up, with the repeating timers). */
+function initBoard() {
   const el = boardEl();
   if (el) el.addEventListener('click', boardClick);
 }

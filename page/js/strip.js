@@ -342,8 +342,8 @@ function stripRoom() {
   applyLayout();
 }
 
-/** Wires the strip's click. */
-function wireStrip() {
+/** Wires the strip's click (start-up, with the other bindings). */
+function initStrip() {
   const el = stripEl();
   if (el) el.addEventListener('click', stripClick);
 }
