@@ -341,7 +341,7 @@ function sizeBoardWordCells() {
 }
 
 /** Fits the strip's and the board's faces again and sets the word widths. */
-function refitPanels() {
+function refitAll() {
   const el = document.getElementById('strip');
   const mods = stripModules();
   if (el && mods.length) fitPanels(panelStrings(mods), el);
@@ -358,30 +358,19 @@ function probeChanged() {
   if (size === probeSize) return;
   const first = probeSize === '';
   probeSize = size;
-  if (!first) refitPanels();
+  if (!first) refitAll();
 }
 
-/** The screen turned between portrait and landscape. */
-function orientationChanged() {
-  if (typeof applyLayout === 'function') applyLayout();
-  if (typeof fitFace === 'function') fitFace();
-  refitPanels();
-}
-
-/** Watches the usable area and the orientation, and refits once the page's
- * fonts are in (start-up). */
-function initFit() {
+/** Watches the usable area, and refits once the page's fonts are in
+ * (start-up; a turn of the screen refits through refitAll too). */
+function initFitProbes() {
   const probe = document.getElementById('safeProbe');
   if (probe && typeof ResizeObserver === 'function') new ResizeObserver(probeChanged).observe(probe);
   window.addEventListener('resize', probeChanged);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', probeChanged);
-  if (typeof matchMedia === 'function') {
-    const mq = matchMedia('(orientation: portrait)');
-    if (mq.addEventListener) mq.addEventListener('change', orientationChanged);
-  }
   // Faces measured before the fonts arrived were measured in a fallback.
   if (document.fonts && document.fonts.status !== 'loaded' && document.fonts.ready) {
-    document.fonts.ready.then(() => { INK_CACHE.clear(); WIDTH_CACHE.clear(); refitPanels(); }, () => {});
+    document.fonts.ready.then(() => { INK_CACHE.clear(); WIDTH_CACHE.clear(); refitAll(); }, () => {});
   }
   probeChanged();
 }

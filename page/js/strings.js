@@ -171,7 +171,7 @@ function lfill(s, o) {
 }
 
 /** A language without a table falls back to English (once, at load). */
-function checkLang() {
+function initTexts() {
   if (typeof S === 'object' && S && !textHas(STRINGS, S.lang)) S.lang = 'en';
 }
 
@@ -338,9 +338,8 @@ function hideLangBack() {
   if (btn) btn.hidden = true;
 }
 
-/** Orders the picker and wires it and its way back (start-up). */
+/** Wires the picker (ordered by sortLangs first) and its way back (start-up). */
 function initLangPicker() {
-  sortLangs();
   const sel = langSelect();
   if (sel && !sel.langWired) {
     sel.langWired = true;
