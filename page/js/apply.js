@@ -1,1 +1,250 @@
 'use strict';
+// Applying the settings record to the page: every change ends in change(),
+// which runs applyAll() and stores the record. applyAll() normalises a few
+// fields, sets the theme, the body classes and style variables, rebuilds strip
+// and board when the language needs other widths, gives every module its
+// drum, and lays clock, strip and board out for the window.
+
+/** The language and digit style last applied (null before the first run). */
+let appliedLang = null;
+let appliedIndic = null;
+
+const PORTRAIT = typeof matchMedia === 'function' ? matchMedia('(orientation: portrait)') : null;
+
+function setClass(el, name, on) {
+  if (el.classList.contains(name) !== !!on) el.classList.toggle(name, !!on);
+}
+
+function rootVar(name, value) {
+  const st = document.documentElement.style;
+  if (value === null || value === undefined || value === '') st.removeProperty(name);
+  else st.setProperty(name, value);
+}
+
+/** Commits a settings change: apply, dim, store, release audio when silent. */
+function change() {
+  applyAll();
+  if (typeof applyDimNow === 'function') applyDimNow();
+  save();
+  if (!S.sound && typeof releaseAudio === 'function') releaseAudio();
+  if (typeof remNotifyRefresh === 'function') remNotifyRefresh();
+}
+
+/** Drift follows protection; flipAll keeps to its four values; refresh follows flipAll. */
+function protectGuards() {
+  S.drift = S.protect;
+  if (!['off', 'changed', 'hour', 'always'].includes(S.flipAll)) S.flipAll = 'hour';
+  S.refresh = S.flipAll === 'always' ? 1 : S.flipAll === 'hour' ? 60 : 0;
+}
+
+/** Whether the theme's page colour is light (relative luminance above 0.35). */
+function boardIsLight() {
+  try {
+    const v = getComputedStyle(document.body).getPropertyValue('--bg-1').trim();
+    const m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(v);
+    if (!m) return false;
+    const lin = (h) => {
+      const c = parseInt(h, 16) / 255;
+      return c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(m[1]) + 0.7152 * lin(m[2]) + 0.0722 * lin(m[3]) > 0.35;
+  } catch (e) {
+    return false;
+  }
+}
+
+/** The board language row, or null while the layout tables are missing. */
+function langRow() {
+  return typeof boardLang === 'function' ? boardLang() : null;
+}
+
+/** The board language's code, "en" for a language outside the table. */
+function boardCode() {
+  return typeof BOARD === 'object' && BOARD !== null && Object.prototype.hasOwnProperty.call(BOARD, S.lang) ? S.lang : 'en';
+}
+
+/** The language's default 12/24-hour mode, when it has one. */
+function langH24(L) {
+  if (!L) return undefined;
+  const v = typeof L.h24 === 'function' ? L.h24() : L.h24;
+  return typeof v === 'boolean' ? v : undefined;
+}
+
+function deskHost() {
+  const k = appPlatform();
+  return k === 'linux' || k === 'windows' || k === 'mac';
+}
+
+/** Applies the whole settings record to the page. */
+function applyAll() {
+  const body = document.body;
+  const root = document.documentElement;
+
+  // 1-3: derived and retired values.
+  protectGuards();
+  S.night = true;
+  if (['premium', 'black', 'grey'].includes(S.theme)) S.theme = 'classic';
+  if (Array.isArray(S.favs) && S.favs.includes('grey')) S.favs = S.favs.filter((f) => f !== 'grey');
+  if (S.boardSize === 18) S.boardSize = 15;
+  if (S.drumClock === 'full') S.drumClock = 'num';
+  if (deskHost() && !S.awakeDesk) { S.awake = true; S.awakeDesk = true; }
+
+  // 4: theme and light flags.
+  const th = S.theme || 'classic';
+  if (th === 'vintage' && typeof vintageTextures === 'function') vintageTextures();
+  body.dataset.theme = th;
+  if (typeof applyInstalledTheme === 'function') applyInstalledTheme();
+  const light = boardIsLight();
+  setClass(body, 'uilight', S.uiTheme === 'light' || (S.uiTheme !== 'dark' && (th === 'paper' || (th.startsWith('pack:') && light))));
+  setClass(body, 'lightboard', light);
+
+  // 5: keep-awake and the rows that depend on the host.
+  if (typeof applyAwake === 'function') applyAwake();
+  if (typeof syncHostRows === 'function') syncHostRows();
+
+  // 6: drift, face, strip presence, case, separators.
+  setClass(body, 'nodrift', !S.drift);
+  if (!S.drift && typeof clearDrift === 'function') clearDrift();
+  applyFace();
+  if (typeof stripRoom === 'function') stripRoom();
+  else setClass(body, 'nostrip', !S.ticker);
+  setClass(body, 'cabinet', S.cabinet);
+  setClass(root, 'cabinet', S.cabinet);
+  if (S.drift && typeof placeDrift === 'function') placeDrift();
+  setClass(body, 'colon-gap', S.colon === 'gap');
+  setClass(body, 'colon-solid', S.colon === 'solid');
+
+  // 7-8: board language; a new language brings its 12/24-hour default.
+  const L = langRow();
+  body.dataset.board = boardCode();
+  let langChanged = false;
+  if (S.lang !== appliedLang) {
+    langChanged = appliedLang !== null;
+    appliedLang = S.lang;
+    const want = langH24(L);
+    if (!S.h24Chosen && want !== undefined && want !== S.h24) {
+      S.h24 = want;
+      const o24 = document.getElementById('o24');
+      if (o24) o24.checked = S.h24;
+      narrowDigits();
+      applyLayout();
+    }
+    render(new Date(), false, false);
+  }
+
+  // 9-10: cells and fonts of the language, strip scale, face fit.
+  const square = !!(L && L.square);
+  const words = !!(L && L.words);
+  setClass(body, 'langfont', !!(L && L.font));
+  setClass(body, 'squarecells', square);
+  setClass(root, 'squarecells', square);
+  setClass(body, 'wordcells', words);
+  rootVar('--board-font', L && L.font ? L.font : '');
+  const cells = L && L.cells > 0 ? L.cells : 26;
+  const units = words ? 0 : cells * (square ? 1 : 0.70);
+  rootVar('--sdh-k', (units > 18.2 ? 18.2 / units : 1).toFixed(4));
+  fitFace();
+  const ind = indic();
+  const digitsChanged = appliedIndic !== null && ind !== appliedIndic;
+  appliedIndic = ind;
+
+  // 11: board width.
+  let boardRebuilt = false;
+  const cols = words ? (L.boardCells || cells) : 16;
+  if (typeof buildBoard === 'function' && typeof BOARD_N === 'number' && BOARD_N !== cols) {
+    buildBoard(cols);
+    boardRebuilt = true;
+  }
+
+  // 12: strip width and drums.
+  const now = new Date();
+  const canStrip = typeof setStrip === 'function' && typeof stripText === 'function';
+  if (typeof buildStrip === 'function' && typeof STRIP_N === 'number' && STRIP_N !== cells) {
+    buildStrip(cells);
+    if (typeof stripIdx === 'number') stripIdx = 0;
+    if (typeof fitDrums === 'function') fitDrums();
+    if (canStrip) setStrip(stripText(now), false);
+  } else {
+    if (typeof fitDrums === 'function') fitDrums();
+    if (langChanged || digitsChanged) {
+      if (typeof stripIdx === 'number') stripIdx = 0;
+      if (canStrip) setStrip(stripText(now), false);
+    }
+  }
+
+  // 13: the board starts its rotation afresh.
+  if (langChanged || digitsChanged || boardRebuilt) {
+    const waiting = (typeof boardOverride !== 'undefined' && boardOverride !== null) || alertCurrent();
+    if (!waiting && typeof setBoard === 'function' && typeof boardText === 'function') {
+      if (typeof boardIdx === 'number') boardIdx = 0;
+      setBoard(boardText(), false);
+    }
+  }
+
+  // 14: layout, then the panel, texts, list, HUD and update line.
+  applyLayout();
+  applyBoardSize();
+  if (typeof applyDim === 'function') applyDim(new Date());
+  if (typeof sync === 'function') sync();
+  else normaliseSettings();
+  if (typeof applyLang === 'function') applyLang();
+  if (typeof applyDeps === 'function') applyDeps();
+  if (typeof renderList === 'function') renderList();
+  if (typeof syncHud === 'function') syncHud();
+  if (typeof updShow === 'function') updShow();
+}
+
+/** Each viewport length corrected for the safe-area insets. */
+function safeV(length) {
+  return String(length).replace(/(\d+(?:\.\d+)?)(vw|vh)/g, (all, n, unit) => {
+    const k = Number((Number(n) / 100).toFixed(4));
+    const sides = unit === 'vw' ? 'var(--sa-l) + var(--sa-r)' : 'var(--sa-t) + var(--sa-b)';
+    return `calc(${n}${unit} - ${k} * (${sides}))`;
+  });
+}
+
+/** Clock and strip module heights, separators and the seconds group. */
+function applyLayout() {
+  const body = document.body;
+  const housed = !!S.cabinet;
+  const secs = !!S.seconds && !countdownActive();
+  const bare = body.classList.contains('nostrip');
+  const portrait = !!(PORTRAIT && PORTRAIT.matches);
+  setClass(body, 'stack', portrait);
+  const sep2 = document.getElementById('sep2');
+  const gS = document.getElementById('gS');
+  let dh;
+  if (portrait) {
+    const a = secs && bare ? '28vh' : secs ? '26vh' : bare ? '43vh' : '38vh';
+    const b = housed ? '57.5vw' : '60vw';
+    dh = `min(${a}, ${b})`;
+    const r = housed && secs ? 'min(48vh, 16.8vw)' : secs ? 'min(48vh, 17.5vw)' : housed ? 'min(62vh, 24.5vw)' : 'min(62vh, 25.5vw)';
+    rootVar('--sdh', safeV(`calc(${r} * .175 * var(--sdh-k))`));
+    if (sep2) sep2.style.display = 'none';
+  } else {
+    rootVar('--sdh', null);
+    if (secs) dh = bare ? `min(62vh, ${housed ? '18.0vw' : '18.7vw'})` : housed ? 'min(48vh, 16.8vw)' : 'min(48vh, 17.5vw)';
+    else dh = bare ? `min(80vh, ${housed ? '27.4vw' : '28.5vw'})` : housed ? 'min(62vh, 24.5vw)' : 'min(62vh, 25.5vw)';
+    if (sep2) sep2.style.display = secs ? '' : 'none';
+  }
+  if (gS) gS.style.display = secs ? '' : 'none';
+  rootVar('--dh', safeV(dh));
+}
+
+/** The board-size height from the setting (a missing value counts as 13). */
+function applyBoardSize() {
+  const v = [11, 13, 15].includes(S.boardSize) ? S.boardSize : S.boardSize === undefined || S.boardSize === null ? 13 : 15;
+  rootVar('--bdh-h', safeV(v + 'vh'));
+}
+
+/** Re-lays the page out when the screen turns between portrait and landscape. */
+function initLayoutProbes() {
+  if (!PORTRAIT) return;
+  const turned = () => {
+    applyLayout();
+    fitFace();
+    if (typeof refitAll === 'function') refitAll();
+  };
+  if (typeof PORTRAIT.addEventListener === 'function') PORTRAIT.addEventListener('change', turned);
+  else if (typeof PORTRAIT.addListener === 'function') PORTRAIT.addListener(turned);
+}

@@ -1,1 +1,161 @@
 'use strict';
+// What every clock module shows and how it gets there: one flap for the
+// ordinary minute, a walk through the drum (valid hours only) when the clock
+// jumps or flips whole, and a start per module so that all land together, or
+// column after column RIPPLE_STEP apart.
+
+const RIPPLE_STEP = 110;
+
+/** The open turn group (modules registered while inTurn runs), or null. */
+let turnGroup = null;
+
+function pad2(n) {
+  return String(n).padStart(2, '0');
+}
+
+/** The four time modules: hour tens, hour units, minute tens, minute units. */
+function timeModules() {
+  return [D.h[0], D.h[1], D.m[0], D.m[1]];
+}
+
+/** The four time digits of a time in the current 12/24-hour mode. */
+function hhmm(time) {
+  const t = time instanceof Date ? time : new Date(time);
+  let h = t.getHours();
+  if (!S.h24) h = h % 12 || 12;
+  return num(pad2(h) + pad2(t.getMinutes()));
+}
+
+/** Whether two digit faces make a valid hour (00-23, or 01-12 in 12-hour mode). */
+function hourOk(tens, units) {
+  const faces = drumFaces(num(DRUMS.num));
+  const a = faces.indexOf(tens);
+  const b = faces.indexOf(units);
+  if (a < 0 || b < 0) return false;
+  const h = a * 10 + b;
+  return S.h24 ? h <= 23 : h >= 1 && h <= 12;
+}
+
+/** A walk from face a to face b around the drum, through faces that pass
+ * `ok`, with `laps` extra revolutions; ends on b. */
+function clockWalk(set, a, b, ok, laps) {
+  const faces = drumFaces(set);
+  const N = faces.length;
+  const ia = faces.indexOf(a);
+  const ib = faces.indexOf(b);
+  if (ia < 0 || ib < 0) return [b];
+  let left = laps || 0;
+  const plan = [];
+  for (let k = 1; k <= N * ((laps || 0) + 2); k++) {
+    const j = (ia + k) % N;
+    if (j === ib) {
+      if (left === 0) break;
+      left--;
+    }
+    if (!ok || ok(faces[j])) plan.push(faces[j]);
+  }
+  plan.push(b);
+  return plan;
+}
+
+/** The four time modules' plans for new values (null: no plan). */
+function clockPlans(values, force, natural) {
+  const mods = timeModules();
+  const plans = [];
+  for (let i = 0; i < 4; i++) {
+    const m = mods[i];
+    const a = m.val;
+    const b = values[i];
+    if (a === null || (m.want === b && a === b && !force)) { plans.push(null); continue; }
+    if (natural || i === 0 || S.drumClock === 'single') { plans.push([b]); continue; }
+    let ok = null;
+    if (i === 1) {
+      const tens = mods[0];
+      const known = [tens.val, tens.want, values[0]].filter((x) => typeof x === 'string' && x !== '');
+      ok = (o) => known.every((t) => hourOk(t, o));
+    }
+    const set = drumOf(m);
+    let plan = clockWalk(set, a, b, ok, 0);
+    if (force && a !== b && plan.length < MIN_SPIN) plan = clockWalk(set, a, b, ok, 1);
+    plans.push(plan);
+  }
+  return plans;
+}
+
+/** Runs fn with a turn group open, then starts the group's modules so that
+ * they land together, one column RIPPLE_STEP after another. */
+function inTurn(fn) {
+  if (turnGroup) { fn(); return; }
+  const group = [];
+  turnGroup = group;
+  let failure = null;
+  try { fn(); } catch (e) { failure = e; } finally { turnGroup = null; }
+  if (group.length) startGroup(group);
+  if (failure) throw failure;
+}
+
+function startGroup(group) {
+  let longest = 0;
+  for (const e of group) longest = Math.max(longest, e.span);
+  let col = -1;
+  group.forEach((e, i) => {
+    if (i > 0 && e.m.pair && e.m.pair === group[i - 1].m) e.col = group[i - 1].col;
+    else e.col = ++col;
+  });
+  const cols = col + 1;
+  for (const e of group) {
+    const slot = S.ripple === 'all' ? 0 : S.ripple === 'rtl' ? cols - 1 - e.col : e.col;
+    const wait = Math.round(longest - e.span + slot * RIPPLE_STEP);
+    if (wait <= 0) e.start();
+    else startLater(e.m, e.start, wait);
+  }
+}
+
+/** Draws the clock for the time `now`. */
+function render(now, animate, force) {
+  const t = now instanceof Date ? now : new Date(now === undefined ? Date.now() : now);
+  const mods = timeModules();
+  if (!mods[0]) return;
+  const ampmEl = document.getElementById('ampm');
+
+  if (countdownActive()) {
+    const left = typeof countLeft === 'function' ? Math.max(0, Math.round(countLeft())) : 0;
+    const vals = drumFaces(num(pad2(Math.min(99, Math.floor(left / 60))) + pad2(left % 60)));
+    mods.forEach((m, i) => setDigit(m, vals[i], animate, false, 0, null, [vals[i]]));
+    if (typeof timerMark === 'function') timerMark(left);
+    pmCard('');
+    if (ampmEl) ampmEl.textContent = '';
+    return;
+  }
+
+  let h = t.getHours();
+  let word = '';
+  if (!S.h24) {
+    if (typeof boardLang === 'function') {
+      const L = boardLang();
+      if (L && typeof L.ampm === 'function') word = String(L.ampm(h) || '');
+    }
+    h = h % 12 || 12;
+  }
+  const vals = drumFaces(num(pad2(h) + pad2(t.getMinutes()) + pad2(t.getSeconds())));
+  const list = S.seconds ? mods.concat(D.s) : mods;
+
+  const was = mods.map((m) => (m.want === null || m.want === undefined ? '?' : m.want)).join('');
+  const natural = !force && was === hhmm(new Date(t.getTime() - 60000));
+  const plans = animate ? clockPlans(vals.slice(0, 4), force, natural) : [null, null, null, null];
+
+  if (force && animate) {
+    if (S.seconds) D.s.forEach((m, i) => setDigit(m, vals[4 + i], true, false));
+    inTurn(() => mods.forEach((m, i) => setDigit(m, vals[i], true, true, 0, null, plans[i] || undefined)));
+  } else {
+    inTurn(() => list.forEach((m, i) => setDigit(m, vals[i], animate, false, 0, null, i < 4 ? plans[i] || undefined : undefined)));
+  }
+
+  const took = pmCard(word);
+  if (ampmEl) ampmEl.textContent = took ? '' : word;
+}
+
+/** The user's request to flip the whole clock now. */
+function refreshBoard() {
+  render(new Date(), true, true);
+}
