@@ -32,6 +32,9 @@ const DEFAULT_SIZE = 5;
 const WORD_SCRIPT = {
   hi: 'Devanagari', mr: 'Devanagari', bn: 'Bengali', ta: 'Tamil', te: 'Telugu', ar: 'Arabic', ur: 'Arabic',
 };
+/** Letters of the neighbouring Arabic-script orthography that a language does not use
+    (Urdu writes ک ی ہ, Arabic ك ي ه); a slip between them looks right but reads wrong. */
+const FOREIGN_LETTERS = { ur: 'كي', ar: 'کیہےںٹڈڑھ' };
 /** Square cells: ideographs, kana, hangul, and CJK and full-width punctuation. */
 const SQUARE_CHAR = /^(?:[\p{Script_Extensions=Han}\p{Script_Extensions=Hiragana}\p{Script_Extensions=Katakana}\p{Script_Extensions=Hangul}]|[\u3000-\u303f\uff01-\uff60])$/u;
 
@@ -89,6 +92,11 @@ function charCheck(row, code, tables) {
   return (ch) => drum.includes(ch) || tables.STRIP_LAND.includes(ch);
 }
 
+/** Characters with their code points, for messages. */
+function named(chars) {
+  return chars.map((ch) => `${ch} U+${ch.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`).join(', ');
+}
+
 /** All failures of one language's file, as lines of text. */
 function checkLanguage(code, row, data, tables) {
   const fail = [];
@@ -113,11 +121,11 @@ function checkLanguage(code, row, data, tables) {
     seen.add(line);
     if (line !== line.normalize('NFC')) fail.push(`${at}: not in NFC: ${JSON.stringify(line)}`);
     if (line !== line.toLocaleUpperCase(code)) fail.push(`${at}: not upper case: ${JSON.stringify(line)}`);
-    const bad = [...new Set([...line].filter((ch) => ch !== ' ' && !fits(ch)))];
-    if (bad.length) {
-      const shown = bad.map((ch) => `${ch} U+${ch.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`);
-      fail.push(`${at}: characters the modules cannot show: ${shown.join(', ')} in ${JSON.stringify(line)}`);
-    }
+    const chars = [...new Set(line)].filter((ch) => ch !== ' ');
+    const bad = chars.filter((ch) => !fits(ch));
+    if (bad.length) fail.push(`${at}: characters the modules cannot show: ${named(bad)} in ${JSON.stringify(line)}`);
+    const foreign = chars.filter((ch) => (FOREIGN_LETTERS[code] || '').includes(ch));
+    if (foreign.length) fail.push(`${at}: letters of another orthography: ${named(foreign)} in ${JSON.stringify(line)}`);
     const b = boardFit(row, line);
     if (b.rows > BOARD_ROWS) fail.push(`${at}: needs ${b.rows} board rows of ${b.room}, has ${BOARD_ROWS}: ${JSON.stringify(line)}`);
     if (b.cut) fail.push(`${at}: a word longer than the board row of ${b.room}: ${JSON.stringify(line)}`);
