@@ -43,10 +43,10 @@ class TestStore {
   const std::string& ca_bundle() const { return ca_; }
 
   struct Answer {
-    std::optional<std::string> body;
-    std::optional<std::string> head;   // status line and headers, no blank line
-    std::optional<std::size_t> stall;  // send only this many body bytes, then hang
-    std::optional<double> linger;      // keep the connection open after the body
+    std::optional<std::string> body = std::nullopt;
+    std::optional<std::string> head = std::nullopt;   // status line and headers, no blank line
+    std::optional<std::size_t> stall = std::nullopt;  // send only this many body bytes, then hang
+    std::optional<double> linger = std::nullopt;      // keep the connection open after the body
   };
   // What `server` ("primary" or "fallback") answers for /packs/<id>.sdpack.
   void put(std::string_view server, std::string_view id, const Answer& answer);
