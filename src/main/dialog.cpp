@@ -1,0 +1,31 @@
+// The last resort when the program's own page cannot load.
+#include <cstdlib>
+
+#include "main/host.h"
+#include "main/ui_state.h"
+
+namespace tw {
+namespace {
+
+GtkWidget* build_start_failure_dialog(GtkWindow* parent) {
+  return gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
+                                "Tockwheel could not start");
+}
+
+void set_reinstall_hint(GtkWidget* dialog) {
+  g_object_set(dialog, "secondary-text", "Reinstalling Tockwheel should fix this", nullptr);
+}
+
+}  // namespace
+
+void show_start_failure_and_exit() {
+  GtkWindow* parent = main_window();
+  GtkWidget* dialog = build_start_failure_dialog(parent);
+  set_reinstall_hint(dialog);
+  test_report("dialog");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+}  // namespace tw

@@ -1,0 +1,100 @@
+// Start-up of the host: environment, arguments, single instance, configuration, shell, run.
+#include <glib.h>
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "awake/keep_awake.h"
+#include "core/data_dir.h"
+#include "main/config.h"
+#include "main/host.h"
+#include "main/ui_state.h"
+
+namespace {
+
+constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
+
+struct ContextJob {
+  std::optional<tw::Result<tw::AppContext>> result;
+};
+
+void* context_thread_entry(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  job->result = tw::build_app_context();
+  return nullptr;
+}
+
+// Builds the configuration on a thread of its own with a large stack and waits for it.
+tw::Result<tw::AppContext> build_context_on_thread() {
+  ContextJob job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextThreadStack);
+  pthread_t thread;
+  int err = pthread_create(&thread, &attr, context_thread_entry, &job);
+  pthread_attr_destroy(&attr);
+  if (err != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(err));
+    std::exit(1);
+  }
+  pthread_join(thread, nullptr);
+  return std::move(*job.result);
+}
+
+// Some NVIDIA drivers draw nothing with WebKit's DMA-BUF renderer; a set variable is respected.
+void apply_display_driver_workaround() {
+  if (g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER") != nullptr) return;
+  struct stat st;
+  if (stat("/proc/driver/nvidia", &st) == 0) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  apply_display_driver_workaround();
+
+  // Arguments that are not UTF-8 cannot be deep links; they are passed on in a lossy form.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    g_autofree gchar* valid = g_utf8_make_valid(argv[i], -1);
+    args.emplace_back(valid);
+  }
+
+  GDBusConnection* bus = tw::claim_single_instance(args);
+
+  tw::shell::AppBuilder builder;
+  builder.register_asynchronous_uri_scheme_protocol("slatedeck", tw::serve_app_scheme)
+      .setup([args = std::move(args), bus](tw::shell::App& app) mutable {
+        return tw::setup_app(app, std::move(args), bus);
+      })
+      .on_window_event([](tw::shell::Window&, tw::shell::WindowEvent event, tw::shell::WindowEventApi& api) {
+        if (event == tw::shell::WindowEvent::CloseRequested) tw::on_close_requested(tw::the_app(), api);
+      });
+
+  auto context = build_context_on_thread();
+  if (!context) {
+    std::fprintf(stderr, "Tockwheel could not build its configuration: %s\n", context.error().c_str());
+    return 1;
+  }
+
+  tw::shell::AppConfig config;
+  config.product_name = context->product_name;
+  config.identifier = context->identifier;
+  g_autofree gchar* storage = g_build_filename(tw::data_dir().c_str(), "webview", nullptr);
+  config.storage_dir = storage;
+  config.icon_width = context->icon_width;
+  config.icon_height = context->icon_height;
+  config.icon_rgba = std::move(context->icon_rgba);
+
+  auto app = builder.build(std::move(config));
+  if (!app) {
+    std::fprintf(stderr, "Tockwheel could not start: %s\n", app.error().c_str());
+    return 1;
+  }
+  tw::set_the_app(*app);
+  (*app)->run(tw::on_run_event);
+}

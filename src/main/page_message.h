@@ -1,0 +1,29 @@
+// The page's requests over the "flip" channel, decoded into what the host does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tw {
+
+struct InstallTheme { std::string id; bool operator==(const InstallTheme&) const = default; };
+struct OpenUrl { std::optional<std::string> url; bool operator==(const OpenUrl&) const = default; };
+struct WindowMode { std::string mode; bool operator==(const WindowMode&) const = default; };
+struct Drag { bool operator==(const Drag&) const = default; };
+struct Awake { bool on; bool operator==(const Awake&) const = default; };
+struct Painted { uint32_t n; bool operator==(const Painted&) const = default; };
+struct Ignore { bool operator==(const Ignore&) const = default; };
+
+using PageAction = std::variant<InstallTheme, OpenUrl, WindowMode, Drag, Awake, Painted, Ignore>;
+
+inline constexpr size_t kMaxMessageChars = 131072;
+inline constexpr size_t kMaxShortMessageChars = 4096;
+
+// Decodes one message text (UTF-8). None: the message is dropped.
+// The origin gate is the caller's: it needs the web view's address.
+std::optional<PageAction> decode_page_message(std::string_view text);
+
+}  // namespace tw

@@ -1,0 +1,38 @@
+// Answers of the "slatedeck" scheme: the boot page, the embedded assets and saved packs.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tw {
+
+struct SchemeResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;  // in order
+  std::string body;
+};
+
+inline constexpr std::string_view kBootPage = "<!doctype html><html style=background:#090a0b></html>";
+
+// The content type for a lower-cased extension.
+std::string_view content_type_for(std::string_view extension);
+
+SchemeResponse not_found_response();
+
+// Looks a key ("/name") up in the embedded asset set; none when absent.
+using AssetLookup = std::function<std::optional<std::string>(std::string_view key)>;
+
+// The whole decision for one request path.
+SchemeResponse serve_app_path(std::string_view path, const AssetLookup& assets, const std::string& downloads_dir);
+
+// The embedded asset set of this program, decompressed on each lookup.
+std::optional<std::string> embedded_asset(std::string_view key);
+
+// The asset resolver: the name, then name + ".html", name + "/index.html", then "index.html".
+std::optional<std::string> resolve_asset(std::string_view name, const AssetLookup& assets);
+
+}  // namespace tw

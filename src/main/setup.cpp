@@ -1,0 +1,108 @@
+// The set-up step: keep-awake, pending links, the main window and its web view.
+#include <glib.h>
+
+#include "awake/keep_awake.h"
+#include "core/data_dir.h"
+#include "core/deep_link.h"
+#include "main/desktop_entry.h"
+#include "main/host.h"
+#include "main/navigation.h"
+#include "main/ui_state.h"
+
+namespace tw {
+namespace {
+
+constexpr const char* kWindowCss = "#tockwheel, #tockwheel > box { background-color: rgb(9, 10, 11); }";
+constexpr shell::Rgba kBackground{9, 10, 11, 255};
+
+shell::App* g_app = nullptr;
+
+WindowState read_window_state() {
+  gchar* data = nullptr;
+  gsize len = 0;
+  if (!g_file_get_contents(window_state_path().c_str(), &data, &len, nullptr)) return WindowState{};
+  WindowState s = parse_window_state(std::string_view(data, len));
+  g_free(data);
+  return s;
+}
+
+}  // namespace
+
+shell::App& the_app() { return *g_app; }
+void set_the_app(shell::App* app) { g_app = app; }
+
+void save_window_state() {
+  UiState& ui = ui_state();
+  std::string text = format_window_state(ui.windowed_width, ui.windowed_height, ui.fullscreen);
+  write_file_atomically(window_state_path(), text);  // a failed write is ignored
+  test_report("state " + text);
+}
+
+Result<std::monostate> setup_app(shell::App& app, std::vector<std::string> args, GDBusConnection* bus) {
+  g_autoptr(GDBusConnection) owned_bus = bus;
+
+  if (auto started = start_keep_awake(); !started) return fail("keep-awake worker: " + started.error());
+
+  std::vector<DeepLink> links = collect_links(args);
+  WindowState state = read_window_state();
+
+  shell::WindowOptions options;
+  options.label = "main";
+  options.url = std::string("slatedeck") + "://" + "app" + "/__boot";
+  options.title = "Tockwheel";
+  options.width = static_cast<int>(state.width);
+  options.height = static_cast<int>(state.height);
+  options.min_width = kMinWindowWidth;
+  options.min_height = kMinWindowHeight;
+  options.background = kBackground;
+  options.initialization_script = kPlatformScript;
+  options.navigation_filter = allow_navigation;
+  auto created = app.create_window(options);
+  if (!created) return fail("the main window could not be created: " + created.error());
+  shell::Window* window = *created;
+  GtkWindow* gtk_window = window->gtk_window();
+  if (!gtk_window) return fail("the main window has no GTK window");
+  gtk_widget_set_name(GTK_WIDGET(gtk_window), "tockwheel");
+
+  g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
+  if (gtk_css_provider_load_from_data(css, kWindowCss, -1, nullptr)) {
+    GdkScreen* screen = gtk_window_get_screen(gtk_window);
+    if (screen)
+      gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css),
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+
+  {
+    UiState& ui = ui_state();
+    replace_ref(ui.window, gtk_window);
+    ui.windowed_width = static_cast<int32_t>(state.width);
+    ui.windowed_height = static_cast<int32_t>(state.height);
+    for (auto& link : links) {
+      if (link.kind == DeepLink::Kind::Theme) ui.pending_theme = std::move(link.value);
+      else ui.pending_link = std::move(link.value);
+    }
+  }
+
+  g_signal_connect(gtk_window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
+  g_signal_connect(gtk_window, "configure-event", G_CALLBACK(on_window_configure), nullptr);
+  g_signal_connect(gtk_window, "key-press-event", G_CALLBACK(on_window_key_press), nullptr);
+  g_signal_connect_after(gtk_window, "draw", G_CALLBACK(on_window_draw), nullptr);
+
+  if (state.fullscreen != false) set_fullscreen(true);
+
+  WebKitWebView* view = window->webview();
+  if (!view) return fail("the main window has no web view");
+  setup_webview(view);
+
+  if (owned_bus) export_link_service(owned_bus);
+  // The connection stays open for the program's lifetime so the link service keeps answering.
+  if (owned_bus) g_object_ref(owned_bus);
+
+  install_desktop_entry();
+#ifdef TOCKWHEEL_TEST_HOOKS
+  start_test_hooks();
+#endif
+  return std::monostate{};
+}
+
+}  // namespace tw

@@ -1,0 +1,51 @@
+// Test builds only (TOCKWHEEL_TEST_HOOKS): the host reports what it does on standard
+// output, one line each, and evaluates the script lines it reads on standard input in
+// the page, answering "result <json>" or "error <message>". Release builds have neither.
+#include <cstdio>
+#include <string>
+
+#include "main/host.h"
+#include "main/ui_state.h"
+
+namespace tw {
+namespace {
+
+void on_eval_finished(GObject* source, GAsyncResult* result, gpointer) {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!value) {
+    test_report(std::string("error ") + (error ? error->message : "unknown"));
+    return;
+  }
+  g_autofree gchar* json = jsc_value_to_json(value, 0);
+  test_report(std::string("result ") + (json ? json : "undefined"));
+}
+
+gboolean on_stdin(GIOChannel* channel, GIOCondition condition, gpointer) {
+  if (condition & (G_IO_HUP | G_IO_ERR)) return G_SOURCE_REMOVE;
+  g_autofree gchar* line = nullptr;
+  gsize len = 0;
+  GIOStatus status = g_io_channel_read_line(channel, &line, &len, nullptr, nullptr);
+  if (status == G_IO_STATUS_EOF) return G_SOURCE_REMOVE;
+  if (status != G_IO_STATUS_NORMAL || !line) return G_SOURCE_CONTINUE;
+  g_strchomp(line);
+  WebKitWebView* view = ui_state().webview;
+  if (!view || !*line) return G_SOURCE_CONTINUE;
+  webkit_web_view_evaluate_javascript(view, line, -1, nullptr, nullptr, nullptr, on_eval_finished, nullptr);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+void test_report(const std::string& line) {
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void start_test_hooks() {
+  GIOChannel* channel = g_io_channel_unix_new(0);
+  g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_stdin, nullptr);
+  g_io_channel_unref(channel);
+}
+
+}  // namespace tw

@@ -1,0 +1,59 @@
+// The host's one record of state. It lives on the main thread only: every handler
+// borrows it briefly and lets go before calling into GTK, WebKit or another handler.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "main/navigation.h"
+
+namespace tw {
+
+struct ButtonPress {
+  double x_root = 0;
+  double y_root = 0;
+  uint32_t button = 1;
+  uint32_t time = 0;
+};
+
+struct UiState {
+  std::optional<ButtonPress> last_press;
+  std::optional<std::string> pending_theme;
+  std::optional<std::string> pending_link;
+  std::optional<MonotonicInstant> last_external_open;
+  WebKitWebView* webview = nullptr;  // owned reference
+  GtkWindow* window = nullptr;       // owned reference
+  int32_t windowed_width = 0;
+  int32_t windowed_height = 0;
+  uint32_t paint_generation = 0;
+  bool page_ready = false;
+  bool fullscreen = false;
+  bool closing = false;
+  bool cover = false;
+};
+
+// The main thread's record, created with its initial values on first use.
+UiState& ui_state();
+
+// Releases the window and web-view references and the pending texts.
+void destroy_ui_state();
+
+// A new reference to the main window, or none.
+GtkWindow* main_window();
+
+// A new reference to the web view, or none.
+WebKitWebView* main_webview();
+
+// Replaces an owned GObject reference in the record.
+template <class T>
+void replace_ref(T*& slot, T* value) {
+  if (value) g_object_ref(value);
+  if (slot) g_object_unref(slot);
+  slot = value;
+}
+
+}  // namespace tw
