@@ -1,0 +1,59 @@
+// The worker's hand-over: exactly one result reaches the main loop, at idle priority, on
+// the main thread. The host's page call is replaced here by a recorder.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/store_download.h"
+
+namespace tw {
+namespace {
+
+struct Delivered {
+  std::string id;
+  std::optional<Result<std::string>> outcome;
+  int priority = 0;
+  std::thread::id thread;
+};
+std::vector<Delivered> g_delivered;
+GMainLoop* g_loop = nullptr;
+
+}  // namespace
+
+gboolean deliver_theme_download_result(gpointer data) {
+  auto* result = static_cast<ThemeDownloadResult*>(data);
+  g_delivered.push_back({std::move(result->id), std::exchange(result->outcome, std::nullopt),
+                         g_source_get_priority(g_main_current_source()), std::this_thread::get_id()});
+  g_main_loop_quit(g_loop);
+  return G_SOURCE_REMOVE;
+}
+
+namespace {
+
+TEST(DownloadWorker, PostsOneResultAtIdlePriority) {
+  // Ids outside the store syntax never touch the network, so this runs offline.
+  for (const std::string id : {"Bad Id", "", "caf\xC3\xA9"}) {
+    SCOPED_TRACE(id);
+    g_delivered.clear();
+    g_loop = g_main_loop_new(nullptr, FALSE);
+    guint guard = g_timeout_add_seconds(20, [](gpointer) { return g_main_loop_quit(g_loop), G_SOURCE_REMOVE; }, nullptr);
+    std::thread(download_thread_entry, id).detach();
+    g_main_loop_run(g_loop);
+    // Anything more would arrive within this extra turn of the loop.
+    g_timeout_add(200, [](gpointer) { return g_main_loop_quit(g_loop), G_SOURCE_REMOVE; }, nullptr);
+    g_main_loop_run(g_loop);
+    g_source_remove(guard);
+    g_main_loop_unref(g_loop);
+
+    ASSERT_EQ(g_delivered.size(), 1u);
+    EXPECT_EQ(g_delivered[0].id, id);
+    ASSERT_TRUE(g_delivered[0].outcome.has_value());
+    ASSERT_FALSE(g_delivered[0].outcome->ok());
+    EXPECT_EQ(g_delivered[0].outcome->error(), "This theme is not in the store.");
+    EXPECT_EQ(g_delivered[0].priority, 200);
+    EXPECT_EQ(g_delivered[0].thread, std::this_thread::get_id());
+  }
+}
+
+}  // namespace
+}  // namespace tw
