@@ -8,7 +8,7 @@ let env;
 let page;
 before(async () => {
   env = await startPage();
-  ({ page } = await env.open());
+  ({ page } = await env.open({ pause: false }));
 });
 after(async () => { await env.close(); });
 
