@@ -113,6 +113,8 @@ const ArithmeticCase kCases[] = {
     {"rgb420_10bit_37x21", Kind::kYcbcr, 0.299, 0.114},
     {"rgb420_12bit_limited_37x21", Kind::kYcbcr, 0.299, 0.114},
     {"bt709_420_8bit_37x21", Kind::kYcbcr, 0.2126, 0.0722},
+    // Matrix coefficients 2 (unspecified) convert as BT.601.
+    {"unspecified_420_8bit_37x21", Kind::kYcbcr, 0.299, 0.114},
     {"fcc_420_8bit_37x21", Kind::kYcbcr, 0.30, 0.11},
     {"smpte240_420_8bit_37x21", Kind::kYcbcr, 0.212, 0.087},
     {"bt2020_420_10bit_37x21", Kind::kYcbcr, 0.2627, 0.0593},
