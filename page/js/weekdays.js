@@ -12,6 +12,8 @@ const WEEKEND_TZ = {
   'Asia/Damascus': 'SY', 'Asia/Aden': 'YE', 'Africa/Tripoli': 'LY', 'Africa/Khartoum': 'SD',
   'Africa/Algiers': 'DZ', 'Asia/Dhaka': 'BD', 'Asia/Tehran': 'IR', 'Asia/Kabul': 'AF',
   'Asia/Kathmandu': 'NP',
+  // Older names that the browser's time-zone data may still report.
+  'Asia/Katmandu': 'NP', 'Asia/Dacca': 'BD',
 };
 const FRI_SAT = [5, 6];
 /** Weekend days by region; every region not listed rests on Saturday and Sunday. */

@@ -231,38 +231,36 @@ test('weekday lists: normalising, equal days and days that meet', async () => {
   assert.deepEqual(of, [[2, 5], 'once', [1, 2, 3, 4, 5, 6, 7]]);
 });
 
-/** Opens the page in a context with its own time zone and browser language. */
-async function openZoned(timezoneId, locale) {
-  const ctx = await env.browser.newContext({ timezoneId, locale, serviceWorkers: 'block' });
-  await ctx.route((url) => !url.href.startsWith(env.origin + '/'), (route) => route.abort('blockedbyclient'));
-  const page = await ctx.newPage();
-  await page.goto(env.origin + '/slatedeck.html');
-  return { ctx, page };
-}
-
 test('weekend, working days and week start by region', async () => {
   const cases = [
-    // zone, browser language, weekend, range, week start
-    ['Europe/Berlin', 'en-US', [6, 7], 'Mon-Fri', 7],
-    ['Europe/Berlin', 'de-DE', [6, 7], 'Mon-Fri', 1],
-    ['Asia/Tehran', 'en-US', [5], 'Sat-Thu', 6],
-    ['Asia/Riyadh', 'en-US', [5, 6], 'Sun-Thu', 7],
-    ['Asia/Kabul', 'en-US', [4, 5], 'Sat-Wed', 6],
-    ['Asia/Kathmandu', 'en-US', [6], 'Sun-Fri', 7],
-    ['America/New_York', 'ar-EG', [5, 6], 'Sun-Thu', 6],
+    // browser language, zone, weekend, range, week start
+    ['en-US', 'Europe/Berlin', [6, 7], 'Mon-Fri', 7],
+    ['en-US', 'Asia/Tehran', [5], 'Sat-Thu', 6],
+    ['en-US', 'Asia/Riyadh', [5, 6], 'Sun-Thu', 7],
+    ['en-US', 'Asia/Kabul', [4, 5], 'Sat-Wed', 6],
+    ['en-US', 'Asia/Kathmandu', [6], 'Sun-Fri', 7],
+    ['de-DE', 'Europe/Berlin', [6, 7], 'Mon-Fri', 1],
+    ['ar-EG', 'America/New_York', [5, 6], 'Sun-Thu', 6],
   ];
-  for (const [zone, locale, weekend, range, start] of cases) {
-    const { ctx, page } = await openZoned(zone, locale);
+  // One browser context per language; the zone changes between page loads.
+  for (const locale of [...new Set(cases.map((c) => c[0]))]) {
+    const ctx = await env.browser.newContext({ locale, serviceWorkers: 'block' });
     try {
-      const r = await js(page, `(() => { S.lang = 'en'; return { weekend: weekendIso(), work: workdaysIso(), range: workdayRange(), start: weekStartIso(), order: weekOrder() }; })()`);
-      const name = `${zone} / ${locale}`;
-      assert.deepEqual(r.weekend, weekend, name);
-      assert.deepEqual(r.work, [1, 2, 3, 4, 5, 6, 7].filter((d) => !weekend.includes(d)), name);
-      assert.equal(r.range, range, name);
-      assert.equal(r.start, start, name);
-      assert.equal(r.order.length, 7);
-      assert.equal(r.order[0], start, name);
-      assert.deepEqual([...r.order].sort(), [1, 2, 3, 4, 5, 6, 7], name);
+      await ctx.route((url) => !url.href.startsWith(env.origin + '/'), (route) => route.abort('blockedbyclient'));
+      const page = await ctx.newPage();
+      const cdp = await ctx.newCDPSession(page);
+      for (const [, zone, weekend, range, start] of cases.filter((c) => c[0] === locale)) {
+        await cdp.send('Emulation.setTimezoneOverride', { timezoneId: zone });
+        await page.goto(env.origin + '/slatedeck.html');
+        const r = await js(page, `(() => { S.lang = 'en'; return { weekend: weekendIso(), work: workdaysIso(), range: workdayRange(), start: weekStartIso(), order: weekOrder() }; })()`);
+        const name = `${zone} / ${locale}`;
+        assert.deepEqual(r.weekend, weekend, name);
+        assert.deepEqual(r.work, [1, 2, 3, 4, 5, 6, 7].filter((d) => !weekend.includes(d)), name);
+        assert.equal(r.range, range, name);
+        assert.equal(r.start, start, name);
+        assert.equal(r.order[0], start, name);
+        assert.deepEqual([...r.order].sort(), [1, 2, 3, 4, 5, 6, 7], name);
+      }
     } finally {
       await ctx.close();
     }
