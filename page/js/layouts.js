@@ -323,13 +323,7 @@ function fitDrums() {
   for (const m of stripMods) { m.strip = true; m.text = true; }
   for (const r of boardRows) for (const m of r) { m.strip = true; m.text = true; }
 
-  const stripEl = document.getElementById('strip');
-  if (typeof fitPanels === 'function' && typeof panelStrings === 'function' && stripEl && stripMods.length) {
-    fitPanels(panelStrings(stripMods), stripEl);
-  }
-  if (typeof fitBoardPanels === 'function') fitBoardPanels();
-  if (typeof sizeWordCells === 'function') sizeWordCells();
-  if (typeof sizeBoardWordCells === 'function') sizeBoardWordCells();
+  if (typeof refitAll === 'function') refitAll();
 }
 
 /** A signature of the drums: the letter drum and the kind of cells. */

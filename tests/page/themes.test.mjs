@@ -140,8 +140,9 @@ test('the theme list and its text keys', async () => {
   assert.equal(got[2], true);
 });
 
-test('vintage pictures load once, as Blob URLs over the data URLs, at their sizes', async () => {
-  const { page: p } = await env.open({ pause: false });
+test('vintage pictures load once, as Blob URLs over the data URLs, at their sizes', async (t) => {
+  const { page: p, context } = await env.open({ pause: false });
+  t.after(() => context.close());
   const got = await js(p, `(async () => {
     const before = { template: !!document.getElementById('vintageTextures'), headStyles: document.head.querySelectorAll('style').length };
     vintageTextures();
@@ -175,8 +176,9 @@ test('vintage pictures load once, as Blob URLs over the data URLs, at their size
   assert.equal(got.ruleData, true);
 });
 
-test('a picture that cannot be decoded is skipped, the others are still turned into Blob URLs', async () => {
-  const { page: p } = await env.open({ pause: false });
+test('a picture that cannot be decoded is skipped, the others are still turned into Blob URLs', async (t) => {
+  const { page: p, context } = await env.open({ pause: false });
+  t.after(() => context.close());
   const got = await js(p, `(() => {
     vintagePicturesAsBlobs('body{--a:url("data:image/webp;base64,@@@");--b:url("data:image/png;base64,iVBORw0KGgo=");--c:red}');
     return ['--a', '--b', '--c'].map(n => document.body.style.getPropertyValue(n));
@@ -186,8 +188,9 @@ test('a picture that cannot be decoded is skipped, the others are still turned i
   assert.equal(got[2], '');
 });
 
-test('vintage flaps wear their plates and the board and strip ink its tone', async () => {
-  const { page: p } = await env.open({ pause: false });
+test('vintage flaps wear their plates and the board and strip ink its tone', async (t) => {
+  const { page: p, context } = await env.open({ pause: false });
+  t.after(() => context.close());
   const got = await js(p, `(() => {
     vintageTextures();
     document.body.dataset.theme = 'vintage';
