@@ -291,7 +291,7 @@ Bytes craft(const Craft& c) {
     put4cc(mdat, "mdat");
   }
   mdat.insert(mdat.end(), data.begin(), data.end());
-  return cat({ftyp, c.before_meta, meta, mdat});
+  return cat({ftyp, c.before_meta, meta, mdat, c.after_mdat});
 }
 
 Bytes colour_payload(const std::string& name) {

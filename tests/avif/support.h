@@ -76,6 +76,7 @@ struct Craft {
   bool mdat_largesize = false;
   bool mdat_size_zero = false;
   Bytes before_meta;  // extra top-level boxes between ftyp and meta
+  Bytes after_mdat;   // extra top-level boxes at the end
 };
 Bytes craft(const Craft& c);
 
