@@ -265,21 +265,23 @@ function typedOther(drum) {
   return [...found].sort().join('');
 }
 
-let boardDrumKey = null;
-let boardDrumMemo = '';
+/** The last letter drum and what it was made from. */
+let boardDrumMemo = null;
 
 /** The letter drum shared by strip and board modules (and the fallback of per-cell
     drums): the language's drum, lower case when typed, and other typed letters.
-    Kept while the language, the user's text, its hidden lines and its groups stay. */
+    Kept while the language, the user's text, its hidden lines and its groups stay
+    (every cleaned line asks for it, so the memo check comes first). */
 function boardDrum() {
+  const hidden = JSON.stringify(S.hidden);
+  const off = JSON.stringify(S.phraseOff);
+  const m = boardDrumMemo;
+  if (m && m.lang === S.lang && m.custom === S.custom && m.hidden === hidden && m.off === off) return m.drum;
   const base = latinDrum() || STRIP_DRUM;
-  const key = [S.lang, base, S.custom, JSON.stringify(S.hidden), JSON.stringify(S.phraseOff)].join('\u0001');
-  if (key === boardDrumKey) return boardDrumMemo;
   let drum = base;
   if (typedLower()) drum += lowerOf(base);
   drum += typedOther(drum);
-  boardDrumKey = key;
-  boardDrumMemo = drum;
+  boardDrumMemo = { lang: S.lang, custom: S.custom, hidden, off, drum };
   return drum;
 }
 
