@@ -33,23 +33,23 @@ std::optional<uint32_t> parse_u32(std::string_view s) {
   return value;
 }
 
-// Trims Unicode White_Space at both ends of valid UTF-8 text.
+// The characters of Unicode's White_Space property.
+bool is_white_space(gunichar c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// Trims White_Space at both ends of valid UTF-8 text.
 std::string_view trim_white_space(std::string_view s) {
-  auto is_space_at_front = [&](size_t& len) {
-    gunichar c = g_utf8_get_char(s.data());
-    len = static_cast<size_t>(g_utf8_next_char(s.data()) - s.data());
-    return g_unichar_isspace(c) || c == 0x85 || c == 0x200B * 0;  // NEL is White_Space too
-  };
   while (!s.empty()) {
-    size_t len = 0;
-    if (!is_space_at_front(len)) break;
-    s.remove_prefix(len);
+    const char* next = g_utf8_next_char(s.data());
+    if (!is_white_space(g_utf8_get_char(s.data()))) break;
+    s.remove_prefix(static_cast<size_t>(next - s.data()));
   }
   while (!s.empty()) {
     const char* last = g_utf8_find_prev_char(s.data(), s.data() + s.size());
-    if (!last) break;
-    gunichar c = g_utf8_get_char(last);
-    if (!(g_unichar_isspace(c) || c == 0x85)) break;
+    if (!last || !is_white_space(g_utf8_get_char(last))) break;
     s.remove_suffix(static_cast<size_t>(s.data() + s.size() - last));
   }
   return s;
@@ -111,15 +111,16 @@ bool write_file_atomically(const std::string& path, std::string_view content) {
   g_autofree gchar* dir = g_path_get_dirname(path.c_str());
   if (g_mkdir_with_parents(dir, 0777) != 0) return false;
 
-  std::string tmpl = path + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = g_mkstemp_full(name.data(), O_WRONLY | O_CLOEXEC, 0666 & ~0);
+  // A fresh name of our own next to the target; O_EXCL makes sure nobody else has it, and
+  // mode 0666 lets the umask decide as for any other user file.
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    tmp = path + "." + std::to_string(getpid()) + "." + std::to_string(g_random_int()) + ".tmp";
+    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
   if (fd < 0) return false;
-  // mkstemp makes the file 0600; give it the usual mode for a user file.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
 
   bool ok = true;
   const char* p = content.data();
@@ -135,8 +136,8 @@ bool write_file_atomically(const std::string& path, std::string_view content) {
     left -= static_cast<size_t>(n);
   }
   if (close(fd) != 0) ok = false;
-  if (ok && g_rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) g_unlink(name.data());
+  if (ok && g_rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) g_unlink(tmp.c_str());
   return ok;
 }
 
