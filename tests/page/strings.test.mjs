@@ -1,0 +1,231 @@
+// Interface texts and languages in the packed page in Chromium: the text
+// table, T's fallbacks, placeholders, translating the markup, and the
+// language picker with its way back.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, js, storedRecord } from './harness.mjs';
+
+/** Settings-panel pieces the texts and the picker act on (the panel's own
+ * markup comes with the panel). */
+const FIXTURE = `
+  <div id="panel" style="position:fixed;right:0;bottom:0;z-index:100"><select id="oLang"></select><button id="langBack" hidden></button>
+    <div data-k="oLang" class="row"><span data-i18n="lang.title">Language</span></div>
+    <input id="oFind" data-i18n-placeholder="lang.hint" data-i18n-title="oFace.opt.auto" data-i18n-aria-label="reset.ask">
+    <span id="own" data-i18n="lang.opt.ar">x</span><span id="nokey" data-i18n="no.suchKey">x</span></div>
+  <div id="themeLibrary"></div><div id="hint"></div><div id="hud"></div>`;
+
+let env;
+let page;
+before(async () => {
+  env = await startPage();
+  ({ page } = await env.open());
+  await js(page, `(() => {
+    document.body.insertAdjacentHTML('beforeend', arg);
+    sortLangs();
+    initLangPicker();
+  })()`, FIXTURE);
+});
+after(async () => { await env.close(); });
+
+// Own names and right-to-left flags as the picker's markup lists them.
+const LANGS = [
+  ['en', 'English'], ['zh', '简体中文'], ['yue', '粵語'], ['zh-Hant', '繁體中文'], ['ja', '日本語'], ['ko', '한국어'],
+  ['de', 'Deutsch'], ['it', 'Italiano'], ['hu', 'Magyar'], ['vi', 'Tiếng Việt'], ['id', 'Bahasa Indonesia'],
+  ['sk', 'Slovenčina'], ['sl', 'Slovenščina'], ['ga', 'Gaeilge'], ['hr', 'Hrvatski'], ['cs', 'Čeština'],
+  ['pl', 'Polski'], ['et', 'Eesti'], ['fi', 'Suomi'], ['da', 'Dansk'], ['no', 'Norsk bokmål'], ['sv', 'Svenska'],
+  ['lv', 'Latviešu'], ['lt', 'Lietuvių'], ['mt', 'Malti'], ['nl', 'Nederlands'], ['ta', 'தமிழ்'], ['te', 'తెలుగు'],
+  ['tr', 'Türkçe'], ['ro', 'Română'], ['uk', 'Українська'], ['el', 'Ελληνικά'], ['bg', 'Български'],
+  ['ru', 'Русский'], ['es', 'Español'], ['pt', 'Português'], ['fr', 'Français'], ['ur', 'اردو'], ['ar', 'العربية'],
+  ['he', 'עברית'], ['bn', 'বাংলা'], ['mr', 'मराठी'], ['hi', 'हिन्दी'],
+];
+
+/** Back to English with no way back on offer, as after a fresh start. */
+async function reset() {
+  await js(page, `(S.lang = 'en', change(), hideLangBack(), syncLang())`);
+}
+
+test('the table has the 43 languages in picker order, each with every own name and only known keys', async () => {
+  const t = await js(page, `({ codes: Object.keys(STRINGS), pickerCodes: LANG_CODES, rtl: [...RTL].sort(),
+    tables: STRINGS, enOnly: STRINGS_EN_ONLY })`);
+  assert.deepEqual(t.codes, LANGS.map(([c]) => c));
+  assert.deepEqual(t.pickerCodes, t.codes, 'the settings record knows the same languages');
+  assert.deepEqual(t.rtl, ['ar', 'he', 'ur']);
+  const en = t.tables.en;
+  const holes = (s) => (String(s).match(/\{[A-Za-z0-9_]+\}/g) || []).sort();
+  for (const [code, table] of Object.entries(t.tables)) {
+    for (const [c, name] of LANGS) assert.equal(table['lang.opt.' + c], name, `${code}: lang.opt.${c}`);
+    for (const [k, v] of Object.entries(table)) {
+      assert.equal(typeof v, 'string', `${code}: ${k}`);
+      if (code === 'en') continue;
+      assert.ok(Object.hasOwn(en, k), `${code}: ${k} has no English text`);
+      assert.ok(!t.enOnly.includes(k), `${code}: ${k} exists in English only`);
+      assert.deepEqual(holes(v), holes(en[k]), `${code}: ${k} keeps the English placeholders`);
+      assert.equal(v.match(/^\s*/)[0] + '|' + v.match(/\s*$/)[0], en[k].match(/^\s*/)[0] + '|' + en[k].match(/\s*$/)[0],
+        `${code}: ${k} keeps the leading and trailing spaces`);
+    }
+  }
+});
+
+test('T falls back from the language to English to the key; an empty text counts', async () => {
+  const cases = [
+    // [language, key, extra texts put in the tables for the case, expected]
+    ['de', 'reset.ask', {}, 'Reset every setting?'],
+    ['de', 'reset.ask', { de: { 'reset.ask': 'Alles zurücksetzen?' } }, 'Alles zurücksetzen?'],
+    ['de', 'reset.ask', { de: { 'reset.ask': '' } }, ''],
+    ['de', 'no.where', {}, 'no.where'],
+    ['xx', 'reset.lines', {}, ' lines you wrote will be deleted.'],
+    ['en', 'constructor', {}, 'constructor'],
+    ['ar', 'lang.opt.ar', {}, 'العربية'],
+    ['ur', 'rem.missed', {}, '{n} missed'],
+    ['he', 'themeLibrary.store', { en: { 'themeLibrary.store': 'Store' } }, 'Store'],
+  ];
+  for (const [lang, key, extra, want] of cases) {
+    const got = await js(page, `(() => {
+      const [lang, key, extra] = arg;
+      const saved = S.lang;
+      const added = [];
+      for (const [code, texts] of Object.entries(extra)) for (const [k, v] of Object.entries(texts)) {
+        added.push([code, k, Object.hasOwn(STRINGS[code], k), STRINGS[code][k]]);
+        STRINGS[code][k] = v;
+      }
+      S.lang = lang;
+      try { return T(key); } finally {
+        S.lang = saved;
+        for (const [code, k, had, v] of added) { if (had) STRINGS[code][k] = v; else delete STRINGS[code][k]; }
+      }
+    })()`, [lang, key, extra]);
+    assert.equal(got, want, `${lang} ${key}`);
+  }
+});
+
+test('lfill fills named placeholders and leaves unknown or empty ones as they are', async () => {
+  const cases = [
+    ['Deleted “{what}”.', {}, 'Deleted “{what}”.'],
+    ['Deleted “{what}”.', { what: 'TEA' }, 'Deleted “TEA”.'],
+    ['Deleted “{what}”.', { what: null }, 'Deleted “{what}”.'],
+    ['Deleted “{what}”.', null, 'Deleted “{what}”.'],
+    ['{n} missed', { n: 0 }, '0 missed'],
+    ['{n} of {n}, {time}', { n: 3 }, '3 of 3, {time}'],
+    ['At {time} on {days}: {words}', { time: '07:30', days: 'Mon', words: 'WAKE UP' }, 'At 07:30 on Mon: WAKE UP'],
+    ['{a_1}{B2}', { a_1: 'x', B2: 'y' }, 'xy'],
+    ['{not one} {} {toString}', { toString: 'no' }, '{not one} {} no'],
+    ['{constructor}', {}, '{constructor}'],
+    ['{code}', { code: '$&$1' }, '$&$1'],
+  ];
+  for (const [s, o, want] of cases) assert.equal(await js(page, 'lfill(arg[0], arg[1])', [s, o]), want, s);
+});
+
+test('applyLang sets direction and language where each belongs and translates every marked text', async () => {
+  await js(page, `document.querySelector('[data-k]').findText = 'cached words'`);
+  const read = () => js(page, `(() => {
+    const a = (id, n) => document.getElementById(id).getAttribute(n);
+    const f = document.getElementById('oFind');
+    return { panel: [a('panel', 'lang'), a('panel', 'dir')], lib: [a('themeLibrary', 'lang'), a('themeLibrary', 'dir')],
+      hint: [a('hint', 'lang'), a('hint', 'dir')], hud: [a('hud', 'lang'), a('hud', 'dir')], say: a('say', 'lang'),
+      own: document.getElementById('own').textContent, nokey: document.getElementById('nokey').textContent,
+      title: f.title, ph: f.placeholder, label: f.getAttribute('aria-label'),
+      cached: document.querySelector('[data-k]').findText };
+  })()`);
+  await js(page, `(S.lang = 'ar', applyLang())`);
+  assert.deepEqual(await read(), {
+    panel: ['ar', 'rtl'], lib: ['ar', 'rtl'], hint: ['ar', 'rtl'], hud: ['ar', null], say: 'ar',
+    own: 'العربية', nokey: 'no.suchKey', title: 'Default', ph: 'The language of this panel, and of the board where it has one',
+    label: 'Reset every setting?', cached: undefined,
+  });
+  await js(page, `(S.lang = 'de', applyLang())`);
+  const de = await read();
+  assert.deepEqual([de.panel, de.lib, de.hint, de.hud, de.say], [['de', 'ltr'], ['de', 'ltr'], ['de', 'ltr'], ['de', null], 'de']);
+  await js(page, `(S.lang = 'en', applyLang())`);
+});
+
+test('the picker puts the browser language and English first, then a separator, then the rest by name', async () => {
+  for (const [locale, pinned] of [['en-US', ['English']], ['de-DE', ['Deutsch', 'English']], ['he-IL', ['עברית', 'English']]]) {
+    let p = page;
+    if (locale !== 'en-US') {
+      ({ page: p } = await env.open({ lang: locale, pause: false }));
+      await js(p, `(document.body.insertAdjacentHTML('beforeend', arg), sortLangs(), initLangPicker())`, FIXTURE);
+    }
+    const o = await js(p, `(() => {
+      const opts = [...document.getElementById('oLang').options].map((x) => [x.value, x.textContent, x.disabled]);
+      const coll = new Intl.Collator(undefined, { sensitivity: 'base' });
+      return { opts, sorted: opts.slice(arg + 1).every((x, i, a) => i === 0 || coll.compare(a[i - 1][1], x[1]) <= 0),
+        value: document.getElementById('oLang').value };
+    })()`, pinned.length);
+    const names = o.opts.map((x) => x[1]);
+    assert.deepEqual(names.slice(0, pinned.length), pinned, locale);
+    assert.deepEqual(o.opts[pinned.length], ['', '\u2500'.repeat(8), true], `${locale}: separator`);
+    assert.equal(o.opts.length, 44, `${locale}: 43 languages and the separator`);
+    assert.equal(new Set(o.opts.map((x) => x[0])).size, 44, `${locale}: each language once`);
+    assert.ok(o.sorted, `${locale}: the rest in collation order`);
+    // Accents are ignored: Čeština sorts as Cestina, Türkçe after Tiếng Việt.
+    const at = (n) => names.indexOf(n);
+    if (locale === 'de-DE') {
+      assert.ok(at('Bahasa Indonesia') < at('Čeština') && at('Čeština') < at('Dansk'), names.join(' '));
+      assert.ok(at('Suomi') < at('Tiếng Việt') && at('Tiếng Việt') < at('Türkçe'), names.join(' '));
+    }
+    assert.equal(o.value, locale.slice(0, 2), `${locale}: the picker shows the interface language`);
+  }
+});
+
+test('letters and arrows on the focused picker do not switch the language', async () => {
+  await reset();
+  await page.focus('#oLang');
+  for (const key of ['d', 'ArrowDown', 'ArrowUp', 'End', 'PageDown', 'Home']) {
+    await page.keyboard.press(key);
+    assert.deepEqual(await js(page, `[S.lang, document.getElementById('oLang').value]`), ['en', 'en'], key);
+  }
+  await page.keyboard.press('Tab');
+  assert.notEqual(await js(page, `document.activeElement.id`), 'oLang', 'Tab still moves on');
+});
+
+test('choosing a language applies and stores it and offers the way back for 12 seconds', async () => {
+  await reset();
+  const state = () => js(page, `(() => { const b = document.getElementById('langBack');
+    return { lang: S.lang, picker: document.getElementById('oLang').value, back: b.hidden ? null : b.textContent,
+      dir: document.getElementById('panel').getAttribute('dir') }; })()`);
+  await page.selectOption('#oLang', 'ar');
+  assert.deepEqual(await state(), { lang: 'ar', picker: 'ar', back: '\u21B6 English', dir: 'rtl' });
+  assert.equal((await storedRecord(page)).lang, 'ar');
+  // The way back restores English and is not offered again.
+  await page.click('#langBack');
+  assert.deepEqual(await state(), { lang: 'en', picker: 'en', back: null, dir: 'ltr' });
+  assert.equal((await storedRecord(page)).lang, 'en');
+  await page.clock.runFor(13000);
+  assert.equal((await state()).back, null);
+
+  // A new offer starts the 12 seconds again and names the language just left.
+  await page.selectOption('#oLang', 'de');
+  await page.clock.runFor(8000);
+  await page.selectOption('#oLang', 'he');
+  assert.equal((await state()).back, '\u21B6 Deutsch');
+  await page.clock.runFor(11900);
+  assert.equal((await state()).back, '\u21B6 Deutsch', 'still offered 11.9 s after the second choice');
+  await page.clock.runFor(200);
+  assert.equal((await state()).back, null, 'gone after 12 s');
+  assert.equal((await state()).lang, 'he');
+});
+
+test('pickLang does nothing for an empty code or the language already shown; syncLang follows S.lang', async () => {
+  await reset();
+  const r = await js(page, `(() => {
+    let changes = 0;
+    const real = change;
+    change = () => { changes++; real(); };
+    try {
+      pickLang('');
+      pickLang('en');
+      const quiet = [changes, document.getElementById('langBack').hidden];
+      S.lang = 'fi';
+      syncLang();
+      return { quiet, picker: document.getElementById('oLang').value };
+    } finally { change = real; S.lang = 'en'; syncLang(); }
+  })()`);
+  assert.deepEqual(r, { quiet: [0, true], picker: 'fi' });
+});
+
+test('the language row is found by every table\'s title and every English search word', async () => {
+  const words = await js(page, 'langFindWords()');
+  for (const w of ['language', 'english', 'chinese simplified mandarin', 'irish gaelic', 'taiwanese', 'hebrew', 'hindi']) {
+    assert.ok(words.includes(w), w);
+  }
+});
