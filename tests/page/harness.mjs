@@ -76,10 +76,16 @@ export async function startPage({ doc } = {}) {
     page.on('pageerror', (e) => errors.push(String(e && e.stack || e)));
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); if (m.type() === 'warning') warnings.push(m.text()); });
     const start = new Date(time);
-    await page.clock.install({ time: start });
     // Paused from the start: nothing in the page moves until the test advances
-    // the clock (page.clock.runFor / fastForward / setSystemTime).
-    if (pause) await page.clock.pauseAt(start);
+    // the clock (page.clock.runFor / fastForward / setSystemTime). The clock is
+    // installed an hour early so that pausing at `start` is never "in the past"
+    // however slowly the browser answers.
+    if (pause) {
+      await page.clock.install({ time: new Date(start.getTime() - 3600000) });
+      await page.clock.pauseAt(start);
+    } else {
+      await page.clock.install({ time: start });
+    }
     const entries = { ...storage };
     if (stored !== undefined) entries[KEY] = stored;
     if (Object.keys(entries).length) {
