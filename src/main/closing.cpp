@@ -22,6 +22,7 @@ gboolean exit_after_flush(gpointer) {
 
 void on_close_requested(shell::App& app, shell::WindowEventApi& api) {
   api.prevent_close();
+  test_report("close");
   {
     UiState& ui = ui_state();
     if (ui.closing) return;

@@ -1,0 +1,523 @@
+'''Runs the real host on a throw-away desktop for the integration tests.
+
+A `Desktop` is one Xvfb display (started by xvfb-run), one private session bus (started by
+dbus-run-session) and openbox as window manager. A `Host` is one tockwheel process of the
+test build on that desktop, with a HOME and XDG_DATA_HOME of its own: the test build
+reports what it does on standard output, one line each, and evaluates every line written
+to its standard input as JavaScript in the page, answering "result <json>" or
+"error <message>".
+
+Everything started here runs in a process group of its own and is stopped by that group's
+id when the desktop closes, on every path (a failed assertion included).
+'''
+
+import fcntl
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parents[1]
+BINARY = Path(os.environ.get('TOCKWHEEL_BINARY') or ROOT / 'build-hooks' / 'tockwheel')
+OUTPUT = ROOT / 'test-output'
+AWAKE_MOCKS = ROOT / 'tests' / 'awake'
+PYTHON = '/usr/bin/python3'
+
+# The machine may be busy: a page load can take many seconds. Waits are generous and end as
+# soon as what they wait for has happened.
+SLOW = float(os.environ.get('TOCKWHEEL_TEST_TIME_SCALE', '1'))
+READY_TIMEOUT = 240 * SLOW
+STEP_TIMEOUT = 60 * SLOW
+
+SCREEN = '-screen 0 1280x800x24'
+SCREEN_SIZE = (1280, 800)
+
+# Serialises display-number allocation: xvfb-run -a picks the first free number, and two
+# desktops starting at once could pick the same one.
+_XVFB_LOCK = Path(tempfile.gettempdir()) / 'tockwheel-integration-xvfb.lock'
+
+
+def slow_tests_enabled():
+    return os.environ.get('TOCKWHEEL_SLOW_TESTS', '1') != '0'
+
+
+def _stop_group(proc, grace=3.0):
+    '''Stops a process group that this harness started, by its id.'''
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except (ProcessLookupError, PermissionError):
+        pass
+    deadline = time.monotonic() + grace
+    while time.monotonic() < deadline:
+        if proc.poll() is not None:
+            break
+        time.sleep(0.05)
+    # Helpers of the group (WebKit's processes, the bus daemon) may outlive the leader.
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+def wait_until(predicate, timeout, interval=0.1, what='condition'):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError('timed out after %.0f s waiting for %s' % (timeout, what))
+        time.sleep(interval)
+
+
+class Desktop:
+    '''One display, one session bus and a window manager; a context manager.'''
+
+    def __init__(self):
+        self.tmp = Path(tempfile.mkdtemp(prefix='tockwheel-it-'))
+        self._procs = []
+        self._homes = 0
+        self.display = self.xauthority = self.bus_address = None
+        try:
+            self._start_session()
+            self._start_window_manager()
+        except BaseException:
+            self.close()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # ---- start and stop ----
+
+    def _start_session(self):
+        env_file = self.tmp / 'session.env'
+        keeper = ('printf "%s\\n%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" "$DBUS_SESSION_BUS_ADDRESS" >"$1.part"'
+                  ' && mv "$1.part" "$1" && exec sleep 86400')
+        argv = ['xvfb-run', '-a', '-s', SCREEN, 'dbus-run-session', '--', 'sh', '-c', keeper, 'sh', str(env_file)]
+        last_error = ''
+        for _attempt in range(4):
+            with open(_XVFB_LOCK, 'w') as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX)
+                err_path = self.tmp / 'session.err'
+                with open(err_path, 'w') as err:
+                    proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                                            env=self._base_env(), start_new_session=True)
+                self._procs.append(proc)
+                deadline = time.monotonic() + STEP_TIMEOUT
+                while not env_file.exists() and proc.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.05)
+            if env_file.exists():
+                self.display, self.xauthority, self.bus_address = env_file.read_text().splitlines()[:3]
+                return
+            last_error = err_path.read_text(errors='replace')
+            _stop_group(proc)
+            time.sleep(0.5)
+        raise RuntimeError('could not start Xvfb and a session bus: ' + last_error)
+
+    def _start_window_manager(self):
+        self.spawn(['openbox', '--sm-disable', '--config-file', HERE / 'openbox-rc.xml'], log='openbox')
+        wait_until(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK']).stdout,
+                   STEP_TIMEOUT, what='openbox')
+
+    def close(self):
+        for proc in reversed(self._procs):
+            _stop_group(proc)
+        self._procs.clear()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # ---- environment and processes ----
+
+    @staticmethod
+    def _base_env():
+        env = {
+            'PATH': os.environ.get('PATH', '/usr/local/bin:/usr/bin:/bin'),
+            'LANG': 'C.UTF-8',
+            # No accessibility bus and no dconf service: neither is under test, both cost time.
+            'NO_AT_BRIDGE': '1',
+            'GSETTINGS_BACKEND': 'memory',
+        }
+        for name in ('TMPDIR', 'ASAN_OPTIONS', 'UBSAN_OPTIONS', 'LSAN_OPTIONS'):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        return env
+
+    def env(self, home=None, **extra):
+        env = self._base_env()
+        env.update(DISPLAY=self.display, XAUTHORITY=self.xauthority, DBUS_SESSION_BUS_ADDRESS=self.bus_address)
+        if home is not None:
+            env.update(HOME=str(home), XDG_DATA_HOME=str(Path(home) / 'data'))
+        for key, value in extra.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
+        return env
+
+    def spawn(self, argv, env=None, log=None, **kw):
+        '''Starts a process in a group of its own; it is stopped when the desktop closes.'''
+        if log is not None and 'stderr' not in kw:
+            kw['stderr'] = open(self.tmp / (log + '.err'), 'w')
+        kw.setdefault('stdin', subprocess.DEVNULL)
+        kw.setdefault('stdout', subprocess.DEVNULL)
+        proc = subprocess.Popen([str(a) for a in argv], env=env or self.env(), start_new_session=True, **kw)
+        self._procs.append(proc)
+        return proc
+
+    def run(self, argv, timeout=None, env=None, check=False):
+        return subprocess.run([str(a) for a in argv], env=env or self.env(), capture_output=True, text=True,
+                              timeout=timeout or STEP_TIMEOUT, check=check, stdin=subprocess.DEVNULL,
+                              start_new_session=True)
+
+    def new_home(self):
+        '''A fresh HOME whose default browser only records the addresses it is given.'''
+        self._homes += 1
+        home = self.tmp / ('home%d' % self._homes)
+        (home / 'data' / 'applications').mkdir(parents=True)
+        (home / '.config').mkdir()
+        (home / 'bin').mkdir()
+        recorder = home / 'bin' / 'record-url'
+        recorder.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % (home / 'opened-urls'))
+        recorder.chmod(0o755)
+        (home / 'data' / 'applications' / 'tw-test-browser.desktop').write_text(
+            '[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\nNoDisplay=true\n'
+            'MimeType=x-scheme-handler/https;x-scheme-handler/http;\n' % recorder)
+        (home / '.config' / 'mimeapps.list').write_text(
+            '[Default Applications]\nx-scheme-handler/https=tw-test-browser.desktop\n'
+            'x-scheme-handler/http=tw-test-browser.desktop\n')
+        return home
+
+    # ---- the X display ----
+
+    def visible_windows(self, name='^Tockwheel$', pid=None):
+        '''Visible windows with that title (None: any) and, when given, of that process.'''
+        argv = ['xdotool', 'search', '--all', '--onlyvisible']
+        if pid is not None:
+            argv += ['--pid', str(pid)]
+        argv += ['--name', name if name is not None else '']
+        out = self.run(argv).stdout.split()
+        return [int(w) for w in out]
+
+    def geometry(self, wid):
+        out = self.run(['xwininfo', '-id', str(wid)]).stdout
+        width = int(re.search(r'Width: (\d+)', out).group(1))
+        height = int(re.search(r'Height: (\d+)', out).group(1))
+        mapped = 'IsViewable' in out
+        return width, height, mapped
+
+    def net_wm_state(self, wid):
+        return self.run(['xprop', '-id', str(wid), '_NET_WM_STATE']).stdout
+
+    def is_fullscreen(self, wid):
+        return '_NET_WM_STATE_FULLSCREEN' in self.net_wm_state(wid)
+
+    def prop(self, wid, name):
+        return self.run(['xprop', '-id', str(wid), name]).stdout.strip()
+
+    def focus(self, wid):
+        self.run(['xdotool', 'windowactivate', '--sync', str(wid)], timeout=STEP_TIMEOUT)
+
+    def key(self, *keys, wid=None):
+        if wid is not None:
+            self.focus(wid)
+        self.run(['xdotool', 'key', '--clearmodifiers', *keys], check=True)
+
+    def send_delete_request(self, wid):
+        '''Asks the window to close the way a window manager does (WM_DELETE_WINDOW), also when
+        the window is hidden and no window manager would ask any more.'''
+        self.run([PYTHON, HERE / 'x_close.py', str(wid)], check=True)
+
+    def screenshot(self, name, wid=None):
+        OUTPUT.mkdir(exist_ok=True)
+        path = OUTPUT / name
+        self.run(['import', '-window', str(wid) if wid is not None else 'root', path], check=True)
+        return path
+
+    # ---- the session bus ----
+
+    def bus(self):
+        '''A connection of our own to the private session bus (python3-gi).'''
+        from gi.repository import Gio
+        flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+        return Gio.DBusConnection.new_for_address_sync(self.bus_address, flags, None, None)
+
+    def name_has_owner(self, name):
+        from gi.repository import GLib
+        reply = self.bus().call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+                                     'NameHasOwner', GLib.Variant('(s)', (name,)), None, 0, 3000, None)
+        return reply.unpack()[0]
+
+    def start_mock(self, template, bus_name, parameters=None):
+        '''Starts a python3-dbusmock stand-in from tests/awake on the private bus.'''
+        proc = self.spawn([PYTHON, '-m', 'dbusmock', '--session', '-t', AWAKE_MOCKS / template,
+                           '-p', json.dumps(parameters or {})], log='mock-' + bus_name)
+        wait_until(lambda: proc.poll() is not None or self.name_has_owner(bus_name), STEP_TIMEOUT,
+                   what=bus_name + ' on the bus')
+        if proc.poll() is not None:
+            raise RuntimeError('the mock for %s exited at start' % bus_name)
+        return proc
+
+    def mock_calls(self, bus_name, path, method=None):
+        '''The calls a dbusmock object recorded: a list of (method, [arguments]).'''
+        reply = self.bus().call_sync(bus_name, path, 'org.freedesktop.DBus.Mock', 'GetCalls', None, None, 0, 3000, None)
+        calls = [(m, list(args)) for _stamp, m, args in reply.unpack()[0]]
+        return [c for c in calls if method is None or c[0] == method]
+
+
+class Host:
+    '''One tockwheel process of the test build, with its report lines collected.'''
+
+    def __init__(self, desktop, args=(), home=None, env=None, binary=BINARY):
+        self.desktop = desktop
+        self.home = home if home is not None else desktop.new_home()
+        self.started = time.monotonic()
+        self.lines = []  # (monotonic time, text)
+        self._cond = threading.Condition()
+        self._eof = False
+        self.stderr_path = desktop.tmp / ('host-%d.err' % id(self))
+        environment = env if env is not None else desktop.env(home=self.home)
+        self.proc = desktop.spawn([binary, *args], env=environment, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=open(self.stderr_path, 'w'))
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            text = raw.decode('utf-8', 'replace').rstrip('\n')
+            with self._cond:
+                self.lines.append((time.monotonic(), text))
+                self._cond.notify_all()
+        with self._cond:
+            self._eof = True
+            self._cond.notify_all()
+
+    # ---- report lines ----
+
+    def texts(self, start=0):
+        with self._cond:
+            return [t for _, t in self.lines[start:]]
+
+    def mark(self):
+        with self._cond:
+            return len(self.lines)
+
+    def wait_for(self, match, timeout=STEP_TIMEOUT, start=0):
+        '''Waits for a line at index >= start that equals `match` (a str), or matches it (a compiled
+        pattern, with fullmatch), and returns its index.'''
+        def hit(text):
+            return text == match if isinstance(match, str) else match.fullmatch(text) is not None
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                for i in range(start, len(self.lines)):
+                    if hit(self.lines[i][1]):
+                        return i
+                left = deadline - time.monotonic()
+                if left <= 0 or self._eof:
+                    break
+                self._cond.wait(min(left, 0.5))
+        raise AssertionError('no line %r within %.0f s; the host said: %r\nstandard error: %s'
+                             % (match if isinstance(match, str) else match.pattern, timeout, self.texts(start),
+                                self.stderr()[-2000:]))
+
+    def time_of(self, index):
+        with self._cond:
+            return self.lines[index][0]
+
+    def text_of(self, index):
+        with self._cond:
+            return self.lines[index][1]
+
+    def wait_ready(self):
+        return self.wait_for('ready', READY_TIMEOUT)
+
+    def stderr(self):
+        try:
+            return self.stderr_path.read_text(errors='replace')
+        except OSError:
+            return ''
+
+    # ---- the page ----
+
+    def eval(self, script, timeout=STEP_TIMEOUT):
+        '''Evaluates one line of JavaScript in the page; returns the decoded result (None for
+        undefined) or raises on a script error.'''
+        if '\n' in script:
+            raise ValueError('one line per script')
+        start = self.mark()
+        self.proc.stdin.write((script + '\n').encode())
+        self.proc.stdin.flush()
+        index = self.wait_for(re.compile(r'(result|error) .*', re.S), timeout, start)
+        text = self.text_of(index)
+        if text.startswith('error '):
+            raise AssertionError('script failed: %s: %s' % (script, text[6:]))
+        body = text[len('result '):]
+        return None if body == 'undefined' else json.loads(body)
+
+    def post(self, message):
+        '''Posts a message to the host through the page's "flip" channel, exactly as given: a
+        dict or list is sent as its JSON text, a str as that text.'''
+        text = message if isinstance(message, str) else json.dumps(message)
+        self.eval('window.webkit.messageHandlers.flip.postMessage(%s), 1' % json.dumps(text))
+
+    def settle(self, seconds=1.5):
+        '''Lets the page and the host act on what was just sent, then returns the lines since.'''
+        start = self.mark()
+        time.sleep(seconds * SLOW)
+        # A round trip through the page proves the host's main loop has run past earlier work.
+        self.eval('1')
+        return [t for t in self.texts(start) if not t.startswith('result ')]
+
+    # ---- the process and its window ----
+
+    def window(self, timeout=STEP_TIMEOUT):
+        '''The host's visible main window.'''
+        found = wait_until(lambda: self.desktop.visible_windows(pid=self.proc.pid), timeout,
+                           what='a visible window of the host')
+        return found[0]
+
+    def visible_windows(self, name='^Tockwheel$'):
+        return self.desktop.visible_windows(name=name, pid=self.proc.pid)
+
+    def wait_exit(self, timeout=STEP_TIMEOUT):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError('the host did not exit within %.0f s; it said %r' % (timeout, self.texts()))
+
+    def exit_time(self):
+        '''When the end of standard output was seen (the process has ended).'''
+        with self._cond:
+            while not self._eof:
+                self._cond.wait(0.5)
+        self._reader.join()
+        return time.monotonic()
+
+    def state_file(self):
+        return Path(self.home) / 'data' / 'Tockwheel' / 'window'
+
+    def opened_urls(self):
+        path = Path(self.home) / 'opened-urls'
+        return path.read_text().splitlines() if path.exists() else []
+
+
+def write_state(home, text):
+    path = Path(home) / 'data' / 'Tockwheel' / 'window'
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text)
+    return path
+
+
+# ---- running the tests side by side ----
+#
+# Each test starts its own desktop, so tests share nothing and can run at the same time; most
+# of their time is spent waiting for a page to load. Every test module ends with
+#     def load_tests(loader, tests, pattern): return harness.concurrent(tests)
+# The first such suite to run starts the tests of all of them on one pool of threads (the
+# long-running ones first); each suite then reports its own tests in their usual order, one
+# after the other, as if they had run one by one.
+
+JOBS = max(1, int(os.environ.get('TOCKWHEEL_INTEGRATION_JOBS', '4')))
+_pool = None
+_registered = []
+_futures = {}
+_pool_lock = threading.Lock()
+
+
+def long_running(func):
+    '''Marks a test that mostly waits, so that it starts first.'''
+    func.tockwheel_long_running = True
+    return func
+
+
+def _flatten(suite):
+    for item in suite:
+        if isinstance(item, unittest.TestSuite):
+            yield from _flatten(item)
+        else:
+            yield item
+
+
+class _Recorder(unittest.TestResult):
+    '''Keeps every outcome of one test to be replayed later on the runner's result.'''
+
+    def __init__(self):
+        super().__init__()
+        self.events = []
+
+    def addSuccess(self, test):
+        self.events.append(('addSuccess', (test,)))
+
+    def addFailure(self, test, err):
+        self.events.append(('addFailure', (test, err)))
+
+    def addError(self, test, err):
+        self.events.append(('addError', (test, err)))
+
+    def addSkip(self, test, reason):
+        self.events.append(('addSkip', (test, reason)))
+
+    def addExpectedFailure(self, test, err):
+        self.events.append(('addExpectedFailure', (test, err)))
+
+    def addUnexpectedSuccess(self, test):
+        self.events.append(('addUnexpectedSuccess', (test,)))
+
+    def addSubTest(self, test, subtest, err):
+        self.events.append(('addSubTest', (test, subtest, err)))
+
+
+def _run_one(test):
+    recorder = _Recorder()
+    test(recorder)
+    return recorder
+
+
+def _start_all():
+    global _pool
+    with _pool_lock:
+        if _pool is not None:
+            return
+        from concurrent.futures import ThreadPoolExecutor
+        _pool = ThreadPoolExecutor(max_workers=JOBS, thread_name_prefix='tockwheel-it')
+        tests = [t for suite in _registered for t in suite.tests]
+        first = [t for t in tests if getattr(getattr(t, t._testMethodName, None), 'tockwheel_long_running', False)]
+        for test in first + [t for t in tests if t not in first]:
+            _futures[id(test)] = _pool.submit(_run_one, test)
+
+
+class ConcurrentSuite(unittest.BaseTestSuite):
+    def __init__(self, tests):
+        self.tests = list(_flatten(tests))
+        super().__init__(self.tests)
+        _registered.append(self)
+
+    def run(self, result, debug=False):
+        _start_all()
+        for test in self.tests:
+            recorder = _futures.pop(id(test)).result()
+            result.startTest(test)
+            for name, args in recorder.events:
+                getattr(result, name)(*args)
+            result.stopTest(test)
+        return result
+
+
+def concurrent(tests):
+    return ConcurrentSuite(tests)
