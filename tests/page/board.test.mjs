@@ -1,0 +1,226 @@
+// The board: breaking a text into balanced, centred rows, choosing the next
+// text, its drums, and the page turn between clock and board.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, js, bodyClasses } from './harness.mjs';
+
+let env;
+before(async () => { env = await startPage(); });
+after(async () => { await env.close(); });
+
+async function open(fields = {}) {
+  // pages "clock" keeps the page timer from turning on its own; tests turn by hand.
+  return env.open({ time: '2026-09-30T10:00:00', stored: { lang: 'en', pages: 'clock', random: false, ...fields } });
+}
+
+/** Rows of a layout as texts (letters) or "|"-joined words. */
+const rowsOf = (lang, text) => ({ lang, text });
+
+test('letters: the narrowest, most even block that needs no more lines than the full width, centred both ways', async () => {
+  const { page, errors } = await open();
+  const B = ' '.repeat(16);
+  const cases = [
+    [rowsOf('en', 'I MUST BE MYSELF'), [B, 'I MUST BE MYSELF', B, B]],
+    [rowsOf('en', 'LIFE IS OUR DICTIONARY'), [B, '  LIFE IS OUR   ', '   DICTIONARY   ', B]],
+    [rowsOf('en', 'SIMPLIFY, SIMPLIFY'), [B, '   SIMPLIFY,    ', '    SIMPLIFY    ', B]],
+    [rowsOf('en', 'A B C D E F G H I J K L M N O P Q'), ['  A B C D E F   ', '  G H I J K L   ', '   M N O P Q    ', B]],
+    [rowsOf('en', 'SUPERCALIFRAGILISTIC'), [B, 'SUPERCALIFRAGILI', B, B]],
+    [rowsOf('en', 'AAAAAAAAAAAAAAAA BBBBBBBBBBBBBBBB CCCCCCCCCCCCCCCC DDDDDDDDDDDDDDDD EEEE'),
+      ['AAAAAAAAAAAAAAAA', 'BBBBBBBBBBBBBBBB', 'CCCCCCCCCCCCCCCC', 'DDDDDDDDDDDDDDDD']],
+    [rowsOf('en', ''), [B, B, B, B]],
+    [rowsOf('en', '  GO  '), [B, '       GO       ', B, B]],
+    [rowsOf('he', 'שלום עולם'), [B, '    םלוע םולש   ', B, B]],
+    [rowsOf('he', 'ABC'), [B, '       ABC      ', B, B]],
+    [rowsOf('en', 'ABC'), [B, '      ABC       ', B, B]],
+  ];
+  const got = await js(page, `arg.map(([c]) => { S.lang = c.lang; return layoutMessage(c.text).map((r) => r.join('')); })`, cases);
+  cases.forEach(([c, want], i) => assert.deepEqual(got[i], want, `${c.lang} ${c.text}`));
+  assert.deepEqual(errors, []);
+});
+
+test('word languages: rows of balanced word counts, centred with the empty word, extra blank left right to left', async () => {
+  const { page } = await open();
+  const E = '||||||';
+  const cases = [
+    ['ar', 'A B C', [E, '||A|B|C||', E, E]],
+    ['ar', 'A B C D E F G H I', [E, '|A|B|C|D|E|', '||F|G|H|I|', E]],
+    ['hi', 'A B C D', [E, '|A|B|C|D||', E, E]],
+    ['ta', 'A B C D', ['||', 'A|B|', 'C|D|', '||']],
+    ['ar', Array.from({ length: 29 }, (_, i) => 'W' + i).join(' '), null],
+  ];
+  const got = await js(page, `arg.map(([lang, text]) => { S.lang = lang; change(); return { n: BOARD_N, rows: layoutMessage(text).map((r) => r.join('|')) }; })`, cases);
+  cases.forEach(([lang, text, want], i) => {
+    if (want) assert.deepEqual(got[i].rows, want, `${lang} ${text}`);
+  });
+  assert.deepEqual(got.map((g) => g.n), [7, 7, 7, 3, 7]);
+  const many = got[4].rows.map((r) => r.split('|').filter((w) => w !== '').length);
+  assert.deepEqual(many, [6, 6, 6, 6], '29 words need 5 rows of 6 or 5; the first four stay');
+});
+
+test('the middle rows lead, the outer rows follow 110 ms later', async () => {
+  const { page } = await open();
+  assert.deepEqual(await js(page, `board.map((row) => rowLead(row[0]))`), [110, 0, 0, 110]);
+});
+
+test('the next text: an override once, then the phrases in turn', async () => {
+  const { page } = await open({ custom: 'ONE\nTWO', phraseOff: ['@built'] });
+  const r = await js(page, `(() => { boardIdx = 0; boardOverride = 'ALERT'; return [boardText(), boardText(), boardText(), boardText(), boardOverride]; })()`);
+  assert.deepEqual(r, ['ALERT', 'ONE', 'TWO', 'ONE', null]);
+  const empty = await js(page, `(() => { S.custom = ''; return boardText(); })()`);
+  assert.equal(empty, '');
+});
+
+/** Turns and reports how many board modules have appeared after each wait. */
+async function turnTimes(page, waits) {
+  await js(page, `goTo('board')`);
+  const out = [];
+  for (const w of waits) {
+    await page.clock.runFor(w);
+    out.push(await js(page, `[boardCells().filter((m) => !m.classList.contains('gone')).length, turning, page]`));
+  }
+  return out;
+}
+
+test('a turn starts one module every 22 ms on 64 modules and ends when the last lands', async () => {
+  const { page } = await open({ custom: 'HELLO THERE', phraseOff: ['@built'] });
+  assert.equal(await js(page, `boardCells().length`), 64);
+  const r = await turnTimes(page, [1, 22, 198, 1100, 79]);
+  assert.deepEqual(r.map((x) => x[0]), [1, 2, 11, 61, 64]);
+  assert.equal(r[4][1], true, 'the last modules are still spinning');
+  await page.clock.runFor(2500); // the last start at 63 x 22 ms plus its spin, well before the time-out
+  const end = await js(page, `({ turning, page, shown: boardShown, faces: board[1].map((m) => m.val).join(''),
+    gone: boardCells().some((m) => m.classList.contains('gone')),
+    mask: document.getElementById('clock').style.getPropertyValue('mask-image') })`);
+  assert.deepEqual(end, { turning: false, page: 'board', shown: 'HELLO THERE', faces: '  HELLO THERE   ', gone: false, mask: '' });
+  const classes = await bodyClasses(page);
+  assert.ok(classes.includes('page-board') && !classes.includes('turning'));
+});
+
+test('a turn over 28 word modules starts one every 40 ms', async () => {
+  const { page } = await open({ lang: 'ar', custom: 'أ ب ت', phraseOff: ['@built'] });
+  assert.equal(await js(page, `boardCells().length`), 28);
+  const r = await turnTimes(page, [1, 400, 700]);
+  assert.deepEqual(r.map((x) => x[0]), [1, 11, 28]);
+  await page.clock.runFor(3000);
+  assert.deepEqual(await js(page, `[turning, page]`), [false, 'board']);
+});
+
+test('turning while a turn runs does nothing', async () => {
+  const { page } = await open({ custom: 'X', phraseOff: ['@built'] });
+  await js(page, `goTo('board')`);
+  await page.clock.runFor(300);
+  await js(page, `goTo('clock'); goTo('board')`);
+  await page.clock.runFor(5000);
+  assert.deepEqual(await js(page, `[turning, page]`), [false, 'board']);
+});
+
+test('masks: the clock shows row by row at first, vanishes under every module, and is whole again after the turn', async () => {
+  const { page } = await open({ custom: 'X', phraseOff: ['@built'] });
+  const read = `(() => { const s = document.getElementById('clock').style; return { img: s.getPropertyValue('mask-image'), pos: s.getPropertyValue('mask-position'), size: s.getPropertyValue('mask-size'), wk: s.getPropertyValue('-webkit-mask-image') }; })()`;
+  await js(page, `goTo('board')`);
+  const start = await js(page, read);
+  const layers = start.img.split('linear-gradient').length - 1;
+  assert.equal(layers, 4, 'one merged rectangle per row while nothing is covered');
+  assert.equal(start.wk, start.img, 'the prefixed property carries the same mask');
+  const left = await js(page, `-600 - document.getElementById('clock').getBoundingClientRect().left`);
+  assert.ok(Math.abs(parseFloat(start.pos.split(' ')[0]) - left) < 1.5, `the first column reaches 600 px beyond the window (${start.pos})`);
+  await page.clock.runFor(64 * 22 + 5);
+  const covered = await js(page, read);
+  assert.match(covered.img, /^linear-gradient\((transparent|rgba\(0, 0, 0, 0\)), ?(transparent|rgba\(0, 0, 0, 0\))\)$/);
+  await page.clock.runFor(4000);
+  assert.equal((await js(page, read)).img, '');
+});
+
+test('back to the clock: every module spins to its blank and goes, the clock shows again, lent drums are taken back', async () => {
+  const { page } = await open({ custom: 'HELLO', phraseOff: ['@built'] });
+  await js(page, `goTo('board')`);
+  await page.clock.runFor(5500);
+  await js(page, `board[0][0].drum = 'ABC'; goTo('clock')`);
+  const during = await js(page, `({ lent: board[0][0].lent, drum: board[0][0].drum, img: document.getElementById('clock').style.getPropertyValue('mask-image') })`);
+  assert.deepEqual({ ...during, img: /transparent|rgba\(0, 0, 0, 0\)/.test(during.img) }, { lent: 'ABC', drum: 'ABC ', img: true });
+  await page.clock.runFor(2000);
+  const mid = await js(page, `boardCells().filter((m) => m.classList.contains('gone')).length`);
+  assert.ok(mid > 0 && mid < 64, `modules go one by one (${mid})`);
+  await page.clock.runFor(3500);
+  const end = await js(page, `({ turning, page, lent: boardCells().some((m) => 'lent' in m), drum: board[0][0].drum, gone: boardCells().some((m) => m.classList.contains('gone')), blank: boardCells().every((m) => m.val === ' ') })`);
+  assert.deepEqual(end, { turning: false, page: 'clock', lent: false, drum: 'ABC', gone: false, blank: true });
+  const classes = await bodyClasses(page);
+  assert.ok(!classes.includes('page-board') && !classes.includes('turning'));
+});
+
+test('a module that never lands cannot hold the page: the turn ends by its time-out', async () => {
+  const { page } = await open({ custom: 'X', phraseOff: ['@built'] });
+  await js(page, `goTo('board')`);
+  await page.clock.runFor(5);
+  // One module whose start never comes (it never reports a landing).
+  await js(page, `(() => { const m = boardCells().find((c) => c.st); clearTimeout(m.st); m.st = null; })()`);
+  await page.clock.runFor(64 * 22 + 4000 - 100);
+  assert.equal(await js(page, `turning`), true, 'still waiting for the lost module');
+  await page.clock.runFor(200);
+  assert.deepEqual(await js(page, `[turning, page, boardCells().some((m) => m.classList.contains('gone'))]`), [false, 'board', false]);
+});
+
+test('a board without any phrase in "auto" turns back to the clock at once when its text is dropped', async () => {
+  const { page } = await open({ custom: 'ONLY ONE', phraseOff: ['@built'], pages: 'auto' });
+  await js(page, `goTo('board')`);
+  await page.clock.runFor(5500);
+  assert.deepEqual(await js(page, `[page, boardShown]`), ['board', 'ONLY ONE']);
+  await js(page, `(() => { S.custom = ''; boardAt = 0; boardDropOff(); })()`);
+  assert.deepEqual(await js(page, `[turning, Date.now() - boardAt < 10]`), [true, true], 'the turn starts at once');
+  await page.clock.runFor(5500);
+  assert.equal(await js(page, `page`), 'clock');
+});
+
+test('with "board" only, a dropped phrase is replaced by the next one at once', async () => {
+  const { page } = await open({ custom: 'A\nB', phraseOff: ['@built'], pages: 'board' });
+  await page.clock.runFor(6000);
+  // Start-up put A up; the turn to the board took the next one.
+  assert.deepEqual(await js(page, `[page, boardShown]`), ['board', 'B']);
+  await js(page, `(() => { S.custom = 'A'; boardDropOff(); })()`);
+  assert.equal(await js(page, `boardShown`), 'A');
+  await js(page, `(() => { S.pages = 'clock'; applyPages(); })()`);
+  assert.equal(await js(page, `turning`), true);
+});
+
+test('a click on the board turns to the clock in "auto", else shows the next text', async () => {
+  const { page } = await open({ custom: 'A\nB\nC', phraseOff: ['@built'], pages: 'board' });
+  await page.clock.runFor(6000);
+  await js(page, `document.getElementById('board').click()`);
+  assert.equal(await js(page, `boardShown`), 'C');
+  await js(page, `(() => { S.pages = 'auto'; document.getElementById('board').click(); })()`);
+  assert.equal(await js(page, `turning`), true);
+});
+
+test('board drums: digits first on per-cell letters, one word list on word boards', async () => {
+  const { page } = await open({ lang: 'ja', custom: '2 1 猫', phraseOff: ['@built'] });
+  const ja = await js(page, `(() => { const d = boardCharDrum(); return { rows: d.length, cols: d[0].length, mid: d[1][6], sizes: d.flat().map((x) => Array.from(x).length), mod: board[1][6].drum }; })()`);
+  assert.equal(ja.rows, 4);
+  assert.equal(ja.cols, 16);
+  assert.ok(ja.sizes.every((n) => n >= 14));
+  assert.equal(Array.from(ja.mid)[0], ' ', 'the blank comes first');
+  assert.equal(ja.mod, ja.mid, 'the module carries its own cell drum');
+  const ar = await js(page, `(() => { S.lang = 'ar'; S.custom = 'ب أ\\nأ ج'; change(); return { drum: boardCellDrums(), same: boardCells().every((m) => m.drum === board[0][0].drum) }; })()`);
+  assert.deepEqual(ar.drum, ['', 'ب', 'أ', 'ج']);
+  assert.equal(ar.same, true);
+});
+
+test('strange lists never break the board: thousands of lines, huge words, control characters', async () => {
+  const lines = ['Z'.repeat(50000), 'A\u0000B\u0007C', '\u202eBIDI OVERRIDE', 'W '.repeat(20000).trim(), '08:00 \u0001'];
+  for (let i = 0; i < 3000; i++) lines.push(`LINE ${i}`);
+  const { page, errors } = await open({ custom: lines.join('\n'), phraseOff: [] });
+  const r = await js(page, `(() => {
+    const pool = phrasePool();
+    for (const l of pool.slice(0, 10)) setBoard(l, false);
+    setBoard(pool[0], false);
+    const huge = board.map((row) => row.map((m) => m.val).join(''));
+    setBoard(pool[3], false);
+    const many = board.map((row) => row.map((m) => m.val).join(''));
+    fitDrums();
+    return { pool: pool.length, huge, many, custom: S.custom.split('\\n').length };
+  })()`);
+  assert.ok(r.pool > 3000);
+  assert.deepEqual(r.huge, [' '.repeat(16), 'Z'.repeat(16), ' '.repeat(16), ' '.repeat(16)]);
+  assert.deepEqual(r.many, Array(4).fill('W W W W W W W W '), 'four full rows of the first words');
+  assert.equal(r.custom, lines.length);
+  assert.deepEqual(errors, []);
+});
