@@ -154,3 +154,33 @@ export function storedRecord(page, key = KEY) {
 export function js(page, expr, arg) {
   return page.evaluate(new Function('arg', `return (${expr});`), arg);
 }
+
+/** The packed document with `code` run just before the start-up script, for
+ * tests that watch the start-up itself (wrapping the page's functions). */
+export function docWithPrelude(code) {
+  const doc = pagedoc();
+  const mark = '/* page/js/start.js */';
+  const at = doc.indexOf(mark);
+  if (at < 0) throw new Error('start-up script not found in the packed page');
+  return doc.slice(0, at) + `/* test prelude */\n${code}\n` + doc.slice(at);
+}
+
+/** Installs a recorder of every flap in the page: window.flaps gets one entry
+ * per flap start { id, face, at } for modules marked with data-rec, and
+ * window.lands one { id, at } per finished sequence. Wraps the page's own
+ * functions (top-level function declarations live on window). */
+export function recordFlaps(page) {
+  return page.evaluate(() => {
+    window.flaps = [];
+    window.lands = [];
+    const run = window.runFlaps;
+    window.runFlaps = function (m, seq, rate, span, soundSpan, done) {
+      const id = m.dataset.rec;
+      if (id !== undefined) window.flaps.push({ id, start: performance.now(), seq: seq.slice(), span });
+      return run(m, seq, rate, span, soundSpan, () => {
+        if (id !== undefined) window.lands.push({ id, at: performance.now() });
+        done();
+      });
+    };
+  });
+}

@@ -1,0 +1,189 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, recordFlaps } from './harness.mjs';
+
+let env;
+before(async () => { env = await startPage(); });
+after(async () => { await env.close(); });
+
+// A module in the document, shaped like a clock digit, a seconds digit or a
+// strip cell, showing `shown`, and marked for the flap recorder.
+async function makeModule(page, id, kind, shown) {
+  await page.evaluate(([id, kind, shown]) => {
+    const m = newDigit(false);
+    m.dataset.rec = id;
+    if (kind === 'seconds') m.fast = true;
+    if (kind === 'strip') { m.strip = true; m.text = true; }
+    document.body.appendChild(m);
+    if (shown !== null) snapDigit(m, shown);
+    (window.mods ||= {})[id] = m;
+  }, [id, kind, shown]);
+}
+
+function setDigitIn(page, id, ...args) {
+  return page.evaluate(([id, args]) => {
+    const m = window.mods[id];
+    window.doneAt ||= {};
+    const [value, animate, force, revs, plan] = args;
+    setDigit(m, value, animate, force, revs, () => { window.doneAt[id] = performance.now(); }, plan);
+    return { val: m.val, want: m.want, running: !!m.t };
+  }, [id, args]);
+}
+
+test('flapMs: a steady riffle that slows over the last seven flaps and ends on 400 ms', async () => {
+  const { page } = await env.open();
+  const rows = [
+    { n: 8, rate: 150, want: [150, 152, 162, 183, 215, 261, 323, 400] },
+    { n: 2, rate: 150, want: [150, 400] },
+    { n: 1, rate: 150, want: [400] },
+    { n: 11, rate: 150, want: [150, 150, 150, 150, 152, 162, 183, 215, 261, 323, 400] },
+    { n: 7, rate: 150, want: [150, 153, 168, 197, 244, 311, 400] },
+  ];
+  for (const r of rows) {
+    const got = await page.evaluate(([n, rate]) => Array.from({ length: n }, (_, i) => flapMs(i, n, rate)), [r.n, r.rate]);
+    assert.deepEqual(got, r.want, `n=${r.n}`);
+  }
+  assert.equal(await page.evaluate(() => [0, 1, 2, 3, 4, 5, 6, 7].reduce((s, i) => s + flapMs(i, 8, 150), 0)), 1846);
+});
+
+test('spinFace never lands on the target or the face before, and lets digits through rarely', async () => {
+  const { page } = await env.open();
+  const r = await page.evaluate(() => {
+    const N = STRIP_DRUM.length;
+    let hitAvoid = 0, quiet = 0;
+    const runs = 4000;
+    for (let k = 0; k < runs; k++) {
+      const j = spinFace(STRIP_DRUM, N, 5, 6);
+      if (j === 5 || j === 6) hitAvoid++;
+      if (QUIET.includes(STRIP_DRUM[j])) quiet++;
+    }
+    // A word drum skips the quiet test: every index but the two is possible.
+    const words = ['', 'A', 'B', 'C'];
+    const seen = new Set();
+    for (let k = 0; k < 400; k++) seen.add(spinFace(words, 4, 0, 1));
+    return { hitAvoid, quietShare: quiet / runs, seen: [...seen].sort() };
+  });
+  // After 8 failed tries the answer is unconditional, so a very rare hit is allowed.
+  assert.ok(r.hitAvoid < 20, `avoided faces hit ${r.hitAvoid} times`);
+  assert.ok(r.quietShare < 0.15, `digits and punctuation share ${r.quietShare}`);
+  assert.deepEqual(r.seen.filter((j) => j >= 2), [2, 3]);
+});
+
+test('setDigit sequences: no-op, laps, fast modules, spins, landing face, cut short', async () => {
+  const { page } = await env.open({ stored: { drum: 'num', drumClock: 'num', random: false } });
+  await recordFlaps(page);
+  const cases = [
+    // id, kind, shown, value, force, expected faces (null: not checked), expected length
+    { id: 'same', kind: 'clock', shown: '7', value: '7', force: false, faces: [], doneAt: 0 },
+    { id: 'lap', kind: 'clock', shown: '7', value: '7', force: true, faces: ['8', '9', '0', '1', '2', '3', '4', '5', '6', '7'] },
+    { id: 'hu', kind: 'clock', shown: '4', value: '5', force: false, faces: ['5', '6', '7', '8', '9', '0', '1', '2', '3', '4', '5'] },
+    { id: 'sec', kind: 'seconds', shown: '4', value: '5', force: false, faces: ['5'], doneAt: 425 },
+    { id: 'mt', kind: 'clock', shown: '3', value: '9', force: false, faces: ['4', '5', '6', '7', '8', '9'] },
+  ];
+  for (const c of cases) {
+    await makeModule(page, c.id, c.kind, c.shown);
+    await setDigitIn(page, c.id, c.value, true, c.force, 0);
+  }
+  await page.clock.runFor(6000);
+  const r = await page.evaluate(() => ({ flaps: window.flaps, doneAt: window.doneAt, t0: performance.now() }));
+  for (const c of cases) {
+    const seq = r.flaps.find((f) => f.id === c.id);
+    assert.deepEqual(seq ? seq.seq : [], c.faces, c.id);
+    const val = await page.evaluate((id) => window.mods[id].val, c.id);
+    assert.equal(val, c.value, `${c.id} lands on its value`);
+  }
+  // The seconds module's one flap: 400 ms plus the 25 ms settle; the no-op reports at once.
+  const sec = r.flaps.find((f) => f.id === 'sec');
+  assert.equal(Math.round(r.doneAt.sec - sec.start), 425);
+  assert.ok(r.doneAt.same <= sec.start + 1, 'the no-op calls done at once');
+
+  // A strip cell asked for the degree sign spins to the face 9 places on and lands with one more flap.
+  await makeModule(page, 'deg', 'strip', 'A');
+  await setDigitIn(page, 'deg', '\u00b0', true, false, 0);
+  await page.clock.runFor(4000);
+  const deg = await page.evaluate(() => ({ seq: window.flaps.find((f) => f.id === 'deg').seq, val: window.mods.deg.val }));
+  const drum = ' ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:\'-';
+  assert.equal(deg.seq.at(-1), '\u00b0');
+  assert.equal(deg.seq.at(-2), drum[(drum.indexOf('A') + 9) % drum.length]);
+  assert.ok(deg.seq.length >= 5 && deg.seq.length <= 8, `short roll plus landing: ${deg.seq.length}`);
+  assert.equal(deg.val, '\u00b0');
+  // Without animation it simply shows the sign.
+  await makeModule(page, 'deg2', 'strip', 'A');
+  await setDigitIn(page, 'deg2', '\u00b0', false, false, 0);
+  assert.equal(await page.evaluate(() => window.mods.deg2.val), '\u00b0');
+  assert.equal(await page.evaluate(() => window.flaps.some((f) => f.id === 'deg2')), false);
+
+  // A value on no drum appears without a flap.
+  await makeModule(page, 'odd', 'clock', '1');
+  await setDigitIn(page, 'odd', 'X', true, false, 0);
+  assert.equal(await page.evaluate(() => window.mods.odd.val), 'X');
+  assert.equal(await page.evaluate(() => window.flaps.some((f) => f.id === 'odd')), false);
+});
+
+test('a text module asked again for its target keeps spinning; asked for another, it cuts the flap short', async () => {
+  const { page } = await env.open({ stored: { drum: 'full', random: false } });
+  await recordFlaps(page);
+  await makeModule(page, 's', 'strip', 'A');
+  await setDigitIn(page, 's', 'Z', true, false, 0);
+  await page.clock.runFor(320);
+  const before = await page.evaluate(() => ({ n: window.flaps.length, val: window.mods.s.val }));
+  const again = await setDigitIn(page, 's', 'Z', true, false, 0);
+  assert.equal(again.running, true);
+  assert.equal(await page.evaluate(() => window.flaps.length), before.n, 'no new sequence for the same target');
+  const other = await setDigitIn(page, 's', 'B', true, false, 0);
+  const after = await page.evaluate(() => ({ n: window.flaps.length, seq: window.flaps.at(-1).seq }));
+  assert.equal(after.n, before.n + 1, 'a new spin starts at once');
+  assert.equal(other.want, 'B');
+  assert.equal(after.seq.at(-1), 'B');
+  await page.clock.runFor(8000);
+  assert.equal(await page.evaluate(() => window.mods.s.val), 'B');
+  assert.equal(await page.evaluate(() => window.mods.s.classList.contains('flipping')), false);
+});
+
+test('flipAll "off" snaps everything; reduced motion makes every change one 400 ms flap', async () => {
+  const off = await env.open({ stored: { flipAll: 'off' } });
+  await recordFlaps(off.page);
+  await makeModule(off.page, 'a', 'clock', '1');
+  await setDigitIn(off.page, 'a', '2', true, true, 0, ['2', '3', '2']);
+  await makeModule(off.page, 'b', 'strip', 'A');
+  await setDigitIn(off.page, 'b', 'Q', true, true, 0);
+  assert.deepEqual(await off.page.evaluate(() => [window.flaps.length, window.mods.a.val, window.mods.b.val]), [0, '2', 'Q']);
+
+  const calm = await env.open({ reducedMotion: 'reduce' });
+  await recordFlaps(calm.page);
+  await makeModule(calm.page, 'a', 'clock', '1');
+  await setDigitIn(calm.page, 'a', '2', true, true, 0, ['2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2']);
+  await makeModule(calm.page, 'b', 'strip', 'A');
+  await setDigitIn(calm.page, 'b', 'Q', true, true, 0);
+  await makeModule(calm.page, 'c', 'strip', 'A');
+  await setDigitIn(calm.page, 'c', '\u00b0', true, false, 0);
+  await calm.page.clock.runFor(1000);
+  const r = await calm.page.evaluate(() => ({ flaps: window.flaps, done: window.doneAt }));
+  assert.deepEqual(r.flaps.map((f) => [f.id, f.seq]), [['a', ['2']], ['b', ['Q']], ['c', ['\u00b0']]]);
+  for (const f of r.flaps) assert.equal(Math.round(r.done[f.id] - f.start), 425, f.id);
+});
+
+test('module look: cards, tiles and ink from the creation counters; the 23rd board cell is card 5', async () => {
+  const { page } = await env.open();
+  const r = await page.evaluate(() => {
+    boardCellsDealt = 0;
+    const cells = Array.from({ length: 24 }, () => newDigit(true));
+    const read = (m, k) => m.style.getPropertyValue(k);
+    const w0 = wearAt;
+    const plain = newDigit(false);
+    return {
+      c22: [read(cells[22], '--tile-x'), read(cells[22], '--tile-y'), read(cells[22], '--bot-tile-x'), read(cells[22], '--bot-tile-y')],
+      c1: [read(cells[1], '--tile-x'), read(cells[1], '--tile-y')],
+      plain: { card: (w0 * 5) % 6, tx: read(plain, '--tile-x'), wearX: read(plain, '--wear-x'), tone: read(plain, '--ink-tone'), s: (w0 * 13 + 5) % 20 },
+      kids: [...plain.children].map((c) => c.className),
+      val: plain.val,
+    };
+  });
+  // Card 5: upper tile 10 (column 4 of the second row), lower tile 11.
+  assert.deepEqual(r.c22, ['80%', '100%', '100%', '100%']);
+  // Counter 1: card 3, upper tile 6 (first column of the second row).
+  assert.deepEqual(r.c1, ['0%', '100%']);
+  assert.equal(r.plain.tx, `${((r.plain.card * 2) % 6) * 20}%`);
+  assert.deepEqual(r.kids, ['half top back', 'half bot back', 'half top fold', 'half bot unfold', 'seam']);
+  assert.equal(r.val, null);
+});
