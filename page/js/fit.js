@@ -9,8 +9,10 @@
 const WORD_ROOM = 0.86;
 /** The padding of a word module: two no-break spaces. */
 const WORD_PAD = '\u00A0\u00A0';
-/** Canvas size at which glyph ink is measured; ink scales with the size. */
-const INK_REF_PX = 100;
+/** Canvas size at which glyph ink is measured: ink scales with the size, and
+ * the canvas rounds its ink bounds to whole pixels, so a large size keeps them
+ * exact enough for any face size. */
+const INK_REF_PX = 1000;
 /** Passes of the face fit before it settles. */
 const FIT_PASSES = 5;
 

@@ -1,0 +1,218 @@
+// Fitting faces into strip and board modules in the packed page in Chromium:
+// every face of a drum stays inside its module, word modules take their
+// widest word and squeeze together within 86% of the usable width, and the
+// fits follow the window.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, js } from './harness.mjs';
+
+let env;
+let page;
+before(async () => {
+  env = await startPage();
+  ({ page } = await env.open({ viewport: { width: 1280, height: 720 } }));
+});
+after(async () => { await env.close(); });
+
+/** Switches the interface language the way the panel does. */
+function useLang(code) {
+  return js(page, `(S.lang = arg, change(), S.lang)`, code);
+}
+
+/** The ink box of every face at the face text's size now, measured on a
+ * canvas of the test's own, against the strip module's height. */
+const INK_CHECK = `(faces) => {
+  const el = document.getElementById('strip');
+  const span = el.querySelector('.half span');
+  const cs = getComputedStyle(span);
+  const size = parseFloat(cs.fontSize);
+  const H = parseFloat(getComputedStyle(strip[0]).height);
+  const ctx = document.createElement('canvas').getContext('2d');
+  ctx.font = cs.fontWeight + ' ' + size + 'px ' + cs.fontFamily;
+  let A = 0, D = 0;
+  for (const f of faces) {
+    const m = ctx.measureText(f);
+    A = Math.max(A, m.actualBoundingBoxAscent);
+    D = Math.max(D, m.actualBoundingBoxDescent);
+  }
+  const z = ctx.measureText(typeof num === 'function' ? num('0') : '0');
+  const base = H / 2 + (z.fontBoundingBoxAscent - z.fontBoundingBoxDescent) / 2;
+  const shift = (parseFloat(cs.getPropertyValue('--nudge')) || 0) * size + parseFloat(el.style.getPropertyValue('--panlift')) * size;
+  return { H, inkTall: A + D, top: base - A + shift, bottom: base + D + shift,
+    panfit: el.style.getPropertyValue('--panfit'), panlift: el.style.getPropertyValue('--panlift') };
+}`;
+
+test('faces of every drum stay inside the strip module; only an overflowing drum is scaled down', async () => {
+  await useLang('en');
+  const vietnamese = 'ÀÁẢÃẠĂẰẮẲẴẶÂẦẤẨẪẬÈÉẺẼẸÊỀẾỂỄỆÌÍỈĨỊÒÓỎÕỌÔỒỐỔỖỘƠỜỚỞỠỢÙÚỦŨỤƯỪỨỬỮỰỲÝỶỸỴĐ';
+  // [what, drum faces, face size as a share of the module height ('' keeps the page's own)]
+  const cases = [
+    ['the default drum at the page\'s size', " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:'-", ''],
+    ['Polish accents, large faces', " ABCDEFGHIJKLMNOPQRSTUVWXYZĄĆĘŁŃÓŚŹŻ0123456789", '1.05'],
+    ['Vietnamese tone marks, large faces', ' ABCDEFGHIJKLMNOPQRSTUVWXYZ' + vietnamese, '1.05'],
+    ['descenders only, large faces', ' gjpqyQ,', '1.3'],
+  ];
+  for (const [what, faces, share] of cases) {
+    const r = await js(page, `(() => {
+      const [faces, share] = arg;
+      const el = document.getElementById('strip');
+      if (share) el.style.setProperty('--sfs', 'calc(var(--sdh) * ' + share + ')'); else el.style.removeProperty('--sfs');
+      for (const m of strip) m.drum = faces;
+      el.style.setProperty('--panfit', '0.5');
+      el.style.setProperty('--panlift', '0.3em');
+      fitPanels(panelStrings(strip), el);
+      const unscaled = (() => { const k = parseFloat(el.style.getPropertyValue('--panfit'));
+        return parseFloat(getComputedStyle(el.querySelector('.half span')).fontSize) / k; })();
+      return { ...(${INK_CHECK})([...new Set(faces)].filter((f) => f.trim())), unscaled };
+    })()`, [faces, share]);
+    const k = Number(r.panfit);
+    assert.match(r.panfit, /^\d\.\d{4}$/, `${what}: four decimals`);
+    assert.match(r.panlift, /^-?\d+\.\d{4}em$/, `${what}: lift in em`);
+    // The canvas rounds ink bounds to whole pixels: a pixel of slack.
+    assert.ok(r.inkTall <= r.H + 1, `${what}: ink ${r.inkTall} fits ${r.H}`);
+    assert.ok(r.top >= -1 && r.bottom <= r.H + 1, `${what}: ink from ${r.top} to ${r.bottom} inside 0..${r.H}`);
+    if (share === '') assert.equal(k, 1, `${what}: nothing to shrink`);
+    else assert.ok(k < 1 && Math.abs(r.inkTall - r.H) <= 2, `${what}: scaled until the ink fills the module (k ${k}, ink ${r.inkTall}, H ${r.H})`);
+  }
+  await js(page, `(document.getElementById('strip').style.removeProperty('--sfs'), fitDrums())`);
+});
+
+test('fitting without faces resets, and without a face text leaves the previous values', async () => {
+  const r = await js(page, `(() => {
+    const el = document.getElementById('strip');
+    el.style.setProperty('--panfit', '0.7000');
+    el.style.setProperty('--panlift', '0.1000em');
+    fitPanels([' ', ''], el);
+    const blank = [el.style.getPropertyValue('--panfit'), el.style.getPropertyValue('--panlift')];
+    const bare = document.createElement('div');
+    bare.style.setProperty('--panfit', '0.7000');
+    document.body.appendChild(bare);
+    fitPanels(['A'], bare);
+    const none = bare.style.getPropertyValue('--panfit');
+    bare.remove();
+    fitDrums();
+    return { blank, none };
+  })()`);
+  assert.deepEqual(r, { blank: ['1', '0em'], none: '0.7000' });
+});
+
+test('panelStrings lists each inked face of the modules\' drums once', async () => {
+  const cases = [
+    ['letter drums', [{ drum: ' AB' }, { drum: 'BC' }], ['A', 'B', 'C']],
+    ['word drums', [{ drum: ['', 'یہ', 'سال'] }, { drum: ['سال', '2025'] }], ['یہ', 'سال', '2025']],
+    ['a module without a drum takes the default one', [{}], [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:\'-']],
+    ['no modules', [], []],
+  ];
+  for (const [what, mods, want] of cases) assert.deepEqual(await js(page, 'panelStrings(arg)', mods), want, what);
+});
+
+test('measurePanel gives the larger of the laid-out and the ink width', async () => {
+  const r = await js(page, `(() => {
+    const host = strip[0];
+    const cs = getComputedStyle(host.querySelector('.half.bot.back span'));
+    const w = (t) => measurePanel(t, host);
+    return { one: w('W'), three: w('WWW'), empty: w(''), pad: w('\\u00A0\\u00A0'), ink: inkWide('WWW', cs),
+      overhang: w('ƒ'), overhangInk: inkWide('ƒ', cs), left: host.querySelectorAll('span').length };
+  })()`);
+  assert.ok(r.one > 0 && r.three > 2.5 * r.one, JSON.stringify(r));
+  assert.equal(r.empty, 0);
+  assert.ok(r.pad > 0, 'two no-break spaces have a width');
+  assert.ok(r.three >= r.ink && r.overhang >= r.overhangInk, 'never below the ink width');
+  assert.equal(r.left, 4, 'the measuring copies are gone');
+});
+
+/** The strip's word modules: their widths and squeeze, and what the test
+ * measures they want (widest word plus two no-break spaces). */
+const WORD_STATE = `(() => {
+  const w = (t) => measurePanel(t, strip[0]);
+  const pad = w('\\u00A0\\u00A0');
+  return { room: safeWidth() * 0.86, n: strip.length,
+    wants: strip.map((m) => Math.max(0, ...m.drum.map(w)) + pad),
+    widths: strip.map((m) => parseFloat(m.style.width)),
+    sx: strip.map((m) => m.style.getPropertyValue('--sx')) };
+})()`;
+
+test('strip word modules take their widest word and squeeze together beyond 86% of the usable width', async () => {
+  await useLang('ur');
+  const long = ['', 'ستمبرستمبرستمبرستمبر', 'اتوار', '2026'];
+  for (const [what, drum] of [['short words', ['', 'یہ', '1']], ['long words', long]]) {
+    await js(page, `(strip.forEach((m) => { m.drum = arg; }), sizeWordCells())`, drum);
+    const s = await js(page, WORD_STATE);
+    assert.equal(s.n, 7, 'seven word modules');
+    const sum = s.wants.reduce((a, b) => a + b, 0);
+    const k = sum > s.room ? s.room / sum : 1;
+    if (what === 'long words') assert.ok(k < 1, `${what}: the row is too wide (${sum} > ${s.room})`);
+    else assert.equal(k, 1, `${what}: the row fits`);
+    s.widths.forEach((w, i) => assert.ok(Math.abs(w - s.wants[i] * k) < 0.02, `${what}: module ${i} ${w} ≈ ${s.wants[i]} × ${k}`));
+    for (const v of s.sx) assert.equal(v, k < 1 ? k.toFixed(4) : '', `${what}: squeeze`);
+    if (k < 1) assert.ok(Math.abs(s.widths.reduce((a, b) => a + b, 0) - s.room) < 0.2, `${what}: the row fills 86%`);
+  }
+
+  // In a letter language no width or squeeze is left behind.
+  await useLang('en');
+  const en = await js(page, `strip.map((m) => m.style.width + '|' + m.style.getPropertyValue('--sx'))`);
+  assert.deepEqual([...new Set(en)], ['|']);
+});
+
+test('board word modules fit every row, shrinking the whole board\'s text by the smallest factor', async () => {
+  await useLang('ar');
+  const r = await js(page, `(() => {
+    const el = document.getElementById('board');
+    const long = ['', 'سبتمبرسبتمبرسبتمبرسبتمبر', 'الأحد', '2026'];
+    for (const row of board) for (const m of row) m.drum = ['', 'قصير'];
+    board[2].forEach((m) => { m.drum = long; });
+    // Hidden board: nothing is measured or set.
+    const before = board[2][0].style.width;
+    sizeBoardWordCells();
+    const hidden = board[2][0].style.width === before && !el.style.getPropertyValue('--wordfit');
+    document.body.classList.add('page-board');
+    try {
+      sizeBoardWordCells();
+      const fit = el.style.getPropertyValue('--wordfit');
+      const w = (t) => measurePanel(t, board[0][0]);
+      const pad = w('\\u00A0\\u00A0');
+      const wants = board.map((row) => row.map((m) => Math.max(0, ...m.drum.map(w)) + pad));
+      const widths = board.map((row) => row.map((m) => parseFloat(m.style.width)));
+      el.style.removeProperty('--wordfit');
+      const full = board[2].map((m) => Math.max(0, ...m.drum.map((t) => measurePanel(t, board[0][0]))) + measurePanel('\\u00A0\\u00A0', board[0][0]));
+      el.style.setProperty('--wordfit', fit);
+      return { hidden, fit, wants, widths, full, room: safeWidth() * 0.86, sized: el.dataset.sized, sig: boardSizeSig(),
+        sx: board.flat().map((m) => m.style.getPropertyValue('--sx')).join('') };
+    } finally {
+      document.body.classList.remove('page-board');
+    }
+  })()`);
+  assert.ok(r.hidden, 'a hidden board is left alone');
+  const k = r.room / r.full.reduce((a, b) => a + b, 0);
+  assert.ok(k < 1, 'the long row needs shrinking');
+  assert.equal(r.fit, k.toFixed(4), 'the board\'s text shrinks by the long row\'s factor');
+  r.widths.forEach((row, i) => row.forEach((w, j) => assert.ok(Math.abs(w - r.wants[i][j]) < 0.02,
+    `row ${i} module ${j}: ${w} is its widest word at the smaller size (${r.wants[i][j]})`)));
+  assert.equal(r.sx, '', 'board text is not squeezed');
+  assert.equal(r.sized, r.sig, 'the sizing signature is kept on the board');
+  await useLang('en');
+});
+
+test('the usable width is the probe inset by the safe-area insets, and a resize refits the words', async () => {
+  const inset = await js(page, `(() => {
+    const root = document.documentElement.style;
+    root.setProperty('--sa-l', '30px');
+    root.setProperty('--sa-r', '50px');
+    const w = [safeWidth(), innerWidth];
+    root.removeProperty('--sa-l');
+    root.removeProperty('--sa-r');
+    return w;
+  })()`);
+  assert.deepEqual(inset, [1280 - 80, 1280]);
+
+  await useLang('ur');
+  const long = ['', 'ستمبرستمبرستمبرستمبر', 'اتوار'];
+  await js(page, `(strip.forEach((m) => { m.drum = arg; }), sizeWordCells())`, long);
+  const wide = await js(page, `strip.reduce((a, m) => a + parseFloat(m.style.width), 0)`);
+  assert.ok(Math.abs(wide - 1280 * 0.86) < 0.5, `row fills 86% of 1280 (${wide})`);
+  await page.setViewportSize({ width: 1000, height: 720 });
+  await page.waitForFunction(() => Math.abs(strip.reduce((a, m) => a + parseFloat(m.style.width), 0) - 860) < 0.5,
+    null, { timeout: 10000 });
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await useLang('en');
+});
