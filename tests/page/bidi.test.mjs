@@ -7,6 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { startPage, js } from './harness.mjs';
+import { unicodeBidiClasses, FOLD } from '../../tools/gen_bidi_classes.mjs';
 
 const CASES = JSON.parse(readFileSync(new URL('./data/bidi_cases.json', import.meta.url), 'utf8'));
 
@@ -124,4 +125,16 @@ test('classes of the characters the page shows', async () => {
   ];
   const got = await js(page, `arg.map(([c]) => bidiClass(c, 0))`, cases);
   cases.forEach(([c, want], i) => assert.equal(got[i], want, `U+${c.charCodeAt(0).toString(16).toUpperCase()}`));
+});
+
+test('the class table in the page agrees with the Unicode data for every code unit', async () => {
+  const uni = unicodeBidiClasses();
+  const want = uni.map((c) => FOLD[c]).join('');
+  const got = await js(page, `(() => { let s = ''; for (let c = 0; c < 0x10000; c++) s += bidiClass(String.fromCharCode(c), 0); return s; })()`);
+  assert.equal(got.length, want.length);
+  const differ = [];
+  for (let c = 0; c < want.length && differ.length < 5; c++) {
+    if (got[c] !== want[c]) differ.push(`U+${c.toString(16).toUpperCase()} ${got[c]} (want ${want[c]})`);
+  }
+  assert.deepEqual(differ, [], 'regenerate with node tools/gen_bidi_classes.mjs');
 });
