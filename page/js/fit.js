@@ -89,7 +89,6 @@ function measurePanels(texts, host) {
     s.setAttribute('aria-hidden', 'true');
     s.style.cssText = 'position:absolute;left:0;right:auto;top:0;width:auto;max-width:none;' +
       'visibility:hidden;white-space:nowrap;pointer-events:none;--sx:1';
-    if (!at.half) s.className = 'face';
     return s;
   };
   // The font of a copy decides its width; copies of one host share it.
