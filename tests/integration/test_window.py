@@ -1,0 +1,184 @@
+'''The main window: its remembered size and mode, F11 and Escape, and the cover that hides
+a fullscreen switch until the page has painted at the new size.'''
+
+import os
+import time
+import unittest
+
+import harness
+from harness import Desktop, Host, wait_until, write_state
+
+# Records every "painted" report the page is about to post: the host's injected script
+# builds it with JSON.stringify.
+PAINTED_SPY = ("window.__painted = []; (function (s) { JSON.stringify = function (v) {"
+               " if (v && v.type === 'painted') __painted.push(v.n); return s.apply(JSON, arguments); };"
+               " })(JSON.stringify), 1")
+KEY_SPY = ("window.__keys = []; addEventListener('keydown', function (e) {"
+           " if (['Shift', 'Control', 'Alt', 'Meta'].indexOf(e.key) < 0)"
+           " __keys.push((e.shiftKey ? 'Shift+' : '') + e.key); }), 1")
+# The page never sees its size change, so it never reports "painted".
+DEAF_TO_RESIZE = ("(function (add) { window.addEventListener = function (t) {"
+                  " if (t === 'resize') return; return add.apply(this, arguments); }; })(window.addEventListener), 1")
+
+
+def distinct_colours(desktop, png):
+    return int(desktop.run(['identify', '-format', '%k', png], check=True).stdout)
+
+
+def screenshot_of_the_clock(desktop, name):
+    '''Waits until the page has drawn more than its dark background, and keeps that picture.'''
+    return wait_until(lambda: (lambda shot: shot if distinct_colours(desktop, shot) > 50 else None)(
+        desktop.screenshot(name)), harness.STEP_TIMEOUT, interval=1, what='the clock on the screen')
+
+
+class StartTest(unittest.TestCase):
+    def test_first_start_is_fullscreen_and_saves_the_default_state_before_the_page_loads(self):
+        with Desktop() as d:
+            h = Host(d)
+            first = h.wait_for('state 980,470,1')
+            self.assertNotIn('ready', h.texts()[:first])
+            self.assertEqual(h.state_file().read_text(), '980,470,1')
+
+            w = h.window()
+            self.assertEqual(d.prop(w, 'WM_NAME'), 'WM_NAME(STRING) = "Tockwheel"')
+            wait_until(lambda: d.is_fullscreen(w), harness.STEP_TIMEOUT, what='fullscreen')
+            wait_until(lambda: d.geometry(w)[:2] == harness.SCREEN_SIZE, harness.STEP_TIMEOUT,
+                       what='the window to fill the screen')
+
+            h.wait_ready()
+            # The start-up switch happens before the page exists: nothing to cover.
+            self.assertFalse([t for t in h.texts() if t.startswith('cover ')])
+            self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
+            self.assertEqual(h.eval('window.TOCKWHEEL_PLATFORM'), 'linux')
+
+            # The clock page draws more than the dark boot colour.
+            screenshot_of_the_clock(d, 'clock-fullscreen.png')
+
+    def test_a_windowed_state_file_opens_that_window_and_is_not_rewritten(self):
+        with Desktop() as d:
+            home = d.new_home()
+            path = write_state(home, '1280,720,0')
+            os.utime(path, (1_000_000_000, 1_000_000_000))
+            h = Host(d, home=home)
+            w = h.window()
+            wait_until(lambda: d.geometry(w)[:2] == (1280, 720), harness.STEP_TIMEOUT, what='a 1280 x 720 window')
+            h.wait_ready()
+            self.assertFalse(d.is_fullscreen(w))
+            self.assertFalse([t for t in h.texts() if t.startswith('state ')])
+            self.assertEqual(path.read_text(), '1280,720,0')
+            self.assertEqual(path.stat().st_mtime, 1_000_000_000)
+            screenshot_of_the_clock(d, 'clock-windowed.png')
+
+
+class KeysTest(unittest.TestCase):
+    def test_f11_and_escape_switch_behind_a_cover_and_other_keys_reach_the_page(self):
+        with Desktop() as d:
+            home = d.new_home()
+            path = write_state(home, '1280,720,0')
+            h = Host(d, home=home)
+            w = h.window()
+            h.wait_ready()
+            h.eval(PAINTED_SPY)
+            h.eval(KEY_SPY)
+
+            # F11: covered switch to fullscreen; the page's script reports this generation.
+            m = h.mark()
+            d.key('F11', wid=w)
+            h.wait_for('uncover 1', start=h.wait_for('state 1280,720,1', start=h.wait_for('cover 1', start=m)))
+            wait_until(lambda: d.is_fullscreen(w), harness.STEP_TIMEOUT, what='fullscreen')
+            wait_until(lambda: 1 in h.eval('__painted'), harness.STEP_TIMEOUT, what='the page to report painted 1')
+            self.assertEqual(path.read_text(), '1280,720,1')
+
+            # Escape in fullscreen: back to the remembered size, not the fullscreen size.
+            m = h.mark()
+            d.key('Escape', wid=w)
+            h.wait_for('uncover 2', start=h.wait_for('state 1280,720,0', start=h.wait_for('cover 2', start=m)))
+            wait_until(lambda: not d.is_fullscreen(w), harness.STEP_TIMEOUT, what='windowed')
+            wait_until(lambda: d.geometry(w)[:2] == (1280, 720), harness.STEP_TIMEOUT, what='1280 x 720 again')
+            wait_until(lambda: 2 in h.eval('__painted'), harness.STEP_TIMEOUT, what='the page to report painted 2')
+            self.assertEqual(path.read_text(), '1280,720,0')
+
+            # The window uses F11 and Escape (in fullscreen) itself; the page never saw them.
+            self.assertEqual(h.eval('__keys'), [])
+
+            # Shift+F11, and Escape while windowed, pass to the page and switch nothing.
+            m = h.mark()
+            d.key('shift+F11', wid=w)
+            d.key('Escape', wid=w)
+            wait_until(lambda: len(h.eval('__keys')) >= 2, harness.STEP_TIMEOUT, what='the keys in the page')
+            self.assertEqual(h.eval('__keys'), ['Shift+F11', 'Escape'])
+            self.assertEqual([t for t in h.settle() if not t.startswith('zoom ')], [])
+            self.assertEqual([t for t in h.texts(m) if t.startswith(('state ', 'cover '))], [])
+            self.assertFalse(d.is_fullscreen(w))
+            self.assertEqual(path.read_text(), '1280,720,0')
+
+
+def painted(n):
+    # Written out, not built with JSON.stringify, so that the spy does not count it.
+    return 'window.webkit.messageHandlers.flip.postMessage(\'{"type":"painted","n":%d}\')' % n
+
+
+class CoverTest(unittest.TestCase):
+    def test_only_the_latest_switch_is_uncovered_by_its_report_or_after_the_wait(self):
+        with Desktop() as d:
+            home = d.new_home()
+            write_state(home, '1024,600,0')
+            h = Host(d, home=home)
+            w = h.window()
+            h.wait_ready()
+            h.eval(PAINTED_SPY)
+
+            # Two quick F11: generations 1 and 2. The first one's report or wait never lifts
+            # the second cover.
+            m = h.mark()
+            d.run(['xdotool', 'windowactivate', '--sync', str(w)])
+            d.run(['xdotool', 'key', 'F11', 'F11'], check=True)
+            c1 = h.wait_for('cover 1', start=m)
+            s1 = h.wait_for('state 1024,600,1', start=c1)
+            c2 = h.wait_for('cover 2', start=s1)
+            h.wait_for('state 1024,600,0', start=c2)
+            h.wait_for('uncover 2', start=c2)
+            time.sleep(3.0 * harness.SLOW)  # past the first switch's wait as well
+            self.assertNotIn('uncover 1', h.texts(m))
+            self.assertEqual(h.texts(m).count('uncover 2'), 1)
+            wait_until(lambda: not d.is_fullscreen(w), harness.STEP_TIMEOUT, what='windowed')
+
+            # From here on the page never sees its size change, so it never reports by itself.
+            h.eval(DEAF_TO_RESIZE)
+            h.eval('__painted = [], 1')
+
+            # Reports of other generations leave the cover up for the whole wait of 2.5 s.
+            m = h.mark()
+            d.key('F11', wid=w)
+            c3 = h.wait_for('cover 3', start=m)
+            h.eval(painted(2) + ', ' + painted(4) + ', ' + painted(4294967295) + ', 1')
+            u3 = h.wait_for('uncover 3', start=c3)
+            self.assertGreaterEqual(h.time_of(u3) - h.time_of(c3), 2.4)
+            self.assertEqual(h.eval('__painted'), [])
+            wait_until(lambda: d.is_fullscreen(w), harness.STEP_TIMEOUT, what='fullscreen')
+
+            # The report of the current generation lifts the cover at once. (On a very busy
+            # machine the report may come after the wait; then the next switch tries again.)
+            for generation in range(4, 10):
+                m = h.mark()
+                d.key('F11', wid=w)
+                cover = h.wait_for('cover %d' % generation, start=m)
+                sent = h.mark()
+                h.eval(painted(generation) + ', 1')
+                if h.time_of(sent) - h.time_of(cover) > 1.5:
+                    h.wait_for('uncover %d' % generation, start=cover)
+                    continue
+                lifted = h.wait_for('uncover %d' % generation, start=cover)
+                self.assertGreaterEqual(lifted, sent)
+                self.assertLess(h.time_of(lifted) - h.time_of(cover), 2.4)
+                break
+            else:
+                self.fail('the page channel never answered within 1.5 s of a switch')
+
+
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
+
+
+if __name__ == '__main__':
+    unittest.main()
