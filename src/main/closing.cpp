@@ -59,7 +59,6 @@ void on_run_event(shell::App&, shell::RunEvent event) {
     sender.reset();  // closes the channel
   }
   test_report("exit");
-  destroy_ui_state();  // the loop ends with this event; nothing reads the record after it
 }
 
 }  // namespace tw
