@@ -1,0 +1,108 @@
+'''One clock per desktop session: a second start hands its arguments to the running clock
+over the session bus and ends; links given at the first start wait for the page.'''
+
+import json
+import time
+import unittest
+
+import harness
+from harness import PYTHON, Desktop, Host, wait_until
+
+TOKEN_A = 'A' * 32
+TOKEN_B = 'b-_9' * 10  # 40 characters
+
+
+def theme_call(theme_id):
+    return 'call window.tockWheelOpenStoreTheme && window.tockWheelOpenStoreTheme(%s)' % json.dumps(theme_id)
+
+
+def link_call(token):
+    return 'call window.tockWheelLink && window.tockWheelLink(%s)' % json.dumps(token)
+
+
+def calls(lines):
+    return [t for t in lines if t.startswith('call ')]
+
+
+class HandOffTest(unittest.TestCase):
+    def test_a_second_start_hands_over_its_links_and_brings_the_clock_to_the_front(self):
+        with Desktop() as d:
+            first = Host(d)
+            w = first.window()
+            first.wait_ready()
+
+            # With links: the second start ends with status 0 without a window of its own; the
+            # first delivers the links in argument order, skips the rest, and raises.
+            m = first.mark()
+            second = Host(d, home=first.home, args=[
+                'tockwheel://theme/abc', 'some-file.txt', 'tockwheel://link?k=' + TOKEN_A,
+                'TockWheel://THEME/def/', 'tockwheel://theme/Bad'])
+            self.assertEqual(second.wait_exit(), 0)
+            self.assertEqual(second.texts(), [])
+            raised = first.wait_for('raised', start=m)
+            self.assertEqual(calls(first.texts(m)[:raised - m]),
+                             [theme_call('abc'), link_call(TOKEN_A), theme_call('def')])
+            self.assertEqual(len(d.visible_windows()), 1)
+
+            # Without arguments: nothing is delivered, and a minimised clock comes back.
+            d.run(['xdotool', 'windowminimize', '--sync', w], check=True)
+            wait_until(lambda: not d.visible_windows(), harness.STEP_TIMEOUT, what='the window minimised')
+            m = first.mark()
+            second = Host(d, home=first.home)
+            self.assertEqual(second.wait_exit(), 0)
+            self.assertEqual(second.texts(), [])
+            first.wait_for('raised', start=m)
+            self.assertEqual(calls(first.texts(m)), [])
+            wait_until(lambda: d.visible_windows() == [w], harness.STEP_TIMEOUT, what='the window shown again')
+            self.assertNotIn('_NET_WM_STATE_HIDDEN', d.net_wm_state(w))
+
+    def test_links_of_the_first_start_reach_the_page_once_it_is_ready_last_of_each_kind_token_first(self):
+        with Desktop() as d:
+            h = Host(d, args=['tockwheel://theme/first', 'tockwheel://link?k=' + TOKEN_A, 'notes.txt',
+                              'tockwheel://theme/second', 'tockwheel://link?k=' + TOKEN_B])
+            ready = h.wait_ready()
+            self.assertEqual(calls(h.texts()[:ready]), [])
+            h.wait_for(theme_call('second'), start=ready)
+            h.settle()
+            self.assertEqual(calls(h.texts(ready)), [link_call(TOKEN_B), theme_call('second')])
+
+
+def start_owner(desktop, mode):
+    out = desktop.tmp / ('owner-%s.out' % mode)
+    desktop.spawn([PYTHON, harness.HERE / 'link_owner.py', mode], stdout=open(out, 'w'), log='owner-' + mode)
+    wait_until(lambda: out.exists() and 'owned' in out.read_text(), harness.STEP_TIMEOUT, what='the stand-in owner')
+    return lambda: [json.loads(t[5:]) for t in out.read_text().splitlines() if t.startswith('open ')]
+
+
+class UnansweredOwnerTest(unittest.TestCase):
+    def check_gives_up_and_opens_its_own_window(self, mode, least_seconds):
+        with Desktop() as d:
+            opens = start_owner(d, mode)
+            started = time.monotonic()
+            h = Host(d, args=['tockwheel://theme/abc'])
+            first_line = h.wait_for('state 980,470,1', timeout=harness.READY_TIMEOUT)
+            self.assertGreaterEqual(h.time_of(first_line) - started, least_seconds)
+            self.assertEqual(opens(), [['tockwheel://theme/abc']] * 25)
+            h.window()
+            ready = h.wait_ready()
+            # Running alone, it keeps its own link for its page.
+            h.wait_for(theme_call('abc'), start=ready)
+            self.assertIsNone(h.proc.poll())
+
+    def test_an_owner_that_refuses_is_tried_25_times_then_the_clock_starts_alone(self):
+        # 25 tries, 200 ms apart.
+        self.check_gives_up_and_opens_its_own_window('refuse', 25 * 0.2)
+
+    @harness.long_running
+    @unittest.skipUnless(harness.slow_tests_enabled(), 'slow test (TOCKWHEEL_SLOW_TESTS=0)')
+    def test_an_owner_that_never_answers_is_tried_25_times_then_the_clock_starts_alone(self):
+        # 25 tries of up to 3 s each, 200 ms apart: about 80 s.
+        self.check_gives_up_and_opens_its_own_window('silent', 25 * 3.2 - 1)
+
+
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
+
+
+if __name__ == '__main__':
+    unittest.main()
