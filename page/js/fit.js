@@ -369,9 +369,11 @@ function initFitProbes() {
   if (probe && typeof ResizeObserver === 'function') new ResizeObserver(probeChanged).observe(probe);
   window.addEventListener('resize', probeChanged);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', probeChanged);
-  // Faces measured before the fonts arrived were measured in a fallback.
+  // Faces measured before the fonts arrived were measured in a fallback. The
+  // refit waits a turn so that the clock face, refitted to the same fonts,
+  // has set the face sizes first.
   if (document.fonts && document.fonts.status !== 'loaded' && document.fonts.ready) {
-    document.fonts.ready.then(() => { INK_CACHE.clear(); WIDTH_CACHE.clear(); refitAll(); }, () => {});
+    document.fonts.ready.then(() => setTimeout(() => { INK_CACHE.clear(); WIDTH_CACHE.clear(); refitAll(); }, 0), () => {});
   }
   probeChanged();
 }
