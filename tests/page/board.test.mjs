@@ -9,8 +9,9 @@ before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
 async function open(fields = {}) {
-  // pages "clock" keeps the page timer from turning on its own; tests turn by hand.
-  return env.open({ time: '2026-09-30T10:00:00', stored: { lang: 'en', pages: 'clock', random: false, ...fields } });
+  // Clock and board take turns only every 30 minutes and the board stays 45 s,
+  // so the page timer leaves the turns to the tests.
+  return env.open({ time: '2026-09-30T10:00:00', stored: { lang: 'en', pages: 'auto', boardEvery: 1800, boardHold: 45, random: false, ...fields } });
 }
 
 /** Rows of a layout as texts (letters) or "|"-joined words. */
@@ -109,7 +110,7 @@ test('turning while a turn runs does nothing', async () => {
   const { page } = await open({ custom: 'X', phraseOff: ['@built'] });
   await js(page, `goTo('board')`);
   await page.clock.runFor(300);
-  await js(page, `goTo('clock'); goTo('board')`);
+  await js(page, `(() => { goTo('clock'); goTo('board'); })()`);
   await page.clock.runFor(5000);
   assert.deepEqual(await js(page, `[turning, page]`), [false, 'board']);
 });
@@ -135,7 +136,7 @@ test('back to the clock: every module spins to its blank and goes, the clock sho
   const { page } = await open({ custom: 'HELLO', phraseOff: ['@built'] });
   await js(page, `goTo('board')`);
   await page.clock.runFor(5500);
-  await js(page, `board[0][0].drum = 'ABC'; goTo('clock')`);
+  await js(page, `(() => { board[0][0].drum = 'ABC'; goTo('clock'); })()`);
   const during = await js(page, `({ lent: board[0][0].lent, drum: board[0][0].drum, img: document.getElementById('clock').style.getPropertyValue('mask-image') })`);
   assert.deepEqual({ ...during, img: /transparent|rgba\(0, 0, 0, 0\)/.test(during.img) }, { lent: 'ABC', drum: 'ABC ', img: true });
   await page.clock.runFor(2000);
