@@ -110,24 +110,24 @@ function englishRow() {
 }
 
 const AM_PM = ['AM', 'PM'];
-const SQUARE = { cells: 14, square: true, perCell: true };
-const WORDS = { cells: 7, words: true, perCell: true };
+const SQUARE_CELLS = { cells: 14, square: true, perCell: true };
+const WORD_CELLS = { cells: 7, words: true, perCell: true };
 
 /** The layout of every interface language, keyed by its code. */
 const BOARD = {
   en: englishRow(),
-  zh: layoutRow('zh', { ...SQUARE, pool: 'ZH', font: BOARD_FONTS.sc }, '{M}月{D}日{W}', null, chineseDayPart),
-  yue: layoutRow('yue', { ...SQUARE, pool: 'ZT', font: BOARD_FONTS.tc }, '{M}月{D}日{W}', null, chineseDayPart),
-  'zh-Hant': layoutRow('zh-Hant', { ...SQUARE, pool: 'ZT', font: BOARD_FONTS.tc }, '{M}月{D}日{W}', null, chineseDayPart),
-  ja: layoutRow('ja', { ...SQUARE, pool: 'JA', font: BOARD_FONTS.ja }, '{M}月{D}日{W}', null, ['午前', '午後']),
-  ko: layoutRow('ko', { ...SQUARE, pool: 'KO', font: BOARD_FONTS.ko }, '{M}월{D}일{W}', null, ['오전', '오후']),
+  zh: layoutRow('zh', { ...SQUARE_CELLS, pool: 'ZH', font: BOARD_FONTS.sc }, '{M}月{D}日{W}', null, chineseDayPart),
+  yue: layoutRow('yue', { ...SQUARE_CELLS, pool: 'ZT', font: BOARD_FONTS.tc }, '{M}月{D}日{W}', null, chineseDayPart),
+  'zh-Hant': layoutRow('zh-Hant', { ...SQUARE_CELLS, pool: 'ZT', font: BOARD_FONTS.tc }, '{M}月{D}日{W}', null, chineseDayPart),
+  ja: layoutRow('ja', { ...SQUARE_CELLS, pool: 'JA', font: BOARD_FONTS.ja }, '{M}月{D}日{W}', null, ['午前', '午後']),
+  ko: layoutRow('ko', { ...SQUARE_CELLS, pool: 'KO', font: BOARD_FONTS.ko }, '{M}월{D}일{W}', null, ['오전', '오후']),
   es: layoutRow('es', { accents: 'es' }, '{W} {D} DE {M}', '{D} DE {M}', AM_PM),
   pt: layoutRow('pt', { accents: 'pt' }, '{W} {D} {M}', '{D} {M}', AM_PM),
   de: layoutRow('de', { accents: 'de' }, '{W}, {D}. {M}', '{D}. {M}', AM_PM),
-  mr: layoutRow('mr', { ...WORDS, font: BOARD_FONTS.mr }, '{W} {D} {M}', null, ['सकाळी', 'संध्याकाळी']),
-  ta: layoutRow('ta', { ...WORDS, boardCells: 3, font: BOARD_FONTS.ta }, '{W} {D} {M}', null, ['காலை', 'மாலை']),
-  te: layoutRow('te', { ...WORDS, boardCells: 3, font: BOARD_FONTS.te }, '{W} {D} {M}', null, ['ఉదయం', 'సాయంత్రం']),
-  bn: layoutRow('bn', { ...WORDS, font: BOARD_FONTS.bn }, '{W} {D} {M}', null, ['সকাল', 'বিকাল']),
+  mr: layoutRow('mr', { ...WORD_CELLS, font: BOARD_FONTS.mr }, '{W} {D} {M}', null, ['सकाळी', 'संध्याकाळी']),
+  ta: layoutRow('ta', { ...WORD_CELLS, boardCells: 3, font: BOARD_FONTS.ta }, '{W} {D} {M}', null, ['காலை', 'மாலை']),
+  te: layoutRow('te', { ...WORD_CELLS, boardCells: 3, font: BOARD_FONTS.te }, '{W} {D} {M}', null, ['ఉదయం', 'సాయంత్రం']),
+  bn: layoutRow('bn', { ...WORD_CELLS, font: BOARD_FONTS.bn }, '{W} {D} {M}', null, ['সকাল', 'বিকাল']),
   el: layoutRow('el', { alphabet: 'el' }, '{W} {D} {M}', null, ['ΠΜ', 'ΜΜ']),
   vi: layoutRow('vi', { alphabet: 'vi', perCell: true }, '{W} {D} {M}', null, ['SÁNG', 'CHIỀU']),
   id: layoutRow('id', {}, '{W} {D} {M}', null, ['PAGI', 'SORE']),
@@ -149,15 +149,15 @@ const BOARD = {
   nl: layoutRow('nl', {}, '{W} {D} {M}', null, AM_PM),
   tr: layoutRow('tr', { accents: 'tr', locale: 'tr' }, '{D} {M} {W}', null, ['ÖÖ', 'ÖS']),
   pl: layoutRow('pl', { cells: 30, accents: 'pl' }, '{W}, {D} {M}', '{D} {M}', AM_PM),
-  ur: layoutRow('ur', { ...WORDS, rtl: true, font: BOARD_FONTS.ur }, '{W}، {D} {M}', null, ['صبح', 'شام']),
-  ar: layoutRow('ar', { ...WORDS, rtl: true, font: BOARD_FONTS.ar }, '{W}، {D} {M}', null, ['ص', 'م']),
+  ur: layoutRow('ur', { ...WORD_CELLS, rtl: true, font: BOARD_FONTS.ur }, '{W}، {D} {M}', null, ['صبح', 'شام']),
+  ar: layoutRow('ar', { ...WORD_CELLS, rtl: true, font: BOARD_FONTS.ar }, '{W}، {D} {M}', null, ['ص', 'م']),
   he: layoutRow('he', { alphabet: 'he', rtl: true, font: BOARD_FONTS.he }, '{W}, {D} {M}', null, AM_PM),
   bg: layoutRow('bg', { alphabet: 'bg' }, '{W}, {D} {M}', null, AM_PM),
   uk: layoutRow('uk', { alphabet: 'uk' }, '{W}, {D} {M}', null, ['ДП', 'ПП']),
   ru: layoutRow('ru', { alphabet: 'ru' }, '{W}, {D} {M}', null, ['ДП', 'ПП']),
   it: layoutRow('it', { accents: 'it' }, '{W} {D} {M}', null, AM_PM),
   fr: layoutRow('fr', { accents: 'fr' }, '{W} {D} {M}', null, AM_PM),
-  hi: layoutRow('hi', { ...WORDS, indic: true, h24: false, font: BOARD_FONTS.hi }, '{D} {M} {Y}', null, ['am', 'pm'], hindiDigits),
+  hi: layoutRow('hi', { ...WORD_CELLS, indic: true, h24: false, font: BOARD_FONTS.hi }, '{D} {M} {Y}', null, ['am', 'pm'], hindiDigits),
 };
 
 /** The layout row of the board language: S.lang, or English for a code not in the table. */
