@@ -521,3 +521,16 @@ class ConcurrentSuite(unittest.BaseTestSuite):
 
 def concurrent(tests):
     return ConcurrentSuite(tests)
+
+
+def build_setting(name, default):
+    '''A cache variable of the build that made the binary (its web domain, say).'''
+    cache = BINARY.parent / 'CMakeCache.txt'
+    if cache.exists():
+        for line in cache.read_text(errors='replace').splitlines():
+            if line.startswith(name + ':'):
+                return line.split('=', 1)[1]
+    return default
+
+
+WEB_DOMAIN = build_setting('TOCKWHEEL_WEB_DOMAIN', 'tockwheel.example.com')

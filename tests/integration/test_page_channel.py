@@ -1,0 +1,170 @@
+'''The page's messages to the host, as a page would post them: window modes, links for the
+browser, store downloads, and the navigation rule that keeps the web view on its own page.'''
+
+import json
+import re
+import time
+import unittest
+
+import harness
+from harness import Desktop, Host, wait_until, write_state
+
+DOMAIN = harness.WEB_DOMAIN
+
+
+def padded(message, length, pad='x'):
+    '''The message's JSON text grown to `length` characters with a "pad" field.'''
+    text = json.dumps(dict(message, pad=''), ensure_ascii=False, separators=(',', ':'))
+    return text[:-2] + pad * (length - len(text)) + text[-2:]
+
+
+def only_host_lines(lines):
+    return [t for t in lines if not t.startswith(('result ', 'zoom '))]
+
+
+class MessagesTest(unittest.TestCase):
+    def test_messages_of_a_bad_shape_do_nothing(self):
+        with Desktop() as d:
+            d.start_mock('portal_mock.py', 'org.freedesktop.portal.Desktop', {'mode': 'ok'})
+            home = d.new_home()
+            path = write_state(home, '1024,600,0')
+            h = Host(d, home=home)
+            w = h.window()
+            h.wait_ready()
+            bad = [
+                '{"type":"window-mode","mode":"fullscreen"}',
+                '{"type":"window-mode","mode":"FULL"}',
+                '{"type":"window-mode"}',
+                '{"type":"window-mode","mode":1}',
+                '{"type":"Window-Mode","mode":"full"}',
+                '{"mode":"full"}',
+                '{"type":5,"mode":"full"}',
+                '[{"type":"window-mode","mode":"full"}]',
+                '42',
+                json.dumps('{"type":"window-mode","mode":"full"}'),
+                '{"type":"window-mode","mode":"full"',
+                '{"type":"awake","on":1}',
+                '{"type":"awake","on":"true"}',
+                '{"type":"awake"}',
+                '{"type":"open-url"}',
+                '{"type":"open-url","url":5}',
+                '{"type":"open-url","url":null}',
+                '{"type":"install-theme"}',
+                '{"type":"install-theme","id":7}',
+                '{"type":"update-install"}',
+                '{"type":"caption","text":"x"}',
+                '{"type":"notify-request"}',
+                padded({'type': 'window-mode', 'mode': 'full'}, 4097),
+                padded({'type': 'notify-schedule'}, 131073),
+            ]
+            for text in bad:
+                h.post(text)
+            # Not text at all: an object.
+            h.eval("window.webkit.messageHandlers.flip.postMessage({type: 'window-mode', mode: 'full'}), 1")
+            self.assertEqual(only_host_lines(h.settle()), [])
+            self.assertEqual(only_host_lines(h.texts(h.wait_for('ready'))[1:]), [])
+            self.assertEqual(d.mock_calls('org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop'), [])
+            self.assertFalse(d.is_fullscreen(w))
+            self.assertEqual(path.read_text(), '1024,600,0')
+
+            # The same channel at the limits: 4,096 characters pass, counted as characters
+            # (these are more bytes), and a long "notify-schedule" is taken and ignored.
+            m = h.mark()
+            h.post(padded({'type': 'notify-schedule'}, 131072))
+            h.post(padded({'type': 'window-mode', 'mode': 'full'}, 4096, pad='\u00e9'))
+            h.wait_for('state 1024,600,1', start=m)
+            wait_until(lambda: d.is_fullscreen(w), harness.STEP_TIMEOUT, what='fullscreen')
+
+    def test_window_mode_messages_switch_the_window(self):
+        with Desktop() as d:
+            home = d.new_home()
+            path = write_state(home, '1024,600,0')
+            h = Host(d, home=home)
+            w = h.window()
+            h.wait_ready()
+            for mode, fullscreen in (('full', True), ('window', False), ('toggle', True), ('toggle', False)):
+                with self.subTest(mode=mode, to_fullscreen=fullscreen):
+                    m = h.mark()
+                    h.post({'type': 'window-mode', 'mode': mode})
+                    h.wait_for('state 1024,600,%d' % fullscreen, start=m)
+                    wait_until(lambda: d.is_fullscreen(w) == fullscreen, harness.STEP_TIMEOUT, what='the mode')
+                    self.assertEqual(path.read_text(), '1024,600,%d' % fullscreen)
+                    h.wait_for(re.compile(r'uncover \d+'), start=m)
+            # The mode the window is already in: no switch, no cover, no write.
+            h.post({'type': 'window-mode', 'mode': 'window'})
+            self.assertEqual(only_host_lines(h.settle()), [])
+            self.assertEqual(d.geometry(w)[:2], (1024, 600))
+
+
+class LinksTest(unittest.TestCase):
+    def test_only_secure_links_to_the_web_domain_open_in_the_browser_and_not_in_a_burst(self):
+        with Desktop() as d:
+            h = Host(d)
+            h.wait_ready()
+            h.eval('window.__same_page = true, 1')
+            refused = [
+                'http://%s/store' % DOMAIN,
+                'https://user@%s/store' % DOMAIN,
+                'https://user:pw@%s/store' % DOMAIN,
+                'https://%s:8443/store' % DOMAIN,
+                'https://shop.%s/store' % DOMAIN,
+                'https://evil-%s/store' % DOMAIN,
+                'https://%s.evil.example/store' % DOMAIN,
+                'https://example.org/',
+                'https://%s/%s' % (DOMAIN, 'x' * (2049 - len('https://%s/' % DOMAIN))),
+                'slatedeck://app/slatedeck.html',
+                '',
+            ]
+            for url in refused:
+                h.post({'type': 'open-url', 'url': url})
+            self.assertEqual(only_host_lines(h.settle()), [])
+
+            # Allowed: the domain in any case, the default port dropped; a second link right
+            # after is not opened.
+            m = h.mark()
+            h.post({'type': 'open-url', 'url': 'https://%s:443/store?theme=abc' % DOMAIN.upper()})
+            h.post({'type': 'open-url', 'url': 'https://www.%s/second' % DOMAIN})
+            h.wait_for('open https://%s/store?theme=abc' % DOMAIN, start=m)
+            wait_until(lambda: h.opened_urls(), harness.STEP_TIMEOUT, what='the browser to be started')
+            self.assertEqual(h.opened_urls(), ['https://%s/store?theme=abc' % DOMAIN])
+            self.assertEqual(only_host_lines(h.settle(2.5)), [])
+
+            # A navigation away is refused; an allowed address goes to the browser instead.
+            m = h.mark()
+            h.eval("location.href = 'https://www.%s/connect', 1" % DOMAIN)
+            h.wait_for('open https://www.%s/connect' % DOMAIN, start=m)
+            wait_until(lambda: len(h.opened_urls()) == 2, harness.STEP_TIMEOUT, what='the browser again')
+            time.sleep(2.5 * harness.SLOW)
+
+            m = h.mark()
+            h.eval("location.href = 'https://example.org/', 1")
+            self.assertEqual(only_host_lines(h.settle(3)), [])
+            self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
+            self.assertIs(h.eval('window.__same_page'), True)
+            self.assertEqual(h.opened_urls()[-1], 'https://www.%s/connect' % DOMAIN)
+
+
+class StoreTest(unittest.TestCase):
+    def test_an_install_request_starts_a_download_whose_failure_reaches_the_page(self):
+        # The default store hosts do not exist, so the download fails; each request has its
+        # own worker.
+        with Desktop() as d:
+            h = Host(d)
+            h.wait_ready()
+            m = h.mark()
+            h.post({'type': 'install-theme', 'id': 'abc'})
+            h.post({'type': 'install-theme', 'id': 'abc'})
+            failed = re.compile(r'call window\.tockWheelThemeDownloadFailed && '
+                                r'window\.tockWheelThemeDownloadFailed\("Theme download failed: [^"]+","abc"\)')
+            first = h.wait_for(failed, timeout=harness.READY_TIMEOUT, start=m)
+            h.wait_for(failed, timeout=harness.READY_TIMEOUT, start=first + 1)
+            self.assertEqual(h.texts(m).count('install-theme abc'), 2)
+            self.assertLess(h.texts(m).index('install-theme abc'), first - m)
+
+
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
+
+
+if __name__ == '__main__':
+    unittest.main()
