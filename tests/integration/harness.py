@@ -216,6 +216,8 @@ class Desktop:
 
     def geometry(self, wid):
         out = self.run(['xwininfo', '-id', str(wid)]).stdout
+        if 'Width:' not in out:
+            return 0, 0, False  # the window is gone
         width = int(re.search(r'Width: (\d+)', out).group(1))
         height = int(re.search(r'Height: (\d+)', out).group(1))
         mapped = 'IsViewable' in out
