@@ -34,7 +34,7 @@ function isTurning() {
 
 /** An alert (a reminder's or the countdown's) is current. */
 function alertCurrent() {
-  return typeof alertOn === 'function' && !!alertOn();
+  return typeof currentAlert === 'function' && !!currentAlert();
 }
 
 /** One turn of the loop: announce, draw, dim, re-arm. */
@@ -130,10 +130,6 @@ function weatherTick() {
   }
 }
 
-function sameDay(a, b) {
-  return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
-}
-
 /** Every second: reminders, the page mode, the date roll-over and page turns. */
 function pagesTick() {
   if (document.hidden || isTurning()) return;
@@ -148,7 +144,7 @@ function pagesTick() {
     const today = dateLine(now);
     const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1, 12);
     if (!S.stripDate && stripShown === today) setStrip(stripText(now), true);
-    else if (S.stripDate && !sameDay(yesterday, now) && stripShown === dateLine(yesterday) && stripShown !== today) {
+    else if (S.stripDate && stripShown === dateLine(yesterday) && stripShown !== today) {
       setStrip(stripText(now), true);
     }
   }
