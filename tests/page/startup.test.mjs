@@ -1,15 +1,99 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js } from './harness.mjs';
+import { startPage, docWithPrelude, clockFaces, js } from './harness.mjs';
+
+// Wraps the page's start-up functions (top-level declarations live on window)
+// and records the order of calls, whether S existed at each, and listeners.
+const PRELUDE = `{
+window.order = [];
+const note = (name) => window.order.push({ name, S: typeof S === 'object' && S !== null });
+const watch = ['initSettings', 'buildClock', 'buildStrip', 'buildBoard', 'startTimers', 'initLayoutProbes', 'applyAll',
+  'render', 'tick', 'fitFace', 'firstRun', 'appLaunched', 'measurePans'];
+for (const n of Object.getOwnPropertyNames(window)) if (/^init[A-Z]/.test(n) && !watch.includes(n)) watch.push(n);
+for (const n of watch) {
+  const f = window[n];
+  if (typeof f !== 'function') continue;
+  window[n] = function (...a) { note(n); try { return f.apply(this, a); } finally { note(n + ':end'); } };
+}
+const add = EventTarget.prototype.addEventListener;
+EventTarget.prototype.addEventListener = function (...a) { note('listen:' + a[0]); return add.apply(this, a); };
+const raf = window.requestAnimationFrame;
+window.requestAnimationFrame = (cb) => raf((t) => { note('frame'); cb(t); });
+}`;
 
 let env;
-before(async () => { env = await startPage(); });
-after(async () => { await env.close(); });
+let watched;
+before(async () => {
+  env = await startPage();
+  watched = await startPage({ doc: docWithPrelude(PRELUDE) });
+});
+after(async () => { await env.close(); await watched.close(); });
 
-test('the page loads in a plain browser without throwing, hostPost answers false', async () => {
-  const { page, errors } = await env.open();
+test('the page loads in a plain browser without an error; hostPost answers false', async () => {
+  const { page, errors } = await env.open({ time: '2026-03-02T09:41:00' });
+  await page.clock.runFor(500);
   assert.deepEqual(errors, []);
+  assert.equal(await js(page, 'hostPost({ type: "drag" })'), false);
+  assert.equal(await js(page, 'appPlatform()'), 'browser');
+  assert.equal(await clockFaces(page), '0941');
   const csp = await js(page, `document.querySelector('meta[http-equiv="Content-Security-Policy"]').content`);
   assert.match(csp, /connect-src 'self' [^;]*https:\/\/api\.met\.no/);
   assert.match(csp, /object-src 'none'/);
+  assert.match(csp, /frame-src 'none'/);
+  assert.match(csp, /form-action 'none'/);
+  assert.match(csp, /worker-src 'none'/);
+  assert.match(csp, /font-src 'self' data: blob:/);
+});
+
+test('under the desktop host: JSON text goes to the "flip" handler, the platform is linux, keep-awake is switched on once', async () => {
+  const init = () => {
+    window.TOCKWHEEL_PLATFORM = 'linux';
+    window.posted = [];
+    window.webkit = { messageHandlers: { flip: { postMessage: (m) => window.posted.push(m) } } };
+  };
+  const { page, errors } = await env.open({ init, stored: { awake: false, awakeDesk: false } });
+  await page.clock.runFor(100);
+  assert.deepEqual(errors, []);
+  assert.equal(await js(page, 'appPlatform()'), 'linux');
+  assert.equal(await js(page, 'hostPost({ type: "window-mode", mode: "toggle" })'), true);
+  const posted = await js(page, 'window.posted');
+  assert.equal(typeof posted.at(-1), 'string');
+  assert.deepEqual(JSON.parse(posted.at(-1)), { type: 'window-mode', mode: 'toggle' });
+  assert.deepEqual(await js(page, '[S.awake, S.awakeDesk]'), [true, true]);
+  // Once switched on, the user's choice stands.
+  assert.deepEqual(await js(page, '(S.awake = false, applyAll(), [S.awake, S.awakeDesk])'), [false, true]);
+  // A handler that throws, or a message that cannot be written, is reported as not sent.
+  assert.equal(await js(page, '(window.webkit.messageHandlers.flip.postMessage = () => { throw new Error("gone"); }, hostPost({ type: "drag" }))'), false);
+  assert.equal(await js(page, '(() => { const o = {}; o.o = o; return hostPost(o); })()'), false);
+});
+
+test('start-up order: settings first, listeners before the first applyAll, the loop on the first frame', async () => {
+  const { page, errors } = await watched.open({ time: '2026-03-02T10:00:00.500' });
+  assert.deepEqual(errors, []);
+  const atLoad = await js(page, 'window.order');
+  const names = atLoad.map((o) => o.name);
+  assert.equal(names[0], 'initSettings');
+  assert.ok(atLoad.slice(1).every((o) => o.S), 'nothing runs before the settings exist');
+  const first = (n) => names.indexOf(n);
+  for (const [a, b] of [['initSettings:end', 'buildClock'], ['buildClock', 'startTimers'], ['startTimers', 'initLayoutProbes'],
+    ['initLayoutProbes', 'applyAll']]) {
+    assert.ok(first(a) >= 0 && first(a) < first(b), `${a} before ${b}`);
+  }
+  // Every area's set-up runs before the first full application.
+  for (const n of names.filter((x) => /^init[A-Z][A-Za-z]*$/.test(x))) assert.ok(first(n) < first('applyAll'), `${n} before applyAll`);
+  // No listener is added between the first applyAll and the first frame.
+  const applied = first('applyAll:end');
+  assert.deepEqual(names.slice(applied).filter((n) => n.startsWith('listen:')), []);
+  // The first render follows the first applyAll, and no tick runs before the first frame.
+  assert.ok(names.lastIndexOf('render') > first('applyAll'));
+  assert.equal(first('tick'), -1);
+  assert.equal(first('frame'), -1);
+
+  await page.clock.runFor(40);
+  const later = (await js(page, 'window.order')).map((o) => o.name);
+  const f = later.indexOf('frame');
+  assert.ok(f > 0, 'a frame was drawn');
+  assert.equal(later.indexOf('tick'), later.indexOf('frame') + 1 + (later[f + 1] === 'measurePans' ? 2 : 0));
+  if (later.includes('firstRun')) assert.ok(later.indexOf('firstRun') > later.indexOf('tick'));
+  assert.equal(await clockFaces(page), '1000');
 });
