@@ -23,6 +23,7 @@ import tempfile
 import threading
 import time
 import unittest
+import warnings
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -70,6 +71,13 @@ def _stop_group(proc, grace=3.0):
         proc.wait(timeout=5)
     except subprocess.TimeoutExpired:
         pass
+
+
+def _gi():
+    with warnings.catch_warnings():
+        warnings.simplefilter('ignore', ImportWarning)  # PyGObject's importer is old-style
+        from gi.repository import Gio, GLib
+    return Gio, GLib
 
 
 def wait_until(predicate, timeout, interval=0.1, what='condition'):
@@ -139,6 +147,12 @@ class Desktop:
     def close(self):
         for proc in reversed(self._procs):
             _stop_group(proc)
+            for pipe in (proc.stdin, proc.stdout, proc.stderr):
+                if pipe is not None:
+                    try:
+                        pipe.close()
+                    except OSError:
+                        pass
         self._procs.clear()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -170,13 +184,24 @@ class Desktop:
                 env[key] = value
         return env
 
-    def spawn(self, argv, env=None, log=None, **kw):
+    def spawn(self, argv, env=None, log=None, stdout_path=None, stderr_path=None, **kw):
         '''Starts a process in a group of its own; it is stopped when the desktop closes.'''
-        if log is not None and 'stderr' not in kw:
-            kw['stderr'] = open(self.tmp / (log + '.err'), 'w')
+        if log is not None and stderr_path is None:
+            stderr_path = self.tmp / (log + '.err')
+        files = []
+        if stdout_path is not None:
+            kw['stdout'] = open(stdout_path, 'w')
+            files.append(kw['stdout'])
+        if stderr_path is not None:
+            kw['stderr'] = open(stderr_path, 'w')
+            files.append(kw['stderr'])
         kw.setdefault('stdin', subprocess.DEVNULL)
         kw.setdefault('stdout', subprocess.DEVNULL)
-        proc = subprocess.Popen([str(a) for a in argv], env=env or self.env(), start_new_session=True, **kw)
+        try:
+            proc = subprocess.Popen([str(a) for a in argv], env=env or self.env(), start_new_session=True, **kw)
+        finally:
+            for f in files:
+                f.close()  # the child has its own copy
         self._procs.append(proc)
         return proc
 
@@ -255,12 +280,12 @@ class Desktop:
 
     def bus(self):
         '''A connection of our own to the private session bus (python3-gi).'''
-        from gi.repository import Gio
+        Gio, _ = _gi()
         flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
         return Gio.DBusConnection.new_for_address_sync(self.bus_address, flags, None, None)
 
     def name_has_owner(self, name):
-        from gi.repository import GLib
+        _, GLib = _gi()
         reply = self.bus().call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
                                      'NameHasOwner', GLib.Variant('(s)', (name,)), None, 0, 3000, None)
         return reply.unpack()[0]
@@ -295,7 +320,7 @@ class Host:
         self.stderr_path = desktop.tmp / ('host-%d.err' % id(self))
         environment = env if env is not None else desktop.env(home=self.home)
         self.proc = desktop.spawn([binary, *args], env=environment, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=open(self.stderr_path, 'w'))
+                                  stderr_path=self.stderr_path)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
@@ -398,10 +423,13 @@ class Host:
         return self.desktop.visible_windows(name=name, pid=self.proc.pid)
 
     def wait_exit(self, timeout=STEP_TIMEOUT):
+        '''Waits for the process to end and for its last report line; returns its status.'''
         try:
-            return self.proc.wait(timeout=timeout)
+            status = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError('the host did not exit within %.0f s; it said %r' % (timeout, self.texts()))
+        self._reader.join(timeout)
+        return status
 
     def exit_time(self):
         '''When the end of standard output was seen (the process has ended).'''

@@ -69,7 +69,7 @@ class HandOffTest(unittest.TestCase):
 
 def start_owner(desktop, mode):
     out = desktop.tmp / ('owner-%s.out' % mode)
-    desktop.spawn([PYTHON, harness.HERE / 'link_owner.py', mode], stdout=open(out, 'w'), log='owner-' + mode)
+    desktop.spawn([PYTHON, harness.HERE / 'link_owner.py', mode], stdout_path=out, log='owner-' + mode)
     wait_until(lambda: out.exists() and 'owned' in out.read_text(), harness.STEP_TIMEOUT, what='the stand-in owner')
     return lambda: [json.loads(t[5:]) for t in out.read_text().splitlines() if t.startswith('open ')]
 

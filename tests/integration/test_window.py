@@ -154,7 +154,8 @@ class CoverTest(unittest.TestCase):
             h.eval(painted(2) + ', ' + painted(4) + ', ' + painted(4294967295) + ', 1')
             u3 = h.wait_for('uncover 3', start=c3)
             self.assertGreaterEqual(h.time_of(u3) - h.time_of(c3), 2.4)
-            self.assertEqual(h.eval('__painted'), [])
+            # (Scripts of the first two switches may still be waiting and report now: too late.)
+            self.assertNotIn(3, h.eval('__painted'))
             wait_until(lambda: d.is_fullscreen(w), harness.STEP_TIMEOUT, what='fullscreen')
 
             # The report of the current generation lifts the cover at once. (On a very busy
