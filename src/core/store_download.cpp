@@ -18,6 +18,7 @@
 #include "build_settings.h"
 #include "core/base64.h"
 #include "core/data_dir.h"
+#include "core/json_check.h"
 #include "core/theme_id.h"
 
 namespace tw {
@@ -209,58 +210,6 @@ Result<std::vector<uint8_t>> fetch_pack(const std::string& url, const StoreConfi
 // JSON
 
 using json = nlohmann::json;
-
-// Checks the whole document and the top-level "id" without building it in memory.
-class IdCheck : public nlohmann::json_sax<json> {
- public:
-  explicit IdCheck(std::string_view id) : id_(id) {}
-  bool matched() const { return ids_seen_ > 0 && ids_matched_ == ids_seen_ && top_is_object_; }
-
-  bool null() override { return value(); }
-  bool boolean(bool) override { return value(); }
-  bool number_integer(number_integer_t) override { return value(); }
-  bool number_unsigned(number_unsigned_t) override { return value(); }
-  bool number_float(number_float_t, const string_t&) override { return value(); }
-  bool binary(binary_t&) override { return value(); }
-  bool string(string_t& s) override {
-    if (at_id_) ids_matched_ += s == id_ ? 1 : 0;
-    return value();
-  }
-  bool start_object(std::size_t) override {
-    if (depth_ == 0) top_is_object_ = true;
-    value();
-    ++depth_;
-    return true;
-  }
-  bool key(string_t& k) override {
-    if (depth_ == 1 && k == "id") {
-      at_id_ = true;
-      ++ids_seen_;
-    }
-    return true;
-  }
-  bool end_object() override { return --depth_, true; }
-  bool start_array(std::size_t) override {
-    value();
-    ++depth_;
-    return true;
-  }
-  bool end_array() override { return --depth_, true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
- private:
-  bool value() {
-    at_id_ = false;
-    return true;
-  }
-
-  std::string_view id_;
-  std::size_t depth_ = 0;
-  bool top_is_object_ = false;
-  bool at_id_ = false;
-  std::size_t ids_seen_ = 0;
-  std::size_t ids_matched_ = 0;
-};
 
 void append_json_string(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -476,16 +425,17 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
 
 bool payload_has_id(std::span<const uint8_t> payload, std::string_view id) {
   const auto doc = document_text(payload);
-  if (!doc) return false;
-  IdCheck check(id);
-  const bool parsed = json::sax_parse(doc->begin(), doc->end(), &check, nlohmann::json::input_format_t::json, true);
-  return parsed && check.matched();
+  return doc && json_object_member_is(*doc, "id", id);
 }
 
-Result<std::string> prepare_pack(std::span<const uint8_t> payload) {
-  const std::string_view text = as_text(payload);
-  if (!contains(text, kAvifDataPrefix)) return std::string(text);
+bool has_avif_pictures(std::span<const uint8_t> payload) { return contains(as_text(payload), kAvifDataPrefix); }
 
+Result<std::string> prepare_pack(std::span<const uint8_t> payload) {
+  if (!has_avif_pictures(payload)) return std::string(as_text(payload));
+  return rewrite_pictures(payload);
+}
+
+Result<std::string> rewrite_pictures(std::span<const uint8_t> payload) {
   const auto doc = document_text(payload);
   if (!doc) return fail(kPicturesFailed);
   PictureRewrite rewrite;
@@ -505,8 +455,9 @@ Result<std::string> save_pack(const std::string& folder, std::string_view id, st
   g_autofree char* temp = g_build_filename(folder.c_str(), ("." + final_name + ".XXXXXX.part").c_str(), nullptr);
   const int fd = g_mkstemp_full(temp, O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return fail(kNotSaved);
+  // No fsync: what must hold is that the program ending mid-save never leaves a broken
+  // pack, which the rename gives; a pack lost to a power cut is simply downloaded again.
   bool ok = write_all(fd, bytes);
-  ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   g_autofree char* target = g_build_filename(folder.c_str(), final_name.c_str(), nullptr);
   if (ok) ok = ::rename(temp, target) == 0;
@@ -546,13 +497,19 @@ Result<std::string> attempt(const std::string& base, std::string_view id, const 
   if (!payload) return fail(payload.error());
   if (!payload_has_id(*payload, id)) return fail(kNotAsked);
 
-  auto bytes = prepare_pack(*payload);
-  if (!bytes) return fail(bytes.error());
-  if (bytes->size() > kMaxSavedPack) return fail(kTooLarge);
-  // The body is no longer needed; let it go before the disk work.
-  std::vector<uint8_t>().swap(*body);
+  // Without AVIF pictures the payload is saved as it lies in the body, uncopied.
+  std::string rewritten;
+  std::string_view bytes = as_text(*payload);
+  if (has_avif_pictures(*payload)) {
+    auto prepared = rewrite_pictures(*payload);
+    if (!prepared) return fail(prepared.error());
+    rewritten = std::move(*prepared);
+    bytes = rewritten;
+    std::vector<uint8_t>().swap(*body);  // no longer needed; let it go before the disk work
+  }
+  if (bytes.size() > kMaxSavedPack) return fail(kTooLarge);
 
-  auto saved = save_pack(config.downloads_folder, id, *bytes);
+  auto saved = save_pack(config.downloads_folder, id, bytes);
   if (!saved) return fail(saved.error());
   return saved_theme_url(id);
 }

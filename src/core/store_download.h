@@ -72,8 +72,13 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value);
 // top-level object has "id" equal to the requested id.
 bool payload_has_id(std::span<const uint8_t> payload, std::string_view id);
 
-// The bytes to save for a verified payload: unchanged without AVIF pictures, else the
-// compact document with the AVIF pictures of "assets" rewritten as PNG.
+// Whether the payload holds the text "data:image/avif;base64," anywhere.
+bool has_avif_pictures(std::span<const uint8_t> payload);
+// The payload (one leading byte order mark skipped) written back as compact JSON with the
+// AVIF pictures of the top-level "assets" object rewritten as PNG.
+Result<std::string> rewrite_pictures(std::span<const uint8_t> payload);
+// The bytes to save for a verified payload: unchanged without AVIF pictures, else
+// rewrite_pictures.
 Result<std::string> prepare_pack(std::span<const uint8_t> payload);
 
 // Writes the pack as "<id>.sdpack" in the folder through a temporary file of its own and
