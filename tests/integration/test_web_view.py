@@ -1,0 +1,162 @@
+'''The web view as the page meets it: the app scheme answered through WebKit, permissions,
+links that ask for a new window, and a web process that dies.'''
+
+import json
+import os
+import re
+import signal
+import time
+import unittest
+from pathlib import Path
+
+import harness
+from harness import Desktop, Host, wait_until, write_state
+
+DOMAIN = harness.WEB_DOMAIN
+
+FETCH_PROBE = (
+    "window.__fetched = {}; window.probe = function (u) { fetch(u, {cache: 'no-store'}).then(function (r) {"
+    " return r.arrayBuffer().then(function (b) { __fetched[u] = {status: r.status,"
+    " type: r.headers.get('content-type'), cache: r.headers.get('cache-control'),"
+    " length: r.headers.get('content-length'), bytes: b.byteLength, body: new TextDecoder().decode(b)}; }); })"
+    ".catch(function (e) { __fetched[u] = {error: String(e)}; }); }, 1")
+
+
+def web_processes(pgid):
+    found = []
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path('/proc', entry, 'stat').read_text()
+            comm = Path('/proc', entry, 'comm').read_text().strip()
+        except OSError:
+            continue
+        if int(stat[stat.rindex(')') + 2:].split()[2]) == pgid and comm.startswith('WebKitWebProces'):
+            found.append(int(entry))
+    return found
+
+
+class SchemeTest(unittest.TestCase):
+    def test_the_app_scheme_answers_the_page_with_status_type_and_headers(self):
+        with Desktop() as d:
+            home = d.new_home()
+            pack = home / 'data' / 'Tockwheel' / 'store' / 'downloads' / 'saved-1.sdpack'
+            pack.parent.mkdir(parents=True)
+            pack.write_text('{"format":"slatedeck-themepack/1","id":"saved"}')
+            h = Host(d, home=home)
+            h.wait_ready()
+            h.eval(FETCH_PROBE)
+            html = 'text/html; charset=utf-8'
+            preview = sorted((harness.ROOT / 'store' / 'assets').glob('*.webp'))[0].name
+            cases = {
+                # address: (status, content type, cache-control, content-length is sent)
+                'slatedeck://app/__boot': (200, html, None, False),
+                'slatedeck://app/__boot?x=1': (200, html, None, False),
+                'slatedeck://app/slatedeck.html': (200, html, None, True),
+                'slatedeck://app/': (200, html, None, True),
+                'slatedeck://app///slatedeck.html': (200, html, None, True),
+                'slatedeck://app/slatedeck': (200, 'application/octet-stream', None, True),
+                'slatedeck://app/store/assets/' + preview: (200, 'image/webp', None, True),
+                'slatedeck://app/store/assets/' + preview.replace('.webp', '.WEBP'): (404, 'text/plain', None, False),
+                'slatedeck://app/store/downloads/saved-1.sdpack': (200, 'application/json', 'no-store', True),
+                'slatedeck://app/store/downloads/absent.sdpack': (404, 'text/plain', None, False),
+                'slatedeck://app/store/downloads/Saved-1.sdpack': (403, 'text/plain', None, False),
+                'slatedeck://app/store/downloads/saved-1.json': (403, 'text/plain', None, False),
+                'slatedeck://app/store/downloads/': (403, 'text/plain', None, False),
+                'slatedeck://app/a//slatedeck.html': (403, 'text/plain', None, False),
+                'slatedeck://app/.hidden': (403, 'text/plain', None, False),
+                'slatedeck://app/a%5Cb': (403, 'text/plain', None, False),
+                'slatedeck://app/nothing.css': (404, 'text/plain', None, False),
+            }
+            for url in cases:
+                h.eval('probe(%s), 1' % json.dumps(url))
+            fetched = wait_until(lambda: (lambda f: f if len(f) == len(cases) else None)(h.eval('__fetched')),
+                                 harness.STEP_TIMEOUT, what='every fetch to finish')
+            for url, (status, ctype, cache, has_length) in cases.items():
+                with self.subTest(url=url):
+                    got = fetched[url]
+                    self.assertNotIn('error', got)
+                    self.assertEqual((got['status'], got['type'], got['cache']), (status, ctype, cache))
+                    if has_length:
+                        self.assertEqual(got['length'], str(got['bytes']))
+                    if status != 200:
+                        self.assertEqual(got['body'], '')
+            self.assertEqual(fetched['slatedeck://app/__boot']['body'],
+                             '<!doctype html><html style=background:#090a0b></html>')
+            self.assertEqual(fetched['slatedeck://app/store/downloads/saved-1.sdpack']['body'], pack.read_text())
+            self.assertEqual(fetched['slatedeck://app/']['body'], fetched['slatedeck://app/slatedeck.html']['body'])
+            self.assertEqual(fetched['slatedeck://app/store/assets/' + preview]['bytes'],
+                             (harness.ROOT / 'store' / 'assets' / preview).stat().st_size)
+
+
+class PermissionsTest(unittest.TestCase):
+    def test_geolocation_is_allowed_and_notifications_are_denied(self):
+        with Desktop() as d:
+            h = Host(d)
+            h.wait_ready()
+            h.eval("window.__geo = null; navigator.geolocation.getCurrentPosition("
+                   "function () { __geo = 'position'; }, function (e) { __geo = e.code; }, {timeout: 5000}), 1")
+            h.eval("window.__note = null; Notification.requestPermission().then(function (p) { __note = p; }), 1")
+            geo = wait_until(lambda: h.eval('__geo'), harness.STEP_TIMEOUT, what='the position answer')
+            note = wait_until(lambda: h.eval('__note'), harness.STEP_TIMEOUT, what='the notification answer')
+            # Without a location service the position is unavailable, but not refused.
+            self.assertNotEqual(geo, 1, 'geolocation was denied')
+            self.assertEqual(note, 'denied')
+
+
+class NewWindowTest(unittest.TestCase):
+    def test_a_link_for_a_new_window_opens_in_the_browser_when_allowed_and_never_in_a_window(self):
+        with Desktop() as d:
+            home = d.new_home()
+            write_state(home, '1024,600,0')
+            h = Host(d, home=home)
+            w = h.window()
+            h.wait_ready()
+            h.eval("window.__downs = []; addEventListener('mousedown', function (e) { __downs.push(e.button); }, true), 1")
+            d.run(['xdotool', 'windowactivate', '--sync', str(w)])
+            for href, opened in (('https://%s/new' % DOMAIN, True), ('https://example.org/new', False)):
+                with self.subTest(href=href):
+                    h.eval("(function () { var a = document.getElementById('probe-link') || document.createElement('a');"
+                           " a.id = 'probe-link'; a.target = '_blank'; a.href = %s; a.textContent = 'link';"
+                           " a.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;"
+                           "z-index:2147483647;display:block'; document.body.appendChild(a); })(), 1" % json.dumps(href))
+                    m = h.mark()
+                    d.run(['xdotool', 'mousemove', '--window', str(w), '300', '200', 'click', '1'], check=True)
+                    lines = [t for t in h.settle(2.5) if not t.startswith('zoom ')]
+                    self.assertEqual(lines, ['open ' + href] if opened else [])
+                    self.assertEqual(h.visible_windows(name=''), [w])
+                    self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
+            # Each press reached the page as well.
+            self.assertEqual(h.eval('__downs'), [0, 0])
+            self.assertEqual(h.opened_urls(), ['https://%s/new' % DOMAIN])
+
+
+class WebProcessTest(unittest.TestCase):
+    def test_a_killed_web_process_releases_keep_awake_and_the_page_loads_again(self):
+        with Desktop() as d:
+            d.start_mock('portal_mock.py', 'org.freedesktop.portal.Desktop', {'mode': 'ok'})
+            h = Host(d)
+            h.wait_ready()
+            h.post({'type': 'awake', 'on': True})
+            wait_until(lambda: d.mock_calls('org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop',
+                                            'Inhibit'), harness.STEP_TIMEOUT, what='Inhibit')
+            victims = web_processes(h.proc.pid)
+            self.assertTrue(victims, 'no web process found')
+            m = h.mark()
+            for pid in victims:
+                os.kill(pid, signal.SIGKILL)
+            h.wait_for('ready', timeout=harness.READY_TIMEOUT, start=m)
+            wait_until(lambda: d.mock_calls('org.freedesktop.portal.Desktop',
+                                            '/org/freedesktop/portal/desktop/request/1_1/t1', 'Close'),
+                       harness.STEP_TIMEOUT, what='Close after the crash')
+            self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
+            self.assertIsNone(h.proc.poll())
+
+
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
+
+
+if __name__ == '__main__':
+    unittest.main()
