@@ -1,12 +1,17 @@
 #include "avif/planes.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace tw::avif {
 namespace {
 
 Result<ChromaLayout> layout_of(const Dav1dPicture& p) {
-  switch (p.p.layout) {
+  // Read as a plain number: a picture record holding any other value must be refused,
+  // not loaded as an enumeration that cannot hold it.
+  std::underlying_type_t<Dav1dPixelLayout> layout;
+  std::memcpy(&layout, &p.p.layout, sizeof layout);
+  switch (layout) {
     case DAV1D_PIXEL_LAYOUT_I400: return ChromaLayout::k400;
     case DAV1D_PIXEL_LAYOUT_I420: return ChromaLayout::k420;
     case DAV1D_PIXEL_LAYOUT_I422: return ChromaLayout::k422;
