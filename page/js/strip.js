@@ -289,7 +289,7 @@ function cellDrums(lines, pool) {
   const at = [];
   for (let j = 0; j < STRIP_N; j++) at.push(new Map());
   for (const line of lines) {
-    const faces = cellsFor(line);
+    const faces = cellsMemo(line);
     for (let j = 0; j < STRIP_N; j++) {
       const seen = at[j];
       if (!seen.has(faces[j])) seen.set(faces[j], seen.size);
@@ -298,6 +298,20 @@ function cellDrums(lines, pool) {
   if (wordLang()) return at.map(wordDrum);
   const poolFaces = Array.isArray(pool) ? pool : Array.from(String(pool));
   return at.map((seen) => letterDrum(seen, poolFaces));
+}
+
+/** cellsFor, remembered per line while the language and the strip width stay:
+ * the drums are rebuilt on every settings change from thousands of date lines. */
+function cellsMemo(line) {
+  const key = S.lang + '|' + STRIP_N;
+  let memo = cellsMemo.memo;
+  if (!memo || cellsMemo.key !== key || memo.size > 20000) {
+    memo = cellsMemo.memo = new Map();
+    cellsMemo.key = key;
+  }
+  let faces = memo.get(line);
+  if (!faces) { faces = cellsFor(line); memo.set(line, faces); }
+  return faces;
 }
 
 /** A word drum: plain decimal numbers first in numeric order, then the other
