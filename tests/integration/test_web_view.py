@@ -132,6 +132,42 @@ class NewWindowTest(unittest.TestCase):
             self.assertEqual(h.opened_urls(), ['https://%s/new' % DOMAIN])
 
 
+def position(desktop, wid):
+    out = desktop.run(['xdotool', 'getwindowgeometry', str(wid)]).stdout
+    x, y = re.search(r'Position: (-?\d+),(-?\d+)', out).groups()
+    return int(x), int(y)
+
+
+class DragTest(unittest.TestCase):
+    def test_a_drag_request_moves_the_window_from_the_last_primary_press(self):
+        with Desktop() as d:
+            home = d.new_home()
+            write_state(home, '800,500,0')
+            h = Host(d, home=home)
+            w = h.window()
+            h.wait_ready()
+            d.run(['xdotool', 'windowactivate', '--sync', str(w)])
+            start = position(d, w)
+
+            # No press on the web view yet: nothing to drag from.
+            h.post({'type': 'drag'})
+            h.settle()
+            self.assertEqual(position(d, w), start)
+
+            # Press, ask for the drag while the button is down, move, let go.
+            d.run(['xdotool', 'mousemove', '--window', str(w), '200', '150', 'mousedown', '1'], check=True)
+            h.settle(0.5)
+            h.post({'type': 'drag'})
+            h.settle(0.5)
+            for step in range(1, 11):
+                d.run(['xdotool', 'mousemove', '--window', str(w), str(200 + 15 * step), str(150 + 10 * step)])
+            d.run(['xdotool', 'mouseup', '1'], check=True)
+            moved = wait_until(lambda: (lambda p: p if p != start else None)(position(d, w)),
+                               harness.STEP_TIMEOUT, what='the window to move')
+            self.assertGreater(moved[0], start[0])
+            self.assertGreater(moved[1], start[1])
+
+
 class WebProcessTest(unittest.TestCase):
     def test_a_killed_web_process_releases_keep_awake_and_the_page_loads_again(self):
         with Desktop() as d:
