@@ -307,3 +307,22 @@ function normaliseSettings() {
   if (!isPlainMap(S.remDays)) S.remDays = {};
   remMigrate();
 }
+
+/** The Reset button: after confirmation every setting goes back to its
+ * default (the user's lines, theme, favourites, sync key, statistics id and
+ * update state included; stored theme packs and the last settings tab stay).
+ * Resolves to whether the reset happened. Without the confirmation dialog
+ * nothing is reset. */
+async function resetSettings() {
+  if (typeof askFirst !== 'function') return false;
+  const text = (k) => (typeof T === 'function' ? T(k) : k);
+  const lines = String(S.custom || '').split('\n').filter((l) => l.trim() !== '').length;
+  let message = text('reset.ask');
+  if (lines > 0) message += '\n\n' + lines + text('reset.lines');
+  const ok = await askFirst(message, text('misc.114'));
+  if (!ok) return false;
+  S = defaultsCopy();
+  if (typeof change === 'function') change();
+  if (typeof render === 'function') render(new Date(), false, false);
+  return true;
+}

@@ -199,3 +199,34 @@ test('applying the settings maps retired values and keeps the derived ones', asy
   const derived = await page.evaluate(() => ['always', 'changed', 'off'].map((f) => { S.flipAll = f; applyAll(); return S.refresh; }));
   assert.deepEqual(derived, [1, 0, 0]);
 });
+
+test('reset asks first, then puts every setting back to its default and stores it', async () => {
+  const { page } = await env.open({ stored: { custom: 'ONE\n\nTWO\n  \nTHREE', theme: 'amber', link: 'k'.repeat(40), statsId: 'x', updSeen: '9.9' },
+    storage: { [KEY + '.pane']: 'list' } });
+  // The confirmation dialog answers as the test says.
+  await page.evaluate(() => {
+    window.asked = [];
+    window.askFirst = (message, action) => { window.asked.push([message, action]); return Promise.resolve(window.answer); };
+  });
+  const no = await page.evaluate(async () => { window.answer = false; return [await resetSettings(), S.theme]; });
+  assert.deepEqual(no, [false, 'amber']);
+  const r = await page.evaluate(async () => {
+    window.answer = true;
+    const done = await resetSettings();
+    return { done, asked: window.asked, S, same: JSON.stringify(S) === JSON.stringify(Object.assign(defaultsCopy(), { phraseOff: S.phraseOff })) };
+  });
+  assert.equal(r.done, true);
+  const t = await page.evaluate(() => [T('reset.ask'), T('reset.lines'), T('misc.114')]);
+  assert.deepEqual(r.asked[0], [`${t[0]}\n\n3${t[1]}`, t[2]]);
+  if (t[0] !== 'reset.ask') assert.equal(r.asked[0][0], 'Reset every setting?\n\n3 lines you wrote will be deleted.');
+  assert.equal(r.S.custom, '');
+  assert.equal(r.S.theme, 'classic');
+  assert.equal(r.S.link, '');
+  assert.equal(r.S.statsId, '');
+  assert.equal(r.S.updSeen, '');
+  assert.ok(r.same, 'the record is the defaults');
+  const stored = await storedRecord(page);
+  assert.equal(stored.theme, 'classic');
+  assert.equal(stored.custom, '');
+  assert.equal(await page.evaluate((k) => localStorage.getItem(k), KEY + '.pane'), 'list');
+});
