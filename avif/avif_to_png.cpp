@@ -16,7 +16,8 @@ std::optional<std::vector<uint8_t>> avif_to_png(std::span<const uint8_t> input) 
   try {
     auto items = avif::parse_container(input);
     if (!items) return std::nullopt;
-    auto decoder = avif::open_decoder(avif::decoder_thread_count());
+    const int threads = avif::decoder_thread_count();
+    auto decoder = avif::open_decoder(threads);
     if (!decoder) return std::nullopt;
     decoder->colour = std::move(items->colour);
     decoder->alpha = std::move(items->alpha);
@@ -24,10 +25,8 @@ std::optional<std::vector<uint8_t>> avif_to_png(std::span<const uint8_t> input) 
     // to_image consumes the decoder: its threads end before the PNG is encoded.
     auto image = avif::to_image(std::move(decoder.value()));
     if (!image) return std::nullopt;
-    avif::Raster raster = avif::to_raster(*image);
-    const uint32_t width = image->width, height = image->height;
-    image = tw::fail("released");  // the image is not needed once the raster exists
-    auto png = avif::encode_png(width, height, raster.colour_type, raster.bytes);
+    avif::Raster raster = avif::to_raster(std::move(image.value()));
+    auto png = avif::encode_png(raster.width, raster.height, raster.colour_type, raster.bytes, threads);
     if (!png) return std::nullopt;
     return std::move(png.value());
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <cstring>
 
 namespace tw::avif {
@@ -12,8 +15,6 @@ constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint64_t kMaxChunk = 2147483647;  // the largest chunk length PNG allows
 constexpr int kLevel = 6;
 constexpr uint8_t kFilterSub = 1;
-// Rows are filtered into a buffer of about this size and handed to zlib piece by piece.
-constexpr size_t kFilterBuffer = 256 * 1024;
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
@@ -44,41 +45,83 @@ void filter_sub(const uint8_t* row, uint8_t* out, size_t len, size_t bpp) {
   for (size_t i = head; i < len; ++i) out[i] = uint8_t(row[i] - row[i - bpp]);
 }
 
-struct Deflater {
-  z_stream z{};
-  bool open = false;
-  ~Deflater() {
-    if (open) deflateEnd(&z);
-  }
+// The filtered rows are cut into pieces of this many bytes, each deflated on its own
+// (primed with the 32 KiB before it, so matches still reach back across the cut) and the
+// pieces joined into one zlib stream. The cut depends only on the data, never on the
+// number of threads, so the output is the same on every machine with the same zlib.
+constexpr size_t kPiece = 256 * 1024;
+constexpr size_t kWindow = 32 * 1024;
+
+struct Piece {
+  std::vector<uint8_t> deflated;
+  uLong adler = 1;
+  bool ok = false;
 };
 
-// Runs deflate over `in`, appending everything it produces to `out`.
-bool deflate_into(z_stream& z, const uint8_t* in, size_t len, int flush, std::vector<uint8_t>& out) {
-  z.next_in = const_cast<Bytef*>(in);
-  z.avail_in = uInt(len);
-  for (;;) {
-    if (out.capacity() - out.size() < 16384) out.reserve(out.capacity() * 2 + 65536);
-    const size_t before = out.size();
-    const size_t room = out.capacity() - before;
-    out.resize(out.capacity());
-    z.next_out = out.data() + before;
-    z.avail_out = uInt(std::min<size_t>(room, 1u << 30));
-    const int rc = deflate(&z, flush);
-    out.resize(before + (std::min<size_t>(room, 1u << 30) - z.avail_out));
-    if (rc == Z_STREAM_ERROR) return false;
-    if (flush == Z_FINISH) {
-      if (rc == Z_STREAM_END) return true;
-      if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
-    } else if (z.avail_in == 0 && z.avail_out != 0) {
-      return true;
+// Raw deflate of one piece; every piece but the last ends on a byte boundary with a
+// sync flush, the last one with the final block.
+void deflate_piece(const uint8_t* data, size_t begin, size_t end, bool last, Piece& out) {
+  z_stream z{};
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  bool ok = true;
+  if (begin > 0) {
+    const size_t dict = std::min(kWindow, begin);
+    ok = deflateSetDictionary(&z, data + begin - dict, uInt(dict)) == Z_OK;
+  }
+  out.deflated.resize(deflateBound(&z, uLong(end - begin)) + 16);
+  z.next_in = const_cast<Bytef*>(data + begin);
+  z.avail_in = uInt(end - begin);
+  z.next_out = out.deflated.data();
+  z.avail_out = uInt(out.deflated.size());
+  if (ok) {
+    const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    ok = last ? rc == Z_STREAM_END : (rc == Z_OK && z.avail_in == 0 && z.avail_out > 0);
+  }
+  out.deflated.resize(out.deflated.size() - z.avail_out);
+  deflateEnd(&z);
+  out.adler = adler32(1, data + begin, uInt(end - begin));
+  out.ok = ok;
+}
+
+// Deflates `data` into `out` as one zlib stream at level 6, using up to `threads` threads.
+bool zlib_stream(const std::vector<uint8_t>& data, int threads, std::vector<uint8_t>& out) {
+  const size_t n = std::max<size_t>(1, (data.size() + kPiece - 1) / kPiece);
+  std::vector<Piece> pieces(n);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < n; i = next++)
+      deflate_piece(data.data(), i * kPiece, std::min(data.size(), (i + 1) * kPiece), i + 1 == n, pieces[i]);
+  };
+  std::vector<std::thread> pool;
+  const size_t helpers = std::min<size_t>(n, size_t(std::max(threads, 1))) - 1;
+  for (size_t t = 0; t < helpers; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers; the calling thread does the rest
     }
   }
+  work();
+  for (std::thread& t : pool) t.join();
+
+  out.push_back(0x78);  // deflate, 32 KiB window
+  out.push_back(0x9C);  // default level class (6), no preset dictionary
+  uLong adler = 1;
+  for (size_t i = 0; i < n; ++i) {
+    if (!pieces[i].ok) return false;
+    out.insert(out.end(), pieces[i].deflated.begin(), pieces[i].deflated.end());
+    const size_t len = std::min(data.size(), (i + 1) * kPiece) - i * kPiece;
+    adler = adler32_combine(adler, pieces[i].adler, z_off_t(len));
+    std::vector<uint8_t>().swap(pieces[i].deflated);
+  }
+  put32(out, uint32_t(adler));
+  return true;
 }
 
 }  // namespace
 
 Result<std::vector<uint8_t>> encode_png(uint32_t width, uint32_t height, PngColourType colour_type,
-                                        std::span<const uint8_t> raster) {
+                                        std::span<const uint8_t> raster, int threads) {
   const size_t bpp = colour_type == PngColourType::kGrey ? 1 : colour_type == PngColourType::kTruecolour ? 3 : 4;
   if (width < 1 || height < 1) return fail("empty picture");
   if (width > kMaxChunk || height > kMaxChunk) return fail("picture too large for PNG");
@@ -95,23 +138,16 @@ Result<std::vector<uint8_t>> encode_png(uint32_t width, uint32_t height, PngColo
   ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering method, no interlace
   chunk(out, "IHDR", ihdr, sizeof ihdr);
 
-  // The zlib stream is written straight after a placeholder IDAT header.
+  // The rows, each behind its filter type byte, then one zlib stream written straight
+  // after a placeholder IDAT header.
+  const size_t filtered_row = row + 1;
+  std::vector<uint8_t> filtered(filtered_row * height);
+  for (uint32_t y = 0; y < height; ++y)
+    filter_sub(raster.data() + size_t(y) * row, filtered.data() + size_t(y) * filtered_row, row, bpp);
   const size_t idat_at = out.size();
   out.resize(out.size() + 8);
-  Deflater d;
-  if (deflateInit2(&d.z, kLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return fail("zlib");
-  d.open = true;
-  const size_t filtered_row = row + 1;
-  const size_t rows_per_batch = std::max<size_t>(1, kFilterBuffer / filtered_row);
-  std::vector<uint8_t> batch(rows_per_batch * filtered_row);
-  for (uint32_t y = 0; y < height;) {
-    const uint32_t n = uint32_t(std::min<uint64_t>(rows_per_batch, height - y));
-    for (uint32_t k = 0; k < n; ++k)
-      filter_sub(raster.data() + size_t(y + k) * row, batch.data() + size_t(k) * filtered_row, row, bpp);
-    y += n;
-    if (!deflate_into(d.z, batch.data(), size_t(n) * filtered_row, y == height ? Z_FINISH : Z_NO_FLUSH, out))
-      return fail("zlib");
-  }
+  if (!zlib_stream(filtered, threads, out)) return fail("zlib");
+  std::vector<uint8_t>().swap(filtered);
   const size_t stream_len = out.size() - idat_at - 8;
 
   if (stream_len <= kMaxChunk) {

@@ -90,3 +90,29 @@ TEST(PngWriter, RefusesEmptyPicturesAndWrongRasters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PngWriter, LargePicturesGiveTheSameBytesOnAnyNumberOfThreads) {
+  // 700 x 500 RGB: several pieces of the compressed stream, joined into one.
+  const uint32_t w = 700, h = 500;
+  Bytes raster(size_t(w) * h * 3);
+  std::mt19937 rng(7);
+  for (size_t i = 0; i < raster.size(); ++i) raster[i] = uint8_t((i / 3 % w) + (rng() % 8));
+  auto one = encode_png(w, h, PngColourType::kTruecolour, raster, 1);
+  ASSERT_TRUE(one);
+  for (int threads : {2, 3, 8, 32}) {
+    auto many = encode_png(w, h, PngColourType::kTruecolour, raster, threads);
+    ASSERT_TRUE(many);
+    EXPECT_EQ(*many, *one) << threads << " threads";
+  }
+  const auto decoded = decode_png(*one);
+  ASSERT_TRUE(decoded);
+  for (size_t i = 0; i < size_t(w) * h; ++i)
+    ASSERT_TRUE(std::equal(&raster[i * 3], &raster[i * 3] + 3, &decoded->rgba[i * 4])) << "pixel " << i;
+  const Bytes data = png_image_data(*one);
+  ASSERT_EQ(data.size(), size_t(h) * (1 + w * 3));
+  for (uint32_t y = 0; y < h; ++y) ASSERT_EQ(data[y * (1 + w * 3)], 1);
+}
+
+}  // namespace
