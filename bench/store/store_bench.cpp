@@ -8,7 +8,6 @@
 // Prints the median wall time of each, their ratio, and the peak resident memory of each
 // (for the baseline, the larger of its two processes).
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,8 +26,6 @@
 #include "tests/core/test_signer.h"
 #include "tests/core/test_store.h"
 
-extern char** environ;
-
 namespace {
 
 struct Run {
@@ -36,26 +34,82 @@ struct Run {
   bool ok = false;
 };
 
-Run spawn_and_wait(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return run;
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.max_rss_kb = usage.ru_maxrss;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
+// Children are started by a small launcher process forked before the pack is built: a
+// child's peak resident size counts the memory of the process it was forked from, so
+// starting them from the big benchmark process would hide their own figure.
+class Launcher {
+ public:
+  Launcher() {
+    int to[2], from[2];
+    if (pipe(to) != 0 || pipe(from) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(to[1]);
+      close(from[0]);
+      serve(to[0], from[1]);
+      _exit(0);
+    }
+    close(to[0]);
+    close(from[1]);
+    out_ = to[1];
+    in_ = from[0];
+  }
+  ~Launcher() {
+    close(out_);
+    close(in_);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  Run run(const std::vector<std::string>& args) {
+    std::string msg;
+    for (const auto& a : args) msg += a + '\0';
+    const uint32_t size = static_cast<uint32_t>(msg.size());
+    if (write(out_, &size, sizeof size) != sizeof size || write(out_, msg.data(), size) != static_cast<ssize_t>(size)) {
+      return {};
+    }
+    Run r;
+    if (read(in_, &r, sizeof r) != sizeof r) return {};
+    return r;
+  }
+
+ private:
+  static void serve(int in, int out) {
+    for (;;) {
+      uint32_t size = 0;
+      if (read(in, &size, sizeof size) != sizeof size) return;
+      std::string msg(size, '\0');
+      std::size_t got = 0;
+      while (got < size) {
+        const ssize_t n = read(in, msg.data() + got, size - got);
+        if (n <= 0) return;
+        got += static_cast<std::size_t>(n);
+      }
+      std::vector<char*> argv;
+      for (std::size_t i = 0; i < size; i += std::strlen(msg.data() + i) + 1) argv.push_back(msg.data() + i);
+      argv.push_back(nullptr);
+      Run r;
+      const auto start = std::chrono::steady_clock::now();
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
+      }
+      int status = 0;
+      struct rusage usage {};
+      wait4(pid, &status, 0, &usage);
+      r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      r.max_rss_kb = usage.ru_maxrss;
+      r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      if (write(out, &r, sizeof r) != sizeof r) return;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int in_ = -1;
+};
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -100,6 +154,7 @@ int fetch_main(char** argv) {
 int main(int argc, char** argv) {
   if (argc == 8 && std::string(argv[1]) == "--fetch") return fetch_main(argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  Launcher launcher;
 
   tw::test::TestStore store;
   tw::test::TestSigner signer;
@@ -131,9 +186,9 @@ int main(int argc, char** argv) {
   std::vector<double> ours_t, base_t;
   long ours_rss = 0, base_rss = 0;
   for (int i = 0; i < rounds + 1; ++i) {  // the first round warms caches and is not counted
-    const Run a = spawn_and_wait(ours_args);
-    const Run b1 = spawn_and_wait(curl);
-    const Run b2 = spawn_and_wait(verify);
+    const Run a = launcher.run(ours_args);
+    const Run b1 = launcher.run(curl);
+    const Run b2 = launcher.run(verify);
     if (!a.ok || !b1.ok || !b2.ok) {
       std::fprintf(stderr, "a run failed (ours %d, curl %d, openssl %d)\n", a.ok, b1.ok, b2.ok);
       return 1;
@@ -145,11 +200,13 @@ int main(int argc, char** argv) {
     base_rss = std::max({base_rss, b1.max_rss_kb, b2.max_rss_kb});
   }
   const double o = median(ours_t), b = median(base_t);
+  const double o_min = *std::min_element(ours_t.begin(), ours_t.end());
+  const double b_min = *std::min_element(base_t.begin(), base_t.end());
   std::printf("pack: %zu bytes signed body, %zu bytes payload, %d rounds\n", body.size(), payload.size(), rounds);
-  std::printf("ours (fetch + verify + identity + save): median %.1f ms, peak RSS %.1f MiB\n", o * 1000,
-              ours_rss / 1024.0);
-  std::printf("curl + openssl dgst -verify:             median %.1f ms, peak RSS %.1f MiB\n", b * 1000,
-              base_rss / 1024.0);
-  std::printf("ratio ours / baseline: %.2f (goal <= 1.25)\n", o / b);
+  std::printf("ours (fetch + verify + identity + save): median %.1f ms, best %.1f ms, peak RSS %.1f MiB\n", o * 1000,
+              o_min * 1000, ours_rss / 1024.0);
+  std::printf("curl + openssl dgst -verify:             median %.1f ms, best %.1f ms, peak RSS %.1f MiB\n", b * 1000,
+              b_min * 1000, base_rss / 1024.0);
+  std::printf("ratio ours / baseline: median %.2f, best %.2f (goal <= 1.25)\n", o / b, o_min / b_min);
   return 0;
 }

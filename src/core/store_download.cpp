@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,11 +58,40 @@ void ensure_curl_ready() {
   (void)once;
 }
 
+// The body buffer: large blocks come straight from mmap with transparent huge pages
+// asked for, so filling 16 MiB costs a few page faults instead of thousands.
+template <class T>
+struct BodyAllocator {
+  using value_type = T;
+  static constexpr std::size_t kLarge = std::size_t{2} << 20;
+
+  BodyAllocator() = default;
+  template <class U>
+  BodyAllocator(const BodyAllocator<U>&) {}
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kLarge) return std::allocator<T>().allocate(n);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    madvise(p, bytes, MADV_HUGEPAGE);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kLarge) return std::allocator<T>().deallocate(p, n);
+    munmap(p, bytes);
+  }
+  bool operator==(const BodyAllocator&) const { return true; }
+};
+
+using Body = std::vector<uint8_t, BodyAllocator<uint8_t>>;
+
 struct Fetch {
   enum class Stop { None, Status, TooLarge, Complete };
 
   CURL* curl = nullptr;
-  std::vector<uint8_t> body;
+  Body body;
   // Per answer head (a 1xx interim answer is followed by another head).
   std::optional<std::uint64_t> declared;
   bool declared_conflict = false;
@@ -84,8 +114,28 @@ bool header_name_is(std::string_view line, std::string_view name, std::string_vi
   return true;
 }
 
+size_t header_line(Fetch& f, char* data, size_t size, size_t count);
+size_t body_part(Fetch& f, char* data, size_t size, size_t count);
+
+// libcurl's callbacks are C: nothing may unwind through them. The only exception our
+// code can raise is memory exhaustion, which is fatal anyway.
 size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto& f = *static_cast<Fetch*>(user);
+  try {
+    return header_line(*static_cast<Fetch*>(user), data, size, count);
+  } catch (...) {
+    std::abort();
+  }
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  try {
+    return body_part(*static_cast<Fetch*>(user), data, size, count);
+  } catch (...) {
+    std::abort();
+  }
+}
+
+size_t header_line(Fetch& f, char* data, size_t size, size_t count) {
   const size_t n = size * count;
   const std::string_view line(data, n);
 
@@ -132,8 +182,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto& f = *static_cast<Fetch*>(user);
+void append(Body& body, const char* data, size_t n) {
+  // Same element type on both sides, so this is a plain copy.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+  body.insert(body.end(), bytes, bytes + n);
+}
+
+size_t body_part(Fetch& f, char* data, size_t size, size_t count) {
   const size_t n = size * count;
   if (!f.head_done) return 0;
   if (f.declared && !f.chunked) {
@@ -141,7 +196,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     // to close a kept-alive connection.
     const size_t want = static_cast<size_t>(*f.declared) - f.body.size();
     const size_t take = std::min(n, want);
-    f.body.insert(f.body.end(), data, data + take);
+    append(f.body, data, take);
     if (f.body.size() == *f.declared) {
       f.stop = Fetch::Stop::Complete;
       return 0;
@@ -152,12 +207,12 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     f.stop = Fetch::Stop::TooLarge;
     return 0;
   }
-  f.body.insert(f.body.end(), data, data + n);
+  append(f.body, data, n);
   return n;
 }
 
 // One GET of the pack address with a fresh client: the body, or the failure message.
-Result<std::vector<uint8_t>> fetch_pack(const std::string& url, const StoreConfig& config) {
+Result<Body> fetch_pack(const std::string& url, const StoreConfig& config) {
   ensure_curl_ready();
   Fetch f;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -181,6 +236,8 @@ Result<std::vector<uint8_t>> fetch_pack(const std::string& url, const StoreConfi
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config.connect_limit.count()));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(config.overall_limit.count()));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // Larger reads than the default 16 KiB: fewer calls for a body of up to 16 MiB.
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
   curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent.c_str());
   // We read Content-Length ourselves: a value that is not a number is ignored rather
   // than failing the answer, and a number frames the body.
@@ -505,7 +562,7 @@ Result<std::string> attempt(const std::string& base, std::string_view id, const 
     if (!prepared) return fail(prepared.error());
     rewritten = std::move(*prepared);
     bytes = rewritten;
-    std::vector<uint8_t>().swap(*body);  // no longer needed; let it go before the disk work
+    Body().swap(*body);  // no longer needed; let it go before the disk work
   }
   if (bytes.size() > kMaxSavedPack) return fail(kTooLarge);
 
