@@ -99,12 +99,20 @@ class Desktop:
         self._procs = []
         self._homes = 0
         self.display = self.xauthority = self.bus_address = None
-        try:
-            self._start_session()
-            self._start_window_manager()
-        except BaseException:
-            self.close()
-            raise
+        for attempt in range(3):
+            try:
+                self._start_session()
+                self._start_window_manager()
+                return
+            except Exception:
+                # Another program may have taken the same display number at the same moment.
+                self._stop_all()
+                if attempt == 2:
+                    self.close()
+                    raise
+            except BaseException:
+                self.close()
+                raise
 
     def __enter__(self):
         return self
@@ -116,6 +124,7 @@ class Desktop:
 
     def _start_session(self):
         env_file = self.tmp / 'session.env'
+        env_file.unlink(missing_ok=True)
         keeper = ('printf "%s\\n%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" "$DBUS_SESSION_BUS_ADDRESS" >"$1.part"'
                   ' && mv "$1.part" "$1" && exec sleep 86400')
         argv = ['xvfb-run', '-a', '-s', SCREEN, 'dbus-run-session', '--', 'sh', '-c', keeper, 'sh', str(env_file)]
@@ -140,11 +149,19 @@ class Desktop:
         raise RuntimeError('could not start Xvfb and a session bus: ' + last_error)
 
     def _start_window_manager(self):
-        self.spawn(['openbox', '--sm-disable', '--config-file', HERE / 'openbox-rc.xml'], log='openbox')
-        wait_until(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK']).stdout,
-                   STEP_TIMEOUT, what='openbox')
+        wm = self.spawn(['openbox', '--sm-disable', '--config-file', HERE / 'openbox-rc.xml'], log='openbox')
+
+        def running():
+            if wm.poll() is not None:
+                raise RuntimeError('openbox ended: ' + (self.tmp / 'openbox.err').read_text(errors='replace'))
+            return '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK']).stdout
+        wait_until(running, STEP_TIMEOUT, what='openbox')
 
     def close(self):
+        self._stop_all()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def _stop_all(self):
         for proc in reversed(self._procs):
             _stop_group(proc)
             for pipe in (proc.stdin, proc.stdout, proc.stderr):
@@ -154,7 +171,6 @@ class Desktop:
                     except OSError:
                         pass
         self._procs.clear()
-        shutil.rmtree(self.tmp, ignore_errors=True)
 
     # ---- environment and processes ----
 
@@ -403,9 +419,10 @@ class Host:
         text = message if isinstance(message, str) else json.dumps(message)
         self.eval('window.webkit.messageHandlers.flip.postMessage(%s), 1' % json.dumps(text))
 
-    def settle(self, seconds=1.5):
-        '''Lets the page and the host act on what was just sent, then returns the lines since.'''
-        start = self.mark()
+    def settle(self, seconds=1.5, since=None):
+        '''Lets the page and the host act on what was sent, then returns the host's lines (not the
+        script results) from `since`, a mark taken before the action (by default: now).'''
+        start = self.mark() if since is None else since
         time.sleep(seconds * SLOW)
         # A round trip through the page proves the host's main loop has run past earlier work.
         self.eval('1')

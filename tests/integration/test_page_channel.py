@@ -57,11 +57,12 @@ class MessagesTest(unittest.TestCase):
                 padded({'type': 'window-mode', 'mode': 'full'}, 4097),
                 padded({'type': 'notify-schedule'}, 131073),
             ]
+            m = h.mark()
             for text in bad:
                 h.post(text)
             # Not text at all: an object.
             h.eval("window.webkit.messageHandlers.flip.postMessage({type: 'window-mode', mode: 'full'}), 1")
-            self.assertEqual(only_host_lines(h.settle()), [])
+            self.assertEqual(only_host_lines(h.settle(since=m)), [])
             self.assertEqual(only_host_lines(h.texts(h.wait_for('ready'))[1:]), [])
             self.assertEqual(d.mock_calls('org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop'), [])
             self.assertFalse(d.is_fullscreen(w))
@@ -91,9 +92,17 @@ class MessagesTest(unittest.TestCase):
                     self.assertEqual(path.read_text(), '1024,600,%d' % fullscreen)
                     h.wait_for(re.compile(r'uncover \d+'), start=m)
             # The mode the window is already in: no switch, no cover, no write.
+            m = h.mark()
             h.post({'type': 'window-mode', 'mode': 'window'})
-            self.assertEqual(only_host_lines(h.settle()), [])
+            self.assertEqual(only_host_lines(h.settle(since=m)), [])
             self.assertEqual(d.geometry(w)[:2], (1024, 600))
+
+            # A minimised window switches without a cover.
+            d.run(['xdotool', 'windowminimize', '--sync', str(w)], check=True)
+            m = h.mark()
+            h.post({'type': 'window-mode', 'mode': 'full'})
+            self.assertEqual(only_host_lines(h.settle(since=m)), ['state 1024,600,1'])
+            self.assertEqual(path.read_text(), '1024,600,1')
 
 
 class LinksTest(unittest.TestCase):
@@ -115,9 +124,10 @@ class LinksTest(unittest.TestCase):
                 'slatedeck://app/slatedeck.html',
                 '',
             ]
+            m = h.mark()
             for url in refused:
                 h.post({'type': 'open-url', 'url': url})
-            self.assertEqual(only_host_lines(h.settle()), [])
+            self.assertEqual(only_host_lines(h.settle(since=m)), [])
 
             # Allowed: the domain in any case, the default port dropped; a second link right
             # after is not opened.
@@ -127,7 +137,7 @@ class LinksTest(unittest.TestCase):
             h.wait_for('open https://%s/store?theme=abc' % DOMAIN, start=m)
             wait_until(lambda: h.opened_urls(), harness.STEP_TIMEOUT, what='the browser to be started')
             self.assertEqual(h.opened_urls(), ['https://%s/store?theme=abc' % DOMAIN])
-            self.assertEqual(only_host_lines(h.settle(2.5)), [])
+            self.assertEqual(only_host_lines(h.settle(2.5, since=m)), ['open https://%s/store?theme=abc' % DOMAIN])
 
             # A navigation away is refused; an allowed address goes to the browser instead.
             m = h.mark()
@@ -138,7 +148,7 @@ class LinksTest(unittest.TestCase):
 
             m = h.mark()
             h.eval("location.href = 'https://example.org/', 1")
-            self.assertEqual(only_host_lines(h.settle(3)), [])
+            self.assertEqual(only_host_lines(h.settle(3, since=m)), [])
             self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
             self.assertIs(h.eval('window.__same_page'), True)
             self.assertEqual(h.opened_urls()[-1], 'https://www.%s/connect' % DOMAIN)

@@ -123,7 +123,7 @@ class NewWindowTest(unittest.TestCase):
                            "z-index:2147483647;display:block'; document.body.appendChild(a); })(), 1" % json.dumps(href))
                     m = h.mark()
                     d.run(['xdotool', 'mousemove', '--window', str(w), '300', '200', 'click', '1'], check=True)
-                    lines = [t for t in h.settle(2.5) if not t.startswith('zoom ')]
+                    lines = [t for t in h.settle(2.5, since=m) if not t.startswith('zoom ')]
                     self.assertEqual(lines, ['open ' + href] if opened else [])
                     self.assertEqual(h.visible_windows(name=''), [w])
                     self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
@@ -151,7 +151,7 @@ class DragTest(unittest.TestCase):
 
             # No press on the web view yet: nothing to drag from.
             h.post({'type': 'drag'})
-            h.settle()
+            h.settle(3)
             self.assertEqual(position(d, w), start)
 
             # Press, ask for the drag while the button is down, move, let go.

@@ -107,7 +107,7 @@ class KeysTest(unittest.TestCase):
             d.key('Escape', wid=w)
             wait_until(lambda: len(h.eval('__keys')) >= 2, harness.STEP_TIMEOUT, what='the keys in the page')
             self.assertEqual(h.eval('__keys'), ['Shift+F11', 'Escape'])
-            self.assertEqual([t for t in h.settle() if not t.startswith('zoom ')], [])
+            self.assertEqual([t for t in h.settle(since=m) if not t.startswith('zoom ')], [])
             self.assertEqual([t for t in h.texts(m) if t.startswith(('state ', 'cover '))], [])
             self.assertFalse(d.is_fullscreen(w))
             self.assertEqual(path.read_text(), '1280,720,0')
