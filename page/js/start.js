@@ -44,6 +44,7 @@ function startUp() {
   typeof sortLangs === 'function' && sortLangs();
   typeof initLangPicker === 'function' && initLangPicker();
   typeof initBindings === 'function' && initBindings();
+  typeof initStrip === 'function' && initStrip();
 
   // HUD and window controls, dialogs, keys, visibility handlers.
   typeof initHud === 'function' && initHud();
