@@ -214,7 +214,8 @@ class Desktop:
         kw.setdefault('stdin', subprocess.DEVNULL)
         kw.setdefault('stdout', subprocess.DEVNULL)
         try:
-            proc = subprocess.Popen([str(a) for a in argv], env=env or self.env(), start_new_session=True, **kw)
+            proc = subprocess.Popen([a if isinstance(a, bytes) else str(a) for a in argv], env=env or self.env(),
+                                    start_new_session=True, **kw)
         finally:
             for f in files:
                 f.close()  # the child has its own copy

@@ -58,8 +58,10 @@ class HandOffTest(unittest.TestCase):
 
     def test_links_of_the_first_start_reach_the_page_once_it_is_ready_last_of_each_kind_token_first(self):
         with Desktop() as d:
+            # Arguments that are not UTF-8 cannot be links and stop nothing.
             h = Host(d, args=['tockwheel://theme/first', 'tockwheel://link?k=' + TOKEN_A, 'notes.txt',
-                              'tockwheel://theme/second', 'tockwheel://link?k=' + TOKEN_B])
+                              b'tockwheel://theme/\xff', b'\xc3(', 'tockwheel://theme/second',
+                              'tockwheel://link?k=' + TOKEN_B])
             ready = h.wait_ready()
             self.assertEqual(calls(h.texts()[:ready]), [])
             h.wait_for(theme_call('second'), start=ready)
@@ -72,6 +74,22 @@ def start_owner(desktop, mode):
     desktop.spawn([PYTHON, harness.HERE / 'link_owner.py', mode], stdout_path=out, log='owner-' + mode)
     wait_until(lambda: out.exists() and 'owned' in out.read_text(), harness.STEP_TIMEOUT, what='the stand-in owner')
     return lambda: [json.loads(t[5:]) for t in out.read_text().splitlines() if t.startswith('open ')]
+
+
+class NoBusTest(unittest.TestCase):
+    def test_without_a_session_bus_the_clock_runs_alone_and_exits_cleanly(self):
+        with Desktop() as d:
+            home = d.new_home()
+            env = d.env(home=home, DBUS_SESSION_BUS_ADDRESS='unix:path=' + str(d.tmp / 'no-bus-here'))
+            h = Host(d, home=home, env=env, args=['tockwheel://theme/abc'])
+            w = h.window()
+            ready = h.wait_ready()
+            h.wait_for(theme_call('abc'), start=ready)
+            h.post({'type': 'awake', 'on': True})  # nobody to ask: nothing happens
+            self.assertFalse(d.name_has_owner('app.tockwheel.clock.Link'))
+            d.send_delete_request(w)
+            self.assertEqual(h.wait_exit(), 0)
+            self.assertEqual(h.texts()[-1], 'exit')
 
 
 class UnansweredOwnerTest(unittest.TestCase):

@@ -50,6 +50,9 @@ class StartTest(unittest.TestCase):
             self.assertFalse([t for t in h.texts() if t.startswith('cover ')])
             self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
             self.assertEqual(h.eval('window.TOCKWHEEL_PLATFORM'), 'linux')
+            # Only the app page counts as loaded, not the boot page before it.
+            h.settle()
+            self.assertEqual(h.texts().count('ready'), 1)
 
             # The clock page draws more than the dark boot colour.
             screenshot_of_the_clock(d, 'clock-fullscreen.png')
@@ -68,6 +71,22 @@ class StartTest(unittest.TestCase):
             self.assertEqual(path.read_text(), '1280,720,0')
             self.assertEqual(path.stat().st_mtime, 1_000_000_000)
             screenshot_of_the_clock(d, 'clock-windowed.png')
+
+
+class SizeTest(unittest.TestCase):
+    def test_the_window_keeps_its_minimum_size_and_saves_what_it_has(self):
+        with Desktop() as d:
+            home = d.new_home()
+            path = write_state(home, '1024,600,0')
+            h = Host(d, home=home)
+            w = h.window()
+            h.wait_ready()
+            d.run(['xdotool', 'windowsize', str(w), '300', '100'], check=True)
+            wait_until(lambda: d.geometry(w)[:2] == (420, 260), harness.STEP_TIMEOUT, what='the minimum size')
+            m = h.mark()
+            d.key('F11', wid=w)
+            h.wait_for('state 420,260,1', start=m)
+            self.assertEqual(path.read_text(), '420,260,1')
 
 
 class KeysTest(unittest.TestCase):
