@@ -1,0 +1,87 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, cssVar, clockFaces, js } from './harness.mjs';
+
+let env;
+before(async () => { env = await startPage(); });
+after(async () => { await env.close(); });
+
+test('the face: a family that is not installed counts as auto; the carried Archivo always counts', async () => {
+  const { page } = await env.open({ stored: { face: 'No Such Face Anywhere' } });
+  const stack = await js(page, 'FACE_STACK');
+  assert.equal(await cssVar(page, '--face'), stack);
+  assert.ok(stack.startsWith('"Bahnschrift", "Futura", "DIN Alternate", "DIN Condensed", "Archivo", "Slatedeck Narrow"'));
+  assert.ok(stack.endsWith('"Roboto Condensed", system-ui, sans-serif'));
+  assert.ok((await js(page, 'faceChoices()')).includes('Archivo'));
+  assert.equal(await js(page, '(S.face = "Archivo", applyFace(), getComputedStyle(document.documentElement).getPropertyValue("--face").trim())'),
+    `"Archivo", ${stack}`);
+  // A family name cannot break out of its quotes.
+  assert.equal(await js(page, 'cssString(\'A"; } body { x: "\')'), '"A\\22 ; } body { x: \\22 "');
+  // The carried face is usable once the fonts are loaded.
+  await page.evaluate(() => document.fonts.load('600 72px "Archivo"'));
+  assert.equal(await js(page, 'document.fonts.check(\'600 72px "Archivo"\')'), true);
+});
+
+test('fitFace measures the ink and sets the face sizes; the ink correction goes on each face', async () => {
+  const { page } = await env.open();
+  await page.evaluate(() => document.fonts.ready);
+  await page.clock.runFor(500);
+  const r = await page.evaluate(() => {
+    fitFace();
+    return { fs: document.documentElement.style.getPropertyValue('--fs'), sfs: document.documentElement.style.getPropertyValue('--sfs'),
+      bfs: document.documentElement.style.getPropertyValue('--bfs'), nudge: document.documentElement.style.getPropertyValue('--nudge'),
+      scale: fitFace.scale, face: fitFace.face };
+  });
+  assert.match(r.fs, /^calc\(var\(--dh\) \* \d\.\d{3}\)$/);
+  assert.match(r.sfs, /^calc\(var\(--sdh\) \* \d\.\d{3}\)$/);
+  assert.match(r.bfs, /^calc\(var\(--bdh\) \* \d\.\d{3}\)$/);
+  assert.match(r.nudge, /^-?\d\.\d{4}em$/);
+  assert.ok(r.scale > 0.5 && r.scale < 2, `scale ${r.scale}`);
+  const f = Number(r.fs.match(/\* (\d\.\d{3})/)[1]);
+  assert.equal(f, Number((0.96 * r.scale).toFixed(3)));
+  const glyph = await page.evaluate(() => {
+    INK_X = { 1: 0.01234 };
+    const s = D.m[1].topEl;
+    setPanel(s, '1');
+    const one = s.style.getPropertyValue('--glyph-x');
+    setPanel(s, '2');
+    return [one, s.style.getPropertyValue('--glyph-x'), s.textContent];
+  });
+  assert.deepEqual(glyph, ['0.0123em', '', '2']);
+  // A measurement that cannot run leaves everything as it was.
+  const kept = await page.evaluate(() => {
+    const before = document.documentElement.style.getPropertyValue('--fs');
+    const make = document.createElement;
+    fitFace.ctx = { set font(v) {}, measureText() { throw new Error('no canvas'); } };
+    fitFace();
+    fitFace.ctx = null;
+    return before === document.documentElement.style.getPropertyValue('--fs') && typeof make === 'function';
+  });
+  assert.ok(kept);
+});
+
+test('Devanagari digits only where the board language offers them', async () => {
+  const { page } = await env.open({ time: '2026-03-02T09:07:00', stored: { lang: 'hi', indic: true, h24: true, h24Chosen: true } });
+  assert.equal(await clockFaces(page), '\u0966\u096f\u0966\u096d');
+  assert.equal(await js(page, 'drumOf(D.h[0])'), '\u0966\u0967\u0968');
+  assert.equal(await js(page, 'num("12:30")'), '\u0967\u0968:\u0969\u0966');
+  const de = await env.open({ time: '2026-03-02T09:07:00', stored: { lang: 'de', indic: true, h24: true, h24Chosen: true } });
+  assert.equal(await clockFaces(de.page), '0907');
+  assert.equal(await js(de.page, 'num("12")'), '12');
+});
+
+test('the clock: six modules, seconds modules fast, hour units paired with hour tens, narrowed tens drums', async () => {
+  const { page } = await env.open({ stored: { h24: true, h24Chosen: true } });
+  const r = await page.evaluate(() => ({
+    groups: ['gH', 'gM', 'gS'].map((id) => document.getElementById(id).querySelectorAll('.digit').length),
+    fast: digits.map((m) => m.fast),
+    pair: D.h[1].pair === D.h[0],
+    lims: digits.map((m) => m.lim),
+    h12: (S.h24 = false, narrowDigits(), D.h[0].lim),
+  }));
+  assert.deepEqual(r.groups, [2, 2, 2]);
+  assert.deepEqual(r.fast, [false, false, false, false, true, true]);
+  assert.ok(r.pair);
+  assert.deepEqual(r.lims, ['012', null, '012345', null, '012345', null]);
+  assert.equal(r.h12, '01');
+});
