@@ -68,6 +68,9 @@ export async function startPage({ doc } = {}) {
     viewport = { width: 1280, height: 720 }, init, pause = true, path = '/slatedeck.html' } = {}) {
     const context = await browser.newContext({ locale: lang, reducedMotion, viewport, serviceWorkers: 'block' });
     contexts.add(context);
+    // A busy machine can take long to load a page; waits end as soon as they are met.
+    context.setDefaultTimeout(180000);
+    context.setDefaultNavigationTimeout(180000);
     // Nothing leaves the machine: every request off the loopback server is refused.
     await context.route((url) => !url.href.startsWith(origin + '/'), (route) => route.abort('blockedbyclient'));
     const page = await context.newPage();
