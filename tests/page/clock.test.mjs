@@ -85,3 +85,34 @@ test('the clock: six modules, seconds modules fast, hour units paired with hour 
   assert.deepEqual(r.lims, ['012', null, '012345', null, '012345', null]);
   assert.equal(r.h12, '01');
 });
+
+test('the morning/afternoon card takes every word of the language or none of them', async () => {
+  const { page } = await env.open({ time: '2026-03-02T13:05:00', lang: 'zh-CN', stored: { lang: 'zh', h24: false, h24Chosen: true } });
+  await page.evaluate(() => document.fonts.ready);
+  const read = () => page.evaluate(() => ({
+    on: D.m[1].classList.contains('pm-on'),
+    card: D.m[1].querySelector('.pm-card').textContent,
+    under: document.getElementById('ampm').textContent,
+  }));
+  const wide = await page.evaluate(() => { pmCard.key = null; return pmCard('\u4e0b\u5348'); });
+  let r = await read();
+  assert.equal(r.on, wide);
+  if (wide) assert.equal(r.card, '\u4e0b\u5348');
+  // One word of the language too wide for the card sends all of them under the clock.
+  const narrow = await page.evaluate(() => {
+    const row = boardLang();
+    const ampm = row.ampm;
+    row.ampm = (h) => (h === 3 ? 'A VERY LONG WORD INDEED' : ampm(h));
+    pmCard.key = null;
+    const answer = pmCard('\u4e0b\u5348');
+    render(new Date(), false, false);
+    row.ampm = ampm;
+    return answer;
+  });
+  assert.equal(narrow, false);
+  r = await read();
+  assert.equal(r.on, false);
+  assert.equal(r.under, '\u4e0b\u5348');
+  // An empty word hides the card.
+  assert.equal(await page.evaluate(() => pmCard('')), false);
+});
