@@ -195,12 +195,15 @@ def main():
     def median(name, i):
         return statistics.median(s[i] for s in results[name])
 
-    print('start-up, median of %d rounds (seconds from process start)' % args.rounds)
-    print('%-16s %8s %8s %12s %14s' % ('program', 'ready', 'frame', 'RSS (MiB)', 'with web (MiB)'))
+    print('start-up, median (fastest) of %d rounds, seconds from process start; load average %.1f'
+          % (args.rounds, os.getloadavg()[0]))
+    print('%-16s %16s %16s %10s %15s' % ('program', 'ready', 'first frame', 'RSS (MiB)', 'with web (MiB)'))
     for name in programs:
         rss = statistics.median(s[2][0] for s in results[name]) / 1024
         tree = statistics.median(s[2][1] for s in results[name]) / 1024
-        print('%-16s %8.3f %8.3f %12.1f %14.1f' % (name, median(name, 0), median(name, 1), rss, tree))
+        fastest = [min(s[i] for s in results[name]) for i in (0, 1)]
+        print('%-16s %7.3f (%6.3f) %7.3f (%6.3f) %10.1f %15.1f'
+              % (name, median(name, 0), fastest[0], median(name, 1), fastest[1], rss, tree))
     for other in ('bare+same page', 'bare+small page'):
         print('ratio tockwheel / %-15s ready %.2fx  frame %.2fx' % (
             other, median('tockwheel', 0) / median(other, 0), median('tockwheel', 1) / median(other, 1)))
