@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <span>
 
+#include <nlohmann/json.hpp>
+
+#include "core/json_check.h"
 #include "core/signed_pack.h"
 #include "core/store_download.h"
 
@@ -26,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (payload.ok() && payload->size() > size) __builtin_trap();
   // The steps after the signature see only verified bytes, but they must still hold up
   // against anything: run them on the same input.
+  // The fast identity check must never accept what a full JSON parser refuses.
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (tw::json_object_member_is(text, "id", "abc") && !nlohmann::json::accept(text)) __builtin_trap();
   (void)tw::payload_has_id(body, "abc");
   (void)tw::prepare_pack(body);
   return 0;

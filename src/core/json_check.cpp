@@ -1,6 +1,9 @@
 #include "core/json_check.h"
 
+#include <glib.h>
+
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -246,6 +249,15 @@ class Checker {
       case 'n': return literal("null");
       default: break;
     }
+    const unsigned char* start = p_;
+    if (!number()) return false;
+    // Like the JSON reader that rewrites pictures, refuse a number too large for a double
+    // (1e400): the two must agree on what a document is.
+    const std::string token(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+    return !std::isinf(g_ascii_strtod(token.c_str(), nullptr));
+  }
+
+  bool number() {
     if (*p_ == '-') ++p_;
     if (p_ == end_) return false;
     if (*p_ == '0') {
