@@ -9,6 +9,11 @@ to its standard input as JavaScript in the page, answering "result <json>" or
 
 Everything started here runs in a process group of its own and is stopped by that group's
 id when the desktop closes, on every path (a failed assertion included).
+
+Environment: TOCKWHEEL_BINARY (the test build, default build-hooks/tockwheel),
+TOCKWHEEL_SLOW_TESTS=0 (skip the 80-second hand-off test), TOCKWHEEL_INTEGRATION_JOBS (tests
+run side by side, default 4), TOCKWHEEL_TEST_TIME_SCALE (multiplies every wait, default 1).
+Screenshots go to test-output/.
 '''
 
 import fcntl
@@ -18,7 +23,6 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import threading
 import time

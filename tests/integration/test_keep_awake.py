@@ -2,7 +2,6 @@
 private session bus: the page's "awake" messages hold one inhibition, which is released
 when the page asks, when it reloads, and when the clock closes.'''
 
-import json
 import unittest
 
 import harness

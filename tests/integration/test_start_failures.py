@@ -1,6 +1,5 @@
 '''Starts that cannot go on: no display at all, and a page that cannot load.'''
 
-import os
 import subprocess
 import tempfile
 import unittest

@@ -5,7 +5,6 @@ import json
 import os
 import re
 import signal
-import time
 import unittest
 from pathlib import Path
 
