@@ -76,12 +76,22 @@ function drumFaceSet(drum) {
 const RE_MARK = /^[\p{Mn}\p{Me}]$/u;
 const KEEP_ALWAYS = new Set(['?', '!', '\u00b0']);
 
+/** What cleaning a line needs, fetched once for a whole view: null while
+ * every character is laid out per cell, else the faces of the letter drum. */
+function cleanRule() {
+  return perCellNow() ? null : drumFaceSet(boardDrum());
+}
+
 /** The board form of a line: what the board and the strip can show of it. */
 function cleanLine(l) {
+  return cleanWith(l, cleanRule());
+}
+
+/** The board form of a line under a rule from cleanRule(). */
+function cleanWith(l, faces) {
   const s = String(l).replace(/\s+/g, ' ').trim();
   if (s === '') return '';
-  if (perCellNow()) return plainLine(s);
-  const faces = drumFaceSet(boardDrum());
+  if (faces === null) return plainLine(s);
   let out = '';
   for (const ch of s) {
     if (faces.has(ch) || KEEP_ALWAYS.has(ch)) out += ch;
@@ -110,11 +120,12 @@ function parsedRows() {
  * switched on and not empty after cleaning. */
 function customGroups() {
   const hidden = hiddenSet();
+  const rule = cleanRule();
   const groups = [{ name: null, lines: [] }];
   for (const r of parsedRows()) {
     if (r.cat !== undefined) { groups.push({ name: r.cat, lines: [] }); continue; }
     if (r.rem || hidden.has(r.line)) continue;
-    const b = cleanLine(r.line);
+    const b = cleanWith(r.line, rule);
     if (b !== '') groups[groups.length - 1].lines.push(b);
   }
   if (groups[0].lines.length === 0) groups.shift();
