@@ -183,6 +183,10 @@ size_t header_line(Fetch& f, char* data, size_t size, size_t count) {
 }
 
 void append(Body& body, const char* data, size_t n) {
+  // Callers keep size + n within the largest body; growth never reserves beyond it.
+  if (body.capacity() - body.size() < n) {
+    body.reserve(std::min<size_t>(std::max(body.capacity() * 2, body.size() + n), kMaxPackBody));
+  }
   // Same element type on both sides, so this is a plain copy.
   const auto* bytes = reinterpret_cast<const uint8_t*>(data);
   body.insert(body.end(), bytes, bytes + n);
