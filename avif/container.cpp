@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace tw::avif {
@@ -157,6 +159,10 @@ struct Meta {
   std::vector<Reference> references;
   std::vector<Box> properties;                              // in property-index order, from 1
   std::vector<std::pair<uint32_t, std::vector<uint16_t>>> associations;  // item -> property indices
+  // Item ids seen so far, so that a second description, location or association of the
+  // same item is found without comparing every pair.
+  std::unordered_set<uint32_t> described, located;
+  std::unordered_map<uint32_t, size_t> association_of;  // item -> its entry in associations
 };
 
 Result<bool> read_handler(const Box& box, Meta& meta) {
@@ -204,8 +210,7 @@ Result<bool> read_item_infos(const Box& box, uint64_t offset, Meta& meta) {
     if (ev >= 2 && !e.u32(info.type)) return fail("infe too short");
     info.id = uint32_t(id);
     info.protected_item = protection != 0;
-    for (const ItemInfo& seen : meta.items)
-      if (seen.id == info.id) return fail("item described twice");
+    if (!meta.described.insert(info.id).second) return fail("item described twice");
     meta.items.push_back(info);
   }
   return true;
@@ -242,16 +247,18 @@ Result<bool> read_locations(const Box& box, Meta& meta) {
     loc.data_reference_index = uint32_t(ref);
     const uint64_t per_extent = index_size + offset_size + length_size;
     if (per_extent > 0 && extent_count > r.left() / per_extent) return fail("iloc extent count");
-    loc.extents.reserve(size_t(extent_count));
-    for (uint64_t k = 0; k < extent_count; ++k) {
+    // Extents without fields all mean "the whole file"; two of them already hold more
+    // than the file, so keeping more than two would change nothing but the memory used.
+    const uint64_t kept = per_extent > 0 ? extent_count : std::min<uint64_t>(extent_count, 2);
+    loc.extents.reserve(size_t(kept));
+    for (uint64_t k = 0; k < kept; ++k) {
       uint64_t index = 0;
       Extent ext;
       if (!r.sized(index_size, index) || !r.sized(offset_size, ext.offset) || !r.sized(length_size, ext.length))
         return fail("iloc too short");
       loc.extents.push_back(ext);
     }
-    for (const ItemLocation& seen : meta.locations)
-      if (seen.id == loc.id) return fail("item located twice");
+    if (!meta.located.insert(loc.id).second) return fail("item located twice");
     meta.locations.push_back(std::move(loc));
   }
   return true;
@@ -274,6 +281,7 @@ Result<bool> read_references(const Box& box, uint64_t offset, Meta& meta) {
     ref.type = child.type;
     if (!c.sized(id_size, from) || !c.u16(count)) return fail("iref entry too short");
     ref.from = uint32_t(from);
+    if (count > c.left() / id_size) return fail("iref entry too short");
     ref.to.reserve(count);
     for (uint32_t k = 0; k < count; ++k) {
       uint64_t to = 0;
@@ -327,8 +335,8 @@ Result<bool> read_properties(const Box& box, uint64_t offset, Meta& meta) {
         if (index > meta.properties.size()) return fail("ipma names a missing property");
         if (index != 0) indices.push_back(uint16_t(index));
       }
-      for (const auto& seen : meta.associations)
-        if (seen.first == uint32_t(id)) return fail("item associated twice");
+      if (!meta.association_of.emplace(uint32_t(id), meta.associations.size()).second)
+        return fail("item associated twice");
       meta.associations.emplace_back(uint32_t(id), std::move(indices));
     }
   }
@@ -387,20 +395,19 @@ const ItemInfo* find_info(const Meta& meta, uint32_t id) {
 }
 
 bool is_alpha_item(const Meta& meta, uint32_t id) {
-  for (const auto& [item, indices] : meta.associations) {
-    if (item != id) continue;
-    for (uint16_t index : indices) {
-      const Box& prop = meta.properties[index - 1];
-      if (prop.type != fourcc("auxC")) continue;
-      Reader r(prop.payload);
-      uint8_t version = 0;
-      uint32_t flags = 0;
-      if (!r.full_header(version, flags)) continue;
-      std::span<const uint8_t> rest = r.rest();
-      const auto nul = std::find(rest.begin(), rest.end(), uint8_t(0));
-      const std::string_view type(reinterpret_cast<const char*>(rest.data()), size_t(nul - rest.begin()));
-      if (type == kAlphaAuxType) return true;
-    }
+  const auto found = meta.association_of.find(id);
+  if (found == meta.association_of.end()) return false;
+  for (uint16_t index : meta.associations[found->second].second) {
+    const Box& prop = meta.properties[index - 1];
+    if (prop.type != fourcc("auxC")) continue;
+    Reader r(prop.payload);
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    if (!r.full_header(version, flags)) continue;
+    std::span<const uint8_t> rest = r.rest();
+    const auto nul = std::find(rest.begin(), rest.end(), uint8_t(0));
+    const std::string_view type(reinterpret_cast<const char*>(rest.data()), size_t(nul - rest.begin()));
+    if (type == kAlphaAuxType) return true;
   }
   return false;
 }

@@ -294,3 +294,44 @@ TEST(ContainerAlpha, PremultipliedReferenceUndoesPremultiplication) {
 }
 
 }  // namespace
+
+namespace {
+
+// An item location box can name up to 65535 extents per item in a few bytes when the
+// extents have no fields; that must not turn into memory or work per extent.
+TEST(Container, ExtentsWithoutFieldsCostNothing) {
+  Bytes infe_p;
+  put16(infe_p, 1);
+  put16(infe_p, 0);
+  put4cc(infe_p, "av01");
+  infe_p.push_back(0);
+  Bytes iinf_p;
+  put16(iinf_p, 1);
+  iinf_p = cat({iinf_p, full_box("infe", 2, 0, infe_p)});
+  Bytes iloc_p = {0x00, 0x00};  // no offset, length, base offset or index fields
+  const uint32_t items = 20000;
+  put16(iloc_p, items);
+  for (uint32_t i = 1; i <= items; ++i) {
+    put16(iloc_p, i);
+    put16(iloc_p, 0);
+    put16(iloc_p, 65535);
+  }
+  Bytes hdlr_p(4, 0);
+  put4cc(hdlr_p, "pict");
+  hdlr_p.resize(hdlr_p.size() + 13, 0);
+  Bytes pitm_p;
+  put16(pitm_p, 1);
+  Bytes ftyp_p;
+  put4cc(ftyp_p, "avif");
+  put32(ftyp_p, 0);
+  put4cc(ftyp_p, "avif");
+  const Bytes file = cat({box("ftyp", ftyp_p),
+                          full_box("meta", 0, 0,
+                                   cat({full_box("hdlr", 0, 0, hdlr_p), full_box("pitm", 0, 0, pitm_p),
+                                        full_box("iinf", 0, 0, iinf_p), full_box("iloc", 0, 0, iloc_p)})),
+                          box("mdat", Bytes(32, 0))});
+  auto items_read = parse_container(file);
+  EXPECT_FALSE(items_read);  // the primary item's data would be the whole file, 65535 times
+}
+
+}  // namespace
