@@ -154,6 +154,32 @@ class LinksTest(unittest.TestCase):
             self.assertEqual(h.opened_urls()[-1], 'https://www.%s/connect' % DOMAIN)
 
 
+class OriginTest(unittest.TestCase):
+    def test_the_app_page_under_a_port_is_shown_but_is_not_the_app_origin(self):
+        with Desktop() as d:
+            home = d.new_home()
+            path = write_state(home, '1024,600,0')
+            h = Host(d, home=home)
+            w = h.window()
+            h.wait_ready()
+            m = h.mark()
+            h.eval("location.href = 'slatedeck://app:8080/slatedeck.html', 1")
+            wait_until(lambda: h.eval('location.href') == 'slatedeck://app:8080/slatedeck.html'
+                       and h.eval('document.readyState') == 'complete', harness.STEP_TIMEOUT, what='the other page')
+            # Its load does not make the page ready, and its messages are not taken.
+            h.post({'type': 'window-mode', 'mode': 'full'})
+            self.assertEqual(only_host_lines(h.settle(since=m)), [])
+            self.assertFalse(d.is_fullscreen(w))
+            self.assertEqual(path.read_text(), '1024,600,0')
+
+            # Back on the app origin, the page is ready again and heard.
+            m = h.mark()
+            h.eval("location.href = 'slatedeck://app/slatedeck.html', 1")
+            h.wait_for('ready', timeout=harness.READY_TIMEOUT, start=m)
+            h.post({'type': 'window-mode', 'mode': 'full'})
+            h.wait_for('state 1024,600,1', start=m)
+
+
 class StoreTest(unittest.TestCase):
     def test_an_install_request_starts_a_download_whose_failure_reaches_the_page(self):
         # The default store hosts do not exist, so the download fails; each request has its

@@ -56,6 +56,21 @@ class HandOffTest(unittest.TestCase):
             wait_until(lambda: d.visible_windows() == [w], harness.STEP_TIMEOUT, what='the window shown again')
             self.assertNotIn('_NET_WM_STATE_HIDDEN', d.net_wm_state(w))
 
+    def test_links_handed_over_before_the_page_is_ready_wait_for_it_and_the_later_one_wins(self):
+        with Desktop() as d:
+            first = Host(d)
+            first.window()
+            for theme in ('early', 'later'):
+                second = Host(d, home=first.home, args=['tockwheel://theme/' + theme])
+                self.assertEqual(second.wait_exit(), 0)
+            raised = [i for i, t in enumerate(first.texts()) if t == 'raised']
+            ready = first.wait_ready()
+            self.assertEqual(len(raised), 2)
+            self.assertLess(raised[-1], ready, 'the page loaded before the hand-offs; nothing was tested')
+            first.wait_for(theme_call('later'), start=ready)
+            first.settle()
+            self.assertEqual(calls(first.texts()), [theme_call('later')])
+
     def test_links_of_the_first_start_reach_the_page_once_it_is_ready_last_of_each_kind_token_first(self):
         with Desktop() as d:
             # Arguments that are not UTF-8 cannot be links and stop nothing.

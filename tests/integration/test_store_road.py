@@ -1,0 +1,128 @@
+'''The store road inside the real host: an "install-theme" message from the page, a download
+from a loopback HTTPS store with a certificate authority and signing key made for the test,
+the pack saved in the data directory and served back through the app scheme, and the page
+told the outcome.'''
+
+import base64
+import hashlib
+import json
+import re
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+import harness
+from harness import Desktop, Host
+
+STORE_SERVER = harness.ROOT / 'tests' / 'core' / 'store_server.py'
+
+
+def openssl(*args, input=None):
+    return subprocess.run(['openssl', *args], check=True, capture_output=True, input=input).stdout
+
+
+class Store:
+    '''Two loopback listeners (primary and fallback) serving signed packs.'''
+
+    def __init__(self, folder):
+        self.folder = Path(folder)
+        f = self.folder
+        openssl('req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256', '-nodes', '-days', '1',
+                '-subj', '/CN=Tockwheel test CA', '-keyout', f / 'ca.key', '-out', f / 'ca.pem')
+        openssl('req', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256', '-nodes', '-subj', '/CN=127.0.0.1',
+                '-keyout', f / 'server.key', '-out', f / 'server.csr')
+        (f / 'san.cnf').write_text('subjectAltName=IP:127.0.0.1\n')
+        openssl('x509', '-req', '-in', f / 'server.csr', '-CA', f / 'ca.pem', '-CAkey', f / 'ca.key',
+                '-CAcreateserial', '-days', '1', '-extfile', f / 'san.cnf', '-out', f / 'server.pem')
+        # The signing key pair lives only for this test.
+        openssl('genpkey', '-algorithm', 'EC', '-pkeyopt', 'ec_paramgen_curve:P-256', '-out', f / 'sign.key')
+        spki = openssl('pkey', '-in', f / 'sign.key', '-pubout', '-outform', 'DER')
+        self.key_spki = base64.b64encode(spki).decode()
+        self.key_id = hashlib.sha256(spki).hexdigest()[:8]
+        for name in ('primary', 'fallback'):
+            (f / 'root' / name).mkdir(parents=True)
+        self.proc = subprocess.Popen(['/usr/bin/python3', STORE_SERVER, f / 'server.pem', f / 'server.key',
+                                      f / 'root', 'primary', 'fallback'], stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline().split()
+        assert line[0] == 'PORTS', line
+        self.ports = [int(p) for p in line[1:]]
+
+    def put(self, where, pack_id, payload):
+        '''Serves a signed pack whose payload is the given bytes.'''
+        signature = openssl('dgst', '-sha256', '-sign', self.folder / 'sign.key', input=payload)
+        line = 'TOCKWHEEL-SIG/1 ES256 %s %s\n' % (self.key_id, base64.b64encode(signature).decode())
+        (self.folder / 'root' / where / (pack_id + '.body')).write_bytes(line.encode() + payload)
+
+    def host_env(self, desktop, home):
+        return desktop.env(home=home,
+                           TOCKWHEEL_TEST_STORE_PRIMARY='https://127.0.0.1:%d' % self.ports[0],
+                           TOCKWHEEL_TEST_STORE_FALLBACK='https://127.0.0.1:%d' % self.ports[1],
+                           TOCKWHEEL_TEST_STORE_CA=str(self.folder / 'ca.pem'),
+                           TOCKWHEEL_TEST_STORE_KEY_ID=self.key_id,
+                           TOCKWHEEL_TEST_STORE_KEY_SPKI=self.key_spki)
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+def call_line(function, *args):
+    return 'call %s && %s(%s)' % (function, function, ','.join(json.dumps(a) for a in args))
+
+
+class StoreRoadTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.store = Store(self.tmp.name)
+        self.addCleanup(self.tmp.cleanup)
+        self.addCleanup(self.store.close)
+
+    def test_a_downloaded_pack_is_saved_served_and_announced(self):
+        payload = json.dumps({'format': 'slatedeck-themepack/1', 'id': 'sunny-day', 'name': 'Sunny day',
+                              'assets': {'a': 'data:image/png;base64,iVBORw0KGgo='}}).encode()
+        # The primary store fails; the fallback has the pack.
+        self.store.put('fallback', 'sunny-day', payload)
+        with Desktop() as d:
+            home = d.new_home()
+            h = Host(d, home=home, env=self.store.host_env(d, home))
+            h.wait_ready()
+            m = h.mark()
+            h.post({'type': 'install-theme', 'id': 'sunny-day'})
+            url = 'slatedeck://app/store/downloads/sunny-day.sdpack'
+            h.wait_for(call_line('window.tockWheelThemeDownloadReady', 'sunny-day', url), start=m)
+            saved = Path(home) / 'data' / 'Tockwheel' / 'store' / 'downloads' / 'sunny-day.sdpack'
+            self.assertEqual(saved.read_bytes(), payload)
+            # The page reads it back through the app scheme, unchanged.
+            served = h.eval("(function(){var x=new XMLHttpRequest();x.open('GET','%s',false);x.send();"
+                            "return [x.status,x.getResponseHeader('Content-Type'),x.responseText];})()" % url)
+            self.assertEqual(served, [200, 'application/json', payload.decode()])
+            # No temporary file is left behind.
+            self.assertEqual(sorted(p.name for p in saved.parent.iterdir()), ['sunny-day.sdpack'])
+
+    def test_failures_reach_the_page_with_the_reason(self):
+        # Signed with the right key but for another id: refused on both addresses.
+        other = json.dumps({'id': 'someone-else'}).encode()
+        self.store.put('primary', 'wrong-one', other)
+        self.store.put('fallback', 'wrong-one', other)
+        with Desktop() as d:
+            home = d.new_home()
+            h = Host(d, home=home, env=self.store.host_env(d, home))
+            h.wait_ready()
+            m = h.mark()
+            h.post({'type': 'install-theme', 'id': 'missing'})
+            h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
+                                 'Theme download failed: The store answered 404.', 'missing'), start=m)
+            h.post({'type': 'install-theme', 'id': 'wrong-one'})
+            h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
+                                 'Theme download failed: The downloaded theme is not the one that was asked for.',
+                                 'wrong-one'), start=m)
+            h.post({'type': 'install-theme', 'id': 'Not An Id'})
+            h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
+                                 'Theme download failed: This theme is not in the store.', 'Not An Id'), start=m)
+            downloads = Path(home) / 'data' / 'Tockwheel' / 'store' / 'downloads'
+            self.assertFalse(downloads.exists() and any(downloads.iterdir()))
+
+
+if __name__ == '__main__':
+    unittest.main()
