@@ -65,6 +65,7 @@ class Store:
     def close(self):
         self.proc.terminate()
         self.proc.wait(timeout=10)
+        self.proc.stdout.close()
 
 
 def call_line(function, *args):
