@@ -81,7 +81,7 @@ try {
     for (let i = 0; i < TURNS; i++) {
       for (const target of ['board', 'clock']) {
         const before = await scriptMs();
-        const start = await js(page, `(() => { window.__steps = []; window.__layout = 0; const t = performance.now(); goTo(arg); return performance.now() - t; })()`, target);
+        const start = await js(page, `(() => { window.__steps = []; window.__layout = 0; boardAt = Date.now(); const t = performance.now(); goTo(arg); return performance.now() - t; })()`, target);
         await page.waitForFunction((t) => !turning && page === t, target, { timeout: 15000 }).catch(() => {});
         const total = (await scriptMs()) - before;
         const steps = await js(page, `window.__steps`);
