@@ -98,6 +98,10 @@ TEST_F(StorePicturesTest, RewriteTable) {
        std::string("{\"id\":\"x\",\"about\":\"data:image/avif;base64,\",\"assets\":{}}")},
       {"prefix in another case is kept", "{\"assets\":{\"a\":\"data:image/AVIF;base64,zz\"},\"t\":\"data:image/avif;base64,\"}",
        std::string("{\"assets\":{\"a\":\"data:image/AVIF;base64,zz\"},\"t\":\"data:image/avif;base64,\"}")},
+      {"deep nesting is written back", "{\"assets\":{},\"t\":\"data:image/avif;base64,\",\"d\":" +
+       std::string(100000, '[') + std::string(100000, ']') + "}",
+       "{\"assets\":{},\"t\":\"data:image/avif;base64,\",\"d\":" + std::string(100000, '[') +
+           std::string(100000, ']') + "}"},
       {"no assets", "{\"id\":\"x\",\"about\":\"data:image/avif;base64,\"}", kPictures},
       {"assets only nested", "{\"id\":\"x\",\"x\":{\"assets\":{\"a\":\"" + small + "\"}}}", kPictures},
       {"assets an array", "{\"id\":\"x\",\"assets\":[\"" + small + "\"]}", kPictures},
