@@ -286,6 +286,18 @@ function oneUnitFace(f) {
 /** One drum per strip position from the faces the lines put there; `pool` is
  * the language's own drum. */
 function cellDrums(lines, pool) {
+  // Settings changes rebuild the drums from the same thousands of lines; the
+  // answer is kept while lines, pool, language and width are the same.
+  const key = [S.lang, STRIP_N, Array.isArray(pool) ? pool.join('\u0002') : pool, lines.join('\u0002')].join('\u0001');
+  if (cellDrums.key !== key) {
+    cellDrums.key = key;
+    cellDrums.drums = cellDrumsOf(lines, pool);
+  }
+  return cellDrums.drums.slice();
+}
+
+/** The drums of cellDrums, worked out. */
+function cellDrumsOf(lines, pool) {
   const at = [];
   for (let j = 0; j < STRIP_N; j++) at.push(new Map());
   for (const line of lines) {
