@@ -105,7 +105,7 @@ class PermissionsTest(unittest.TestCase):
 
 
 class NewWindowTest(unittest.TestCase):
-    def test_a_link_for_a_new_window_opens_in_the_browser_when_allowed_and_never_in_a_window(self):
+    def test_new_window_links_open_in_the_browser_when_allowed_and_a_right_click_shows_no_menu(self):
         with Desktop() as d:
             home = d.new_home()
             write_state(home, '1024,600,0')
@@ -129,6 +129,14 @@ class NewWindowTest(unittest.TestCase):
             # Each press reached the page as well.
             self.assertEqual(h.eval('__downs'), [0, 0])
             self.assertEqual(h.opened_urls(), ['https://%s/new' % DOMAIN])
+
+            # A right click shows no menu (a menu would be a new visible window of the desktop).
+            h.eval("document.getElementById('probe-link').remove(), 1")
+            before = d.visible_windows(name='')
+            d.run(['xdotool', 'mousemove', '--window', str(w), '300', '200', 'click', '3'], check=True)
+            h.settle(2)
+            self.assertEqual(d.visible_windows(name=''), before)
+            self.assertEqual(h.eval('__downs'), [0, 0, 2])
 
 
 def position(desktop, wid):
