@@ -215,6 +215,8 @@ function applyPages() {
 /** A click on the board: acknowledges an alert or the missed count, else moves on. */
 function boardClick(ev) {
   if (ev) ev.stopPropagation();
+  // During a turn the board takes no pointer input.
+  if (turning) return;
   if (typeof ackAlert === 'function' && ackAlert()) return;
   markBoardAt();
   if (S.pages === 'auto') goTo('clock');
