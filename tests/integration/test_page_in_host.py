@@ -1,0 +1,230 @@
+'''The packed page inside the real host, checked the way a user sees it: the clock shows the
+local time, every language layout runs in the real window, and the board shows a built-in
+phrase in the script and reading direction of its language. Screenshots go to test-output/.'''
+
+import json
+import re
+import subprocess
+import time
+import unittest
+
+import harness
+from harness import Desktop, Host, wait_until, write_state
+
+PHRASES = harness.ROOT / 'page' / 'data' / 'phrases'
+
+# English carries its lines in the page's script rather than a data file.
+ENGLISH_PHRASES = ['LIFE IS OUR DICTIONARY', 'SIMPLIFY, SIMPLIFY', 'I MUST BE MYSELF', 'TRUST THYSELF',
+                   'I WENT TO THE WOODS']
+
+# Modules of the ticker strip per language: square cells for Chinese, Japanese and Korean,
+# whole-word cells for the Indic and Arabic-script languages, a longer strip for Polish.
+SQUARE = ('zh', 'yue', 'zh-Hant', 'ja', 'ko')
+WORDS = ('mr', 'ta', 'te', 'bn', 'ur', 'ar', 'hi')
+STRIP_CELLS = dict({code: 14 for code in SQUARE}, **{code: 7 for code in WORDS}, pl=30)
+# Board modules per row: sixteen letters, or words (Tamil and Telugu words are long).
+BOARD_CELLS = dict({code: 7 for code in WORDS}, ta=3, te=3)
+LANGUAGES = ('en', 'zh', 'yue', 'zh-Hant', 'ja', 'ko', 'de', 'it', 'hu', 'vi', 'id', 'sk', 'sl', 'ga', 'hr', 'cs',
+             'pl', 'et', 'fi', 'da', 'no', 'sv', 'lv', 'lt', 'mt', 'nl', 'ta', 'te', 'tr', 'ro', 'uk', 'el', 'bg',
+             'ru', 'es', 'pt', 'fr', 'ur', 'ar', 'he', 'bn', 'mr', 'hi')
+RTL = ('ar', 'he', 'ur')
+DEVANAGARI_DIGITS = str.maketrans('0123456789', '\u0966\u0967\u0968\u0969\u096a\u096b\u096c\u096d\u096e\u096f')
+
+# Collects every script error and unhandled rejection of the page from now on.
+INSTALL_ERRORS = ("window.twErrors = window.twErrors || [];"
+                  " window.addEventListener('error', (e) => twErrors.push(String(e.message) + ' at ' + e.filename"
+                  " + ':' + e.lineno));"
+                  " window.addEventListener('unhandledrejection', (e) => twErrors.push('rejection: ' + String(e.reason)));"
+                  " 1")
+
+# What the four time modules hold and show, and whether any of them is still turning.
+CLOCK = ("(() => { const ms = [D.h[0], D.h[1], D.m[0], D.m[1]];"
+         " return {h24: !!S.h24, indic: indic(), busy: ms.some((m) => !!m.t || m.val !== m.want),"
+         " faces: ms.map((m) => [m.val, m.topEl.textContent, m.botEl.textContent]),"
+         " shown: getComputedStyle(document.getElementById('clock')).display !== 'none'}; })()")
+
+# The layout state after a language switch.
+LAYOUT = ("(() => { const st = document.getElementById('strip'); const r = st.getBoundingClientRect();"
+          " return {errors: twErrors.slice(), lang: S.lang, board: document.body.dataset.board,"
+          " strip: strip.length, stripDom: st.querySelectorAll(':scope > .digit').length,"
+          " stripShown: stripShown, stripFaces: strip.map((m) => m.topEl.textContent),"
+          " stripVisible: r.width > 0 && r.height > 0 && !document.body.classList.contains('nostrip'),"
+          " stripInside: r.left >= -1 && r.right <= innerWidth + 1,"
+          " boardRows: board.length, boardCols: board.map((row) => row.length),"
+          " boardDom: document.querySelectorAll('#board > .row > .digit').length}; })()")
+
+# Every board module as the user sees it: the text of its upper and lower halves, where it
+# sits, and where the ink of its text sits.
+BOARD = ("(() => { const box = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };"
+         " const ink = (span) => { if (!span.firstChild) return null; const g = document.createRange();"
+         " g.selectNodeContents(span); const r = g.getBoundingClientRect(); return [r.left, r.right]; };"
+         " return {page: page, turning: turning, shown: boardShown, errors: twErrors.slice(),"
+         " busy: board.flat().some((m) => !!m.t || !!m.st || m.val !== m.want),"
+         " visible: document.body.classList.contains('page-board'),"
+         " rows: board.map((row) => row.map((m) => ({top: m.topEl.textContent, bot: m.botEl.textContent,"
+         " box: box(m), ink: ink(m.topEl)})))}; })()")
+
+
+def expected_faces(h24, indic, when):
+    '''The four faces of the clock for a local time, in the page's 12/24-hour mode.'''
+    hour = when.tm_hour if h24 else (when.tm_hour % 12 or 12)
+    text = '%02d%02d' % (hour, when.tm_min)
+    return list(text.translate(DEVANAGARI_DIGITS) if indic else text)
+
+
+def builtin_phrases(code):
+    if code == 'en':
+        return ENGLISH_PHRASES
+    sets = json.loads((PHRASES / (code + '.json')).read_text(encoding='utf-8'))
+    return [line.strip() for name in ('starter', 'classic', 'maxims') for line in sets.get(name, [])]
+
+
+def std_deviation(path):
+    '''The standard deviation of the picture's grey levels (0: one flat colour).'''
+    out = subprocess.run(['convert', str(path), '-colorspace', 'Gray', '-format', '%[fx:standard_deviation]', 'info:'],
+                         capture_output=True, text=True, check=True).stdout
+    return float(out.strip())
+
+
+class PageTestCase(unittest.TestCase):
+    '''One host process per test, its window at 1280x720, errors collected from the start.
+    (The tests run side by side through harness.concurrent, which runs no class fixtures, so
+    each class holds one test and its host is started in setUp.)'''
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.close)
+        home = self.desktop.new_home()
+        write_state(home, '1280,720,0')
+        self.host = Host(self.desktop, home=home)
+        self.wid = self.host.window()
+        self.host.wait_ready()
+        self.host.eval(INSTALL_ERRORS)
+
+    def clock_shows_now(self, context=''):
+        '''Waits until the four time modules rest on the current local time and show it.'''
+        h = self.host
+        last = {}
+
+        def settled():
+            before = time.localtime()
+            state = h.eval(CLOCK)
+            after = time.localtime()
+            last.update(state, before=before, after=after)
+            wanted = [expected_faces(state['h24'], state['indic'], t) for t in (before, after)]
+            return not state['busy'] and all(top == bot == val for val, top, bot in state['faces']) and \
+                [f[0] for f in state['faces']] in wanted
+        try:
+            wait_until(settled, 10 * harness.SLOW, interval=0.2, what='the clock to show the time')
+        except AssertionError:
+            self.fail('%s: the clock shows %r (12/24: %s), the local time is %s' % (
+                context, last.get('faces'), 'h24' if last.get('h24') else 'h12',
+                time.strftime('%H:%M', last['after']) if 'after' in last else '?'))
+        self.assertTrue(last['shown'], context + ': the clock is hidden')
+        return last
+
+    def shot(self, name):
+        time.sleep(0.8 * harness.SLOW)  # fonts and the fitted sizes land on the next frames
+        path = self.desktop.screenshot(name, wid=self.wid)
+        self.assertGreater(std_deviation(path), 0.02, '%s is one flat colour' % path)
+        return path
+
+
+class ClockTest(PageTestCase):
+    def test_the_window_shows_the_local_time(self):
+        h = self.host
+        self.assertEqual(h.eval("[typeof S, typeof change, typeof BOARD, digits.length]"), ['object', 'function', 'object', 6])
+        state = self.clock_shows_now('at start')
+        # The clock draws in the window's middle at a readable size.
+        w, hgt = h.eval("(() => { const r = document.getElementById('gH').getBoundingClientRect();"
+                        " return [r.width, r.height]; })()")
+        self.assertGreater(hgt, 100, 'the hour modules are tiny')
+        self.assertGreater(w, 100)
+        self.shot('page-in-host-clock.png')
+
+        # The other hour mode, chosen by the user, shows the same time in its own format.
+        h.eval('S.h24 = %s; S.h24Chosen = true; narrowDigits(); change(); render(new Date(), false, false); 1'
+               % ('false' if state['h24'] else 'true'))
+        other = self.clock_shows_now('after switching the hour mode')
+        self.assertNotEqual(other['h24'], state['h24'])
+        self.shot('page-in-host-clock-%s.png' % ('24h' if other['h24'] else '12h'))
+        self.assertEqual(h.eval('twErrors'), [])
+
+
+class LayoutsTest(PageTestCase):
+    @harness.long_running
+    def test_every_language_layout_runs_in_the_window(self):
+        h = self.host
+        codes = h.eval('Object.keys(BOARD)')
+        self.assertEqual(sorted(codes), sorted(LANGUAGES))
+        shots = {'ja': None, 'ar': None, 'hi': None, 'ta': None, 'pl': None, 'he': None}
+        for code in LANGUAGES:
+            with self.subTest(lang=code):
+                state = h.eval('S.lang = %s; change(); %s' % (json.dumps(code), LAYOUT))
+                self.assertEqual(state['errors'], [])
+                self.assertEqual((state['lang'], state['board']), (code, code))
+                want = STRIP_CELLS.get(code, 26)
+                self.assertEqual((state['strip'], state['stripDom']), (want, want))
+                self.assertTrue(state['stripVisible'], 'the strip is hidden')
+                self.assertTrue(state['stripInside'], 'the strip runs off the window')
+                self.assertTrue(state['stripShown'].strip(), 'the strip shows nothing')
+                self.assertTrue(any(f.strip() for f in state['stripFaces']), 'the strip modules are blank')
+                cols = BOARD_CELLS.get(code, 16)
+                self.assertEqual(state['boardCols'], [cols] * 4)
+                self.assertEqual(state['boardDom'], cols * 4)
+                self.clock_shows_now(code)
+                if code in shots:
+                    shots[code] = self.shot('page-in-host-layout-%s.png' % code)
+        self.assertEqual(h.eval('twErrors'), [])
+
+
+class BoardTest(PageTestCase):
+    @harness.long_running
+    def test_the_board_shows_a_builtin_phrase_in_each_script(self):
+        h = self.host
+        for code in ('en', 'ja', 'hi', 'ar', 'ru'):
+            with self.subTest(lang=code):
+                # Back to the clock page, then the language, then the board page.
+                h.eval("S.pages = 'clock'; change(); applyPages(); 1")
+                wait_until(lambda: h.eval("page === 'clock' && !turning"), 20 * harness.SLOW, what='the clock page')
+                h.eval("S.lang = %s; S.pages = 'board'; change(); applyPages(); 1" % json.dumps(code))
+                last = {}
+
+                def landed():
+                    last.update(h.eval(BOARD))
+                    return last['page'] == 'board' and not last['turning'] and not last['busy'] and last['visible']
+                wait_until(landed, 30 * harness.SLOW, interval=0.3, what='the board page in ' + code)
+                self.assertEqual(last['errors'], [])
+                self.assertIn(last['shown'], builtin_phrases(code))
+                self.assert_board_reads(code, last)
+                self.shot('board-%s.png' % code)
+
+    def assert_board_reads(self, code, state):
+        '''The modules read, row by row in the language's direction, as the phrase.'''
+        words = code in WORDS
+        blank = '' if words else ' '
+        lines = []
+        for r, row in enumerate(state['rows']):
+            for cell in row:
+                self.assertEqual(cell['top'], cell['bot'], 'row %d: the halves of a module differ' % r)
+            ordered = sorted(row, key=lambda c: c['box'][0], reverse=code in RTL)
+            faces = [c['top'] for c in ordered]
+            filled = [i for i, f in enumerate(faces) if f not in (blank, '')]
+            if not filled:
+                continue
+            # Centred: the blanks before and after the text differ by one at most.
+            self.assertLessEqual(abs(filled[0] - (len(faces) - 1 - filled[-1])), 1, 'row %d is not centred: %r' % (r, faces))
+            part = faces[filled[0]:filled[-1] + 1]
+            lines.append(' '.join(part) if words else ''.join(part))
+            # No text runs out of its module.
+            for c in ordered:
+                if c['top'].strip() and c['ink'] is not None:
+                    left, right = c['ink']
+                    self.assertGreaterEqual(left, c['box'][0] - 1, 'row %d: %r overflows its module' % (r, c['top']))
+                    self.assertLessEqual(right, c['box'][2] + 1, 'row %d: %r overflows its module' % (r, c['top']))
+        self.assertTrue(lines, 'the board is blank')
+        self.assertEqual(' '.join(lines), re.sub(r'\s+', ' ', state['shown']).strip())
+
+
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
