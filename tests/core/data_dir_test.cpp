@@ -13,6 +13,9 @@ struct StateCase {
   WindowState want;
 };
 
+// Test names carry the case name; the value itself is too long to print.
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
 const WindowState kDefaults{980, 470, std::nullopt};
 
 class ParseWindowState : public ::testing::TestWithParam<StateCase> {};

@@ -15,6 +15,9 @@ struct LinkCase {
   std::optional<DeepLink> want;
 };
 
+// Test names carry the case name; the value itself is too long to print.
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
 class ParseDeepLink : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(ParseDeepLink, GivesTheLinkOrNothing) {

@@ -13,6 +13,9 @@ struct LinkCase {
   std::optional<std::string> want;
 };
 
+// Test names carry the case name; the value itself is too long to print.
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
 class ExternalLink : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(ExternalLink, OpensOnlySecureLinksToTheMakersDomain) {

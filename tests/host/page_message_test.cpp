@@ -12,6 +12,9 @@ struct MessageCase {
   std::optional<PageAction> want;
 };
 
+// Test names carry the case name; the value itself is too long to print.
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
 class DecodePageMessage : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(DecodePageMessage, DecodesOrDrops) { EXPECT_EQ(decode_page_message(GetParam().text), GetParam().want); }
