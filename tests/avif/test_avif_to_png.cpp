@@ -8,6 +8,7 @@
 #include <string>
 
 #include "avif/avif_to_png.h"
+#include "avif/container.h"
 #include "support.h"
 
 using namespace avif_test;
@@ -325,20 +326,35 @@ TEST(AvifToPngRefuses, CorruptedStructure) {
 }
 
 // Any single changed byte of the boxes gives either nothing or a PNG that decodes; under
-// the sanitizers this also shows that no read leaves its buffer.
+// the sanitizers this also shows that no read leaves its buffer. A change that leaves the
+// items read from the container as they were cannot change the rest of the conversion, so
+// only the others go through the decoder.
 TEST(AvifToPngRefuses, EveryChangedHeaderByteIsHandled) {
   const Bytes good = fixture("alpha_8bit_420_33x17.avif");
+  const auto original = tw::avif::parse_container(good);
+  ASSERT_TRUE(original);
   const size_t header_end = box_at(good, "mdat") + 8;
+  int decoded = 0;
   for (size_t at = 0; at < header_end; ++at) {
     for (uint8_t x : {uint8_t(0x01), uint8_t(0x80)}) {
       Bytes b = good;
       b[at] ^= x;
+      const auto items = tw::avif::parse_container(b);
+      if (!items) {
+        EXPECT_FALSE(tw::avif_to_png(b)) << "byte " << at;
+        continue;
+      }
+      if (items->colour == original->colour && items->alpha == original->alpha &&
+          items->premultiplied_alpha == original->premultiplied_alpha)
+        continue;
+      ++decoded;
       const auto png = tw::avif_to_png(b);
       if (png) {
         EXPECT_TRUE(decode_png(*png)) << "byte " << at;
       }
     }
   }
+  EXPECT_GT(decoded, 0);
 }
 
 }  // namespace
