@@ -86,6 +86,12 @@ def std_deviation(path):
     return float(out.strip())
 
 
+def pixels_differing(a, b):
+    '''How many pixels two screenshots of the same size differ in.'''
+    out = subprocess.run(['compare', '-metric', 'AE', str(a), str(b), 'null:'], capture_output=True, text=True)
+    return float(out.stderr.split()[0])
+
+
 class PageTestCase(unittest.TestCase):
     '''One host process per test, its window at 1280x720, errors collected from the start.
     (The tests run side by side through harness.concurrent, which runs no class fixtures, so
@@ -123,11 +129,20 @@ class PageTestCase(unittest.TestCase):
         self.assertTrue(last['shown'], context + ': the clock is hidden')
         return last
 
-    def shot(self, name):
-        time.sleep(0.8 * harness.SLOW)  # fonts and the fitted sizes land on the next frames
-        path = self.desktop.screenshot(name, wid=self.wid)
-        self.assertGreater(std_deviation(path), 0.02, '%s is one flat colour' % path)
-        return path
+    def shot(self, name, unlike=None):
+        '''A screenshot of the window once it shows a picture (not one flat colour) and, when
+        `unlike` is given, once the window has repainted away from that earlier screenshot: the
+        window's pixels follow the page a moment after its elements change.'''
+        deadline = time.monotonic() + 30 * harness.SLOW
+        while True:
+            time.sleep(0.5 * harness.SLOW)
+            path = self.desktop.screenshot(name, wid=self.wid)
+            flat = std_deviation(path) <= 0.02
+            same = unlike is not None and pixels_differing(path, unlike) == 0
+            if not flat and not same:
+                return path
+            if time.monotonic() > deadline:
+                self.fail('%s %s' % (path, 'is one flat colour' if flat else 'still shows ' + str(unlike)))
 
 
 class ClockTest(PageTestCase):
@@ -140,14 +155,15 @@ class ClockTest(PageTestCase):
                         " return [r.width, r.height]; })()")
         self.assertGreater(hgt, 100, 'the hour modules are tiny')
         self.assertGreater(w, 100)
-        self.shot('page-in-host-clock.png')
+        first = self.shot('page-in-host-clock.png')
 
         # The other hour mode, chosen by the user, shows the same time in its own format.
         h.eval('S.h24 = %s; S.h24Chosen = true; narrowDigits(); change(); render(new Date(), false, false); 1'
                % ('false' if state['h24'] else 'true'))
         other = self.clock_shows_now('after switching the hour mode')
         self.assertNotEqual(other['h24'], state['h24'])
-        self.shot('page-in-host-clock-%s.png' % ('24h' if other['h24'] else '12h'))
+        # The modules (and the morning/afternoon word) change, and so must the window's pixels.
+        self.shot('page-in-host-clock-%s.png' % ('24h' if other['h24'] else '12h'), unlike=first)
         self.assertEqual(h.eval('twErrors'), [])
 
 
@@ -157,7 +173,8 @@ class LayoutsTest(PageTestCase):
         h = self.host
         codes = h.eval('Object.keys(BOARD)')
         self.assertEqual(sorted(codes), sorted(LANGUAGES))
-        shots = {'ja': None, 'ar': None, 'hi': None, 'ta': None, 'pl': None, 'he': None}
+        shots = ('ja', 'ar', 'hi', 'ta', 'pl', 'he')
+        previous = None
         for code in LANGUAGES:
             with self.subTest(lang=code):
                 state = h.eval('S.lang = %s; change(); %s' % (json.dumps(code), LAYOUT))
@@ -174,7 +191,7 @@ class LayoutsTest(PageTestCase):
                 self.assertEqual(state['boardDom'], cols * 4)
                 self.clock_shows_now(code)
                 if code in shots:
-                    shots[code] = self.shot('page-in-host-layout-%s.png' % code)
+                    previous = self.shot('page-in-host-layout-%s.png' % code, unlike=previous)
         self.assertEqual(h.eval('twErrors'), [])
 
 
@@ -182,11 +199,15 @@ class BoardTest(PageTestCase):
     @harness.long_running
     def test_the_board_shows_a_builtin_phrase_in_each_script(self):
         h = self.host
+        previous = None
         for code in ('en', 'ja', 'hi', 'ar', 'ru'):
             with self.subTest(lang=code):
                 # Back to the clock page, then the language, then the board page.
                 h.eval("S.pages = 'clock'; change(); applyPages(); 1")
-                wait_until(lambda: h.eval("page === 'clock' && !turning"), 20 * harness.SLOW, what='the clock page')
+                # A turn may end (on its time limit) while modules of the hidden board still flip;
+                # the next turn starts once they rest, as it would minutes later for a user.
+                wait_until(lambda: h.eval("page === 'clock' && !turning && !board.flat().some((m) => !!m.t || !!m.st)"),
+                           30 * harness.SLOW, what='the clock page')
                 h.eval("S.lang = %s; S.pages = 'board'; change(); applyPages(); 1" % json.dumps(code))
                 last = {}
 
@@ -197,7 +218,29 @@ class BoardTest(PageTestCase):
                 self.assertEqual(last['errors'], [])
                 self.assertIn(last['shown'], builtin_phrases(code))
                 self.assert_board_reads(code, last)
-                self.shot('board-%s.png' % code)
+                previous = self.shot('board-%s.png' % code, unlike=previous)
+
+    @unittest.expectedFailure
+    def test_a_turn_to_the_board_while_its_modules_flip_lands_on_the_text(self):
+        # The hidden board's modules are still flipping towards a text when the board page is
+        # asked for with that same text (a turn that ended on its time limit, or the board
+        # asked for again at once). The turn must land every module on the text, not on the
+        # face a module was passing when its turn began.
+        h = self.host
+        text = 'TRUST THYSELF'
+        h.eval("S.pages = 'clock'; S.lang = 'en'; change(); setBoard(%s, true); 1" % json.dumps(text))
+        wait_until(lambda: h.eval('board.flat().filter((m) => !!m.t).length > 20'), 10 * harness.SLOW,
+                   interval=0.05, what='the board modules to flip')
+        h.eval('boardOverride = %s; goTo(\'board\'); 1' % json.dumps(text))
+        last = {}
+
+        def landed():
+            last.update(h.eval(BOARD))
+            return last['page'] == 'board' and not last['turning'] and not last['busy']
+        wait_until(landed, 30 * harness.SLOW, interval=0.3, what='the board page')
+        self.shot('board-turn-while-flipping.png')
+        self.assertEqual(last['shown'], text)
+        self.assert_board_reads('en', last)
 
     def assert_board_reads(self, code, state):
         '''The modules read, row by row in the language's direction, as the phrase.'''
