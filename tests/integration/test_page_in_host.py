@@ -231,7 +231,7 @@ class BoardTest(PageTestCase):
         h.eval("S.pages = 'clock'; S.lang = 'en'; change(); setBoard(%s, true); 1" % json.dumps(text))
         wait_until(lambda: h.eval('board.flat().filter((m) => !!m.t).length > 20'), 10 * harness.SLOW,
                    interval=0.05, what='the board modules to flip')
-        h.eval('boardOverride = %s; goTo(\'board\'); 1' % json.dumps(text))
+        h.eval("boardOverride = %s; S.pages = 'board'; goTo('board'); 1" % json.dumps(text))
         last = {}
 
         def landed():
