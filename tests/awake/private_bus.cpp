@@ -119,6 +119,10 @@ bool PrivateBus::name_has_owner(const char* bus_name) {
   return owned;
 }
 
+// Starting Python and dbusmock can take many seconds on a busy machine; the wait ends as soon
+// as the name is owned.
+constexpr int kMockStartMs = 60000;
+
 bool PrivateBus::start_mock(const std::string& template_file, const std::string& parameters_json,
                             const char* bus_name) {
   if (address_.empty()) return false;
@@ -147,7 +151,7 @@ bool PrivateBus::start_mock(const std::string& template_file, const std::string&
       return true;
     }
     return name_has_owner(bus_name);
-  });
+  }, kMockStartMs);
   if (exited) {
     mocks_.pop_back();
     g_spawn_close_pid(pid);
