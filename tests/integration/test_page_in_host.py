@@ -105,6 +105,11 @@ class PageTestCase(unittest.TestCase):
         self.host = Host(self.desktop, home=home)
         self.wid = self.host.window()
         self.host.wait_ready()
+        # The page's own script ran in the document the host loaded.
+        loaded = self.host.eval("[typeof S, typeof change, location.href]")
+        self.assertEqual(loaded[:2], ['object', 'function'],
+                         'the page script is missing in %s; the host said %r; standard error: %s'
+                         % (loaded[2], self.host.texts(), self.host.stderr()[-2000:]))
         self.host.eval(INSTALL_ERRORS)
 
     def clock_shows_now(self, context=''):
@@ -148,7 +153,7 @@ class PageTestCase(unittest.TestCase):
 class ClockTest(PageTestCase):
     def test_the_window_shows_the_local_time(self):
         h = self.host
-        self.assertEqual(h.eval("[typeof S, typeof change, typeof BOARD, digits.length]"), ['object', 'function', 'object', 6])
+        self.assertEqual(h.eval("[typeof BOARD, digits.length]"), ['object', 6])
         state = self.clock_shows_now('at start')
         # The clock draws in the window's middle at a readable size.
         w, hgt = h.eval("(() => { const r = document.getElementById('gH').getBoundingClientRect();"
@@ -157,8 +162,9 @@ class ClockTest(PageTestCase):
         self.assertGreater(w, 100)
         first = self.shot('page-in-host-clock.png')
 
-        # The other hour mode, chosen by the user, shows the same time in its own format.
-        h.eval('S.h24 = %s; S.h24Chosen = true; narrowDigits(); change(); render(new Date(), false, false); 1'
+        # The other hour mode, chosen by the user: the running clock turns to the same time in
+        # its own format by itself.
+        h.eval('S.h24 = %s; S.h24Chosen = true; narrowDigits(); change(); 1'
                % ('false' if state['h24'] else 'true'))
         other = self.clock_shows_now('after switching the hour mode')
         self.assertNotEqual(other['h24'], state['h24'])
