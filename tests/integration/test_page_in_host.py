@@ -4,9 +4,11 @@ phrase in the script and reading direction of its language. Screenshots go to te
 
 import json
 import re
+import shutil
 import subprocess
 import time
 import unittest
+from pathlib import Path
 
 import harness
 from harness import Desktop, Host, wait_until, write_state
@@ -126,7 +128,7 @@ class PageTestCase(unittest.TestCase):
             return not state['busy'] and all(top == bot == val for val, top, bot in state['faces']) and \
                 [f[0] for f in state['faces']] in wanted
         try:
-            wait_until(settled, 10 * harness.SLOW, interval=0.2, what='the clock to show the time')
+            wait_until(settled, 20 * harness.SLOW, interval=0.2, what='the clock to show the time')
         except AssertionError:
             self.fail('%s: the clock shows %r (12/24: %s), the local time is %s' % (
                 context, last.get('faces'), 'h24' if last.get('h24') else 'h12',
@@ -134,20 +136,37 @@ class PageTestCase(unittest.TestCase):
         self.assertTrue(last['shown'], context + ': the clock is hidden')
         return last
 
-    def shot(self, name, unlike=None):
-        '''A screenshot of the window once it shows a picture (not one flat colour) and, when
-        `unlike` is given, once the window has repainted away from that earlier screenshot: the
-        window's pixels follow the page a moment after its elements change.'''
+    def picture(self, path, unlike=None):
+        '''Captures the window into `path` once its picture has settled: not one flat colour,
+        the same in two captures in a row and, when given, unlike the picture `unlike` taken
+        before the change. (The window's pixels follow the page's elements a moment later,
+        longer on a busy machine; right after "ready" the window may still be blank.)'''
+        path = Path(path)
+        earlier = self.desktop.tmp / ('earlier-' + path.name)
         deadline = time.monotonic() + 30 * harness.SLOW
+        seen = False
         while True:
             time.sleep(0.5 * harness.SLOW)
-            path = self.desktop.screenshot(name, wid=self.wid)
+            self.desktop.run(['import', '-window', str(self.wid), path], check=True)
             flat = std_deviation(path) <= 0.02
-            same = unlike is not None and pixels_differing(path, unlike) == 0
-            if not flat and not same:
+            old = unlike is not None and pixels_differing(path, unlike) == 0
+            steady = seen and pixels_differing(path, earlier) == 0
+            if not flat and not old and steady:
                 return path
             if time.monotonic() > deadline:
-                self.fail('%s %s' % (path, 'is one flat colour' if flat else 'still shows ' + str(unlike)))
+                self.fail('%s %s' % (path, 'is one flat colour' if flat else 'still shows ' + str(unlike) if old
+                                     else 'keeps changing'))
+            shutil.copyfile(path, earlier)
+            seen = True
+
+    def shot(self, name, unlike=None):
+        '''A settled screenshot of the window in test-output/.'''
+        harness.OUTPUT.mkdir(exist_ok=True)
+        return self.picture(harness.OUTPUT / name, unlike)
+
+    def before(self):
+        '''The settled picture of the window before a change.'''
+        return self.picture(self.desktop.tmp / 'before.png')
 
 
 class ClockTest(PageTestCase):
@@ -180,9 +199,9 @@ class LayoutsTest(PageTestCase):
         codes = h.eval('Object.keys(BOARD)')
         self.assertEqual(sorted(codes), sorted(LANGUAGES))
         shots = ('ja', 'ar', 'hi', 'ta', 'pl', 'he')
-        previous = None
         for code in LANGUAGES:
             with self.subTest(lang=code):
+                earlier = self.before() if code in shots else None
                 state = h.eval('S.lang = %s; change(); %s' % (json.dumps(code), LAYOUT))
                 self.assertEqual(state['errors'], [])
                 self.assertEqual((state['lang'], state['board']), (code, code))
@@ -197,7 +216,7 @@ class LayoutsTest(PageTestCase):
                 self.assertEqual(state['boardDom'], cols * 4)
                 self.clock_shows_now(code)
                 if code in shots:
-                    previous = self.shot('page-in-host-layout-%s.png' % code, unlike=previous)
+                    self.shot('page-in-host-layout-%s.png' % code, unlike=earlier)
         self.assertEqual(h.eval('twErrors'), [])
 
 
@@ -205,7 +224,6 @@ class BoardTest(PageTestCase):
     @harness.long_running
     def test_the_board_shows_a_builtin_phrase_in_each_script(self):
         h = self.host
-        previous = None
         for code in ('en', 'ja', 'hi', 'ar', 'ru'):
             with self.subTest(lang=code):
                 # Back to the clock page, then the language, then the board page.
@@ -214,7 +232,9 @@ class BoardTest(PageTestCase):
                 # the next turn starts once they rest, as it would minutes later for a user.
                 wait_until(lambda: h.eval("page === 'clock' && !turning && !board.flat().some((m) => !!m.t || !!m.st)"),
                            30 * harness.SLOW, what='the clock page')
-                h.eval("S.lang = %s; S.pages = 'board'; change(); applyPages(); 1" % json.dumps(code))
+                h.eval("S.lang = %s; change(); 1" % json.dumps(code))
+                earlier = self.before()
+                h.eval("S.pages = 'board'; change(); applyPages(); 1")
                 last = {}
 
                 def landed():
@@ -224,7 +244,7 @@ class BoardTest(PageTestCase):
                 self.assertEqual(last['errors'], [])
                 self.assertIn(last['shown'], builtin_phrases(code))
                 self.assert_board_reads(code, last)
-                previous = self.shot('board-%s.png' % code, unlike=previous)
+                self.shot('board-%s.png' % code, unlike=earlier)
 
     @unittest.expectedFailure
     def test_a_turn_to_the_board_while_its_modules_flip_lands_on_the_text(self):
