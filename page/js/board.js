@@ -164,7 +164,9 @@ function setBoard(text, animate) {
   for (const m of boardCells()) {
     const face = rows[m.rank] ? rows[m.rank][m.col] : undefined;
     if (face === undefined) continue;
-    if (!animate) { setDigit(m, face, false); continue; }
+    // Placing without a flap also stops a run still heading elsewhere (or to this face in an
+    // older drum), so nothing keeps spinning through letters the board no longer shows.
+    if (!animate) { setDigit(m, face, false, true); continue; }
     const delay = rowLead(m) + (S.random ? Math.floor(Math.random() * (START_JITTER + 1)) : 0);
     if (delay > 0) startLater(m, () => setDigit(m, face, true, true), delay);
     else setDigit(m, face, true, true);
@@ -295,7 +297,9 @@ function goTo(target) {
       coverTile(m, true);
       applyMask();
       m.classList.remove('gone');
-      setDigit(m, m.val === null || m.val === undefined ? blankOf(m) : m.val, true, true, 0, land);
+      // The face the module is heading to: while it still flips, its shown face is only in passing.
+      const face = m.want !== null && m.want !== undefined ? m.want : m.val;
+      setDigit(m, face === null || face === undefined ? blankOf(m) : face, true, true, 0, land);
     }, n * step));
   } else {
     stripRoom();

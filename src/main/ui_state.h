@@ -34,6 +34,9 @@ struct UiState {
   bool fullscreen = false;
   bool closing = false;
   bool cover = false;
+  // The load in progress has failed (for example the boot page cancelled by the app page):
+  // its "finished" event must not count as the app page having loaded.
+  bool load_failed = false;
 };
 
 // The main thread's record, created with its initial values on first use.

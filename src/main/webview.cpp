@@ -48,10 +48,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event == WEBKIT_LOAD_STARTED) {
     ui_state().page_ready = false;
+    ui_state().load_failed = false;
     set_awake(AwakeCommand::Release);
     return;
   }
   if (event != WEBKIT_LOAD_FINISHED) return;
+  // WebKit also finishes a failed or cancelled load, and by then the view may already show
+  // the address of the load that replaced it.
+  if (std::exchange(ui_state().load_failed, false)) return;
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri || !is_app_origin(uri) || g_str_has_suffix(uri, "/__boot")) return;
   std::optional<std::string> link, theme;
@@ -67,6 +71,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer) {
+  ui_state().load_failed = true;
+  test_report(std::string("load-failed ") + (failing_uri ? failing_uri : ""));
   if (error && error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) return FALSE;
   if (error && error->domain == WEBKIT_POLICY_ERROR &&
       error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)

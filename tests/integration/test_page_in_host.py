@@ -246,7 +246,6 @@ class BoardTest(PageTestCase):
                 self.assert_board_reads(code, last)
                 self.shot('board-%s.png' % code, unlike=earlier)
 
-    @unittest.expectedFailure
     def test_a_turn_to_the_board_while_its_modules_flip_lands_on_the_text(self):
         # The hidden board's modules are still flipping towards a text when the board page is
         # asked for with that same text (a turn that ended on its time limit, or the board
