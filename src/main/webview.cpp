@@ -81,7 +81,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
   show_start_failure_and_exit();
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  test_report("web-process-ended " + std::to_string(static_cast<int>(reason)));
   ui_state().page_ready = false;
   set_awake(AwakeCommand::Release);
   webkit_web_view_load_uri(view, kAppPageUrl);

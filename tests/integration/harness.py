@@ -414,7 +414,8 @@ class Host:
         index = self.wait_for(re.compile(r'(result|error) .*', re.S), timeout, start)
         text = self.text_of(index)
         if text.startswith('error '):
-            raise AssertionError('script failed: %s: %s' % (script, text[6:]))
+            recent = [t for t in self.texts() if not t.startswith(('result ', 'error '))][-12:]
+            raise AssertionError('script failed: %s: %s\nthe host said lately: %r' % (script, text[6:], recent))
         body = text[len('result '):]
         return None if body == 'undefined' else json.loads(body)
 

@@ -99,6 +99,8 @@ class MessagesTest(unittest.TestCase):
 
             # A minimised window switches without a cover.
             d.run(['xdotool', 'windowminimize', '--sync', str(w)], check=True)
+            # The window manager has acted; give the host's main loop time to hear of it.
+            h.settle()
             m = h.mark()
             h.post({'type': 'window-mode', 'mode': 'full'})
             self.assertEqual(only_host_lines(h.settle(since=m)), ['state 1024,600,1'])
