@@ -1,34 +1,35 @@
 #!/usr/bin/env node
 // Packs the page's sources into the one document the host embeds.
 //
-//   node tools/pack.mjs [output.html] [--service name=https://host ...]
+//   node tools/pack.mjs [output.html] [--service name=https://host ...] [--door]
 //
-// Reads page/manifest.json and writes page/index.html with, in its head, the
-// content security policy, one <style> (the carried fonts as data: URLs, then
-// the manifest's style sheets in order) and, before </body>, one strict-mode
-// <script> that starts with the service addresses and the data constants and
-// goes on with the manifest's scripts in order. Plain concatenation: no
-// transpiling, no renaming.
+// Reads page/manifest.json and writes its document with, in the head, the
+// content security policy and one <style> (the carried fonts as data: URLs,
+// then the manifest's style sheets in order) and, before </body>, one
+// strict-mode classic <script>: the page's ES modules bundled by esbuild from
+// the manifest's entry (format iife, not minified, names kept), so the packed
+// document stays readable and stays one document. A missing import or export
+// fails the build.
+//
+// --door (test builds only) also puts every top-level name of every module on
+// window, readable and, where the binding is not a constant, writable, so that
+// tests can look inside and wrap functions. The shipped page never has it.
 
 import { readFileSync, writeFileSync, mkdirSync, readdirSync } from 'node:fs';
-import { dirname, join, resolve, basename } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { dirname, join, resolve, relative, sep } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import * as esbuild from 'esbuild';
+import * as acorn from 'acorn';
+import * as walk from 'acorn-walk';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const DEFAULT_OUT = join(ROOT, 'build/page/slatedeck.html');
 
-// Addresses of the web services the page talks to. They end up both in the
-// policy's connect-src and in the page's SERVICES constant, so the two can
-// never disagree. Services without a real public address use the reserved
-// example domain; weather is the real forecast service.
-export const SERVICE_DEFAULTS = Object.freeze({
-  site: 'https://tockwheel.example.com',      // maker's site: pages, update file
-  update: 'https://tockwheel.example.com',    // the update version file's host
-  stats: 'https://stats.example.com',         // usage statistics (batch interface)
-  weather: 'https://api.met.no',              // forecast service
-  docStore: 'https://firestore.example.com',  // document store for library sync
-  realtime: 'https://realtime.example.com',   // realtime database for the prank remote
-});
+// The defaults live in the page's own services module; a build replaces them.
+export const { SERVICES: SERVICE_DEFAULTS } = await import(pathToFileURL(join(ROOT, 'page/js/services.js')).href);
+// Addresses the page only links to (shown or opened, never fetched): they stay
+// out of the policy's connect-src.
+const LINK_ONLY = new Set(['prank']);
 
 // The carried fonts. Archivo SemiBold in three subsets (the base one without a
 // range), and Roboto Condensed for Cyrillic and Greek under our own family
@@ -60,7 +61,8 @@ export function checkServiceAddress(name, value) {
  * pictures, fonts and media also from data: and blob:, connections to
  * ourselves and the services, and no frames, workers, objects or forms. */
 export function contentSecurityPolicy(services) {
-  const origins = [...new Set(Object.entries(services).map(([k, v]) => checkServiceAddress(k, v)))];
+  const fetched = Object.entries(services).filter(([k]) => !LINK_ONLY.has(k));
+  const origins = [...new Set(fetched.map(([k, v]) => checkServiceAddress(k, v)))];
   return [
     "default-src 'self'",
     "script-src 'self' 'unsafe-inline'",
@@ -99,21 +101,6 @@ function fontFaces(root) {
   }).join('\n');
 }
 
-function dataConstant(root, entry) {
-  if (!/^[A-Z][A-Z0-9_]*$/.test(entry.const || '')) throw new Error(`bad data constant name: ${entry.const}`);
-  let value;
-  if (entry.file) {
-    value = readJson(join(root, entry.file));
-  } else if (entry.dir) {
-    value = {};
-    const names = readdirSync(join(root, entry.dir)).filter((n) => n.endsWith('.json')).sort();
-    for (const n of names) value[basename(n, '.json')] = readJson(join(root, entry.dir, n));
-  } else {
-    throw new Error(`data constant ${entry.const} names neither a file nor a dir`);
-  }
-  return `const ${entry.const} = ${scriptJson(value)};`;
-}
-
 function readSource(root, rel, closer) {
   const text = readFileSync(join(root, rel), 'utf8');
   if (text.toLowerCase().includes(closer)) throw new Error(`${rel} contains "${closer}"`);
@@ -129,20 +116,164 @@ function templates(root, manifest) {
   }).join('');
 }
 
+/** The names a module declares at its top level, each with whether it can be
+ * assigned (function, let, var) or not (const, class). */
+export function topLevelNames(source, path = 'module') {
+  let ast;
+  try {
+    ast = acorn.parse(source, { ecmaVersion: 'latest', sourceType: 'module' });
+  } catch (e) {
+    throw new Error(`${path}: ${e.message}`);
+  }
+  const out = [];
+  const add = (id, writable) => { if (id && id.type === 'Identifier') out.push({ name: id.name, writable }); };
+  for (let n of ast.body) {
+    if (n.type === 'ExportNamedDeclaration' && n.declaration) n = n.declaration;
+    if (n.type === 'FunctionDeclaration') add(n.id, true);
+    else if (n.type === 'ClassDeclaration') add(n.id, false);
+    else if (n.type === 'VariableDeclaration') for (const d of n.declarations) add(d.id, n.kind !== 'const');
+  }
+  return out;
+}
+
+// Names the page may use without declaring or importing them: the browser's.
+const BROWSER_GLOBALS = new Set([
+  'window', 'document', 'navigator', 'location', 'history', 'screen', 'console', 'performance', 'localStorage',
+  'sessionStorage', 'indexedDB', 'crypto', 'fetch', 'AbortController', 'Blob', 'File', 'FileReader', 'URL',
+  'URLSearchParams', 'TextEncoder', 'TextDecoder', 'atob', 'btoa', 'Intl', 'CSS', 'Event', 'CustomEvent',
+  'EventTarget', 'Node', 'Element', 'HTMLElement', 'Image', 'DOMParser', 'MutationObserver', 'ResizeObserver',
+  'IntersectionObserver', 'requestAnimationFrame', 'cancelAnimationFrame', 'requestIdleCallback',
+  'cancelIdleCallback', 'setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'queueMicrotask',
+  'structuredClone', 'getComputedStyle', 'matchMedia', 'AudioContext', 'OfflineAudioContext', 'webkitAudioContext',
+  'EventSource', 'WebSocket', 'devicePixelRatio', 'innerWidth', 'innerHeight', 'OffscreenCanvas', 'ImageData',
+  'createImageBitmap', 'Response', 'Request', 'Headers', 'FormData', 'DOMException', 'visualViewport',
+]);
+
+// Node's own globals, which the name check runs beside but the page never has.
+const NODE_ONLY = new Set(['process', 'Buffer', 'global', 'setImmediate', 'clearImmediate', 'require', 'module',
+  'exports', '__filename', '__dirname']);
+
+/** The names a module uses that it neither declares anywhere nor imports, and
+ * that are neither the language's nor the browser's: each one would be a
+ * ReferenceError (or a silent read of some stray global) when it runs. */
+export function freeNames(source, path = 'module') {
+  const ast = acorn.parse(source, { ecmaVersion: 'latest', sourceType: 'module' });
+  const declared = new Set();
+  const declare = (p) => {
+    if (!p) return;
+    if (p.type === 'Identifier') declared.add(p.name);
+    else if (p.type === 'ObjectPattern') for (const q of p.properties) declare(q.type === 'RestElement' ? q.argument : q.value);
+    else if (p.type === 'ArrayPattern') for (const q of p.elements) declare(q);
+    else if (p.type === 'RestElement') declare(p.argument);
+    else if (p.type === 'AssignmentPattern') declare(p.left);
+  };
+  walk.full(ast, (n) => {
+    if (n.type === 'VariableDeclarator') declare(n.id);
+    else if (n.type === 'FunctionDeclaration' || n.type === 'FunctionExpression' || n.type === 'ArrowFunctionExpression') {
+      if (n.id) declare(n.id);
+      for (const p of n.params) declare(p);
+    } else if (n.type === 'ClassDeclaration' || n.type === 'ClassExpression') declare(n.id);
+    else if (n.type === 'CatchClause') declare(n.param);
+    else if (n.type === 'ImportSpecifier' || n.type === 'ImportDefaultSpecifier' || n.type === 'ImportNamespaceSpecifier') declare(n.local);
+  });
+  const free = new Set();
+  walk.fullAncestor(ast, (n, _s, anc) => {
+    if (n.type !== 'Identifier') return;
+    const p = anc[anc.length - 2];
+    if (p && (p.type === 'MemberExpression' || p.type === 'MetaProperty') && p.property === n && !p.computed) return;
+    if (p && (p.type === 'Property' || p.type === 'PropertyDefinition' || p.type === 'MethodDefinition') && p.key === n && !p.computed && !(p.shorthand && p.value === n)) return;
+    if (p && (p.type === 'ExportSpecifier' || p.type === 'ImportSpecifier' || p.type === 'LabeledStatement' ||
+      p.type === 'BreakStatement' || p.type === 'ContinueStatement')) return;
+    if (declared.has(n.name) || BROWSER_GLOBALS.has(n.name)) return;
+    if (n.name in globalThis && !NODE_ONLY.has(n.name)) return;
+    free.add(n.name);
+  });
+  return [...free].sort();
+}
+
+/** The text appended to a module in door builds: getters and setters of its
+ * top-level bindings, exported as __door. */
+function doorExport(names) {
+  const get = names.map(({ name }) => `${name}: () => ${name}`).join(', ');
+  const set = names.filter((n) => n.writable).map(({ name }) => `${name}: (v) => { ${name} = v; }`).join(', ');
+  return `\nexport const __door = { get: { ${get} }, set: { ${set} } };\n`;
+}
+
+const DOOR_INSTALL = `
+for (const door of DOORS) {
+  for (const name of Object.keys(door.get)) {
+    try {
+      Object.defineProperty(window, name, { configurable: true, enumerable: false, get: door.get[name],
+        set: door.set[name] || (() => { throw new TypeError(name + ' is a constant'); }) });
+    } catch (e) { console.warn('slatedeck: door: ' + name + ': ' + e.message); }
+  }
+}
+`;
+
+/** Bundles the page's modules into one classic script. */
+async function bundle(root, manifest, services, door) {
+  const js = join(root, 'page/js');
+  const entry = join(root, manifest.entry);
+  const servicesPath = join(js, 'services.js');
+  const modules = readdirSync(js).filter((n) => n.endsWith('.js')).sort();
+  const plugin = {
+    name: 'tockwheel-page',
+    setup(build) {
+      build.onLoad({ filter: /\.js$/ }, (args) => {
+        if (args.path === servicesPath) {
+          const text = `export const SERVICES = Object.freeze(${scriptJson(services)});\n`;
+          return { contents: door ? text + doorExport(topLevelNames(text)) : text, loader: 'js' };
+        }
+        const text = readFileSync(args.path, 'utf8');
+        const free = freeNames(text, args.path);
+        if (free.length) throw new Error(`${relative(root, args.path)}: not declared, not imported: ${free.join(', ')}`);
+        if (!door || !args.path.startsWith(js + sep)) return { contents: text, loader: 'js' };
+        return { contents: text + doorExport(topLevelNames(text, args.path)), loader: 'js' };
+      });
+      build.onResolve({ filter: /^door:install$/ }, () => ({ path: 'install', namespace: 'door' }));
+      build.onLoad({ filter: /.*/, namespace: 'door' }, () => {
+        const own = modules.filter((n) => join(js, n) !== entry);
+        const imports = own.map((n, i) => `import { __door as d${i} } from ${JSON.stringify(join(js, n))};`).join('\n');
+        return { contents: `${imports}\nconst DOORS = [${own.map((n, i) => `d${i}`).join(', ')}];\n${DOOR_INSTALL}`,
+          loader: 'js', resolveDir: js };
+      });
+    },
+  };
+  const stdin = door
+    ? { contents: `import 'door:install';\nimport ${JSON.stringify('./' + relative(js, entry))};\n`, resolveDir: js, sourcefile: 'door-entry.js' }
+    : undefined;
+  const result = await esbuild.build({
+    ...(stdin ? { stdin } : { entryPoints: [entry] }),
+    absWorkingDir: root,
+    bundle: true,
+    write: false,
+    format: 'iife',
+    platform: 'browser',
+    target: 'es2022',
+    minify: false,
+    keepNames: true,
+    charset: 'utf8',
+    legalComments: 'none',
+    logLevel: 'silent',
+    plugins: [plugin],
+  }).catch((e) => {
+    const first = (e.errors || []).map((m) => `${m.location ? `${m.location.file}:${m.location.line}: ` : ''}${m.text}`);
+    throw new Error(first.length ? first.join('\n') : e.message);
+  });
+  const text = result.outputFiles[0].text;
+  if (/<\/script|<!--/i.test(text)) throw new Error('the bundled script contains "</script" or "<!--"');
+  return `'use strict';\n${text}`;
+}
+
 /** Builds the document text. */
-export function packPage({ root = ROOT, services = SERVICE_DEFAULTS } = {}) {
+export async function packPage({ root = ROOT, services = SERVICE_DEFAULTS, door = false } = {}) {
   const manifest = readJson(join(root, 'page/manifest.json'));
   let doc = readFileSync(join(root, manifest.document), 'utf8');
 
   const css = [fontFaces(root), ...manifest.styles.map((f) => readSource(root, f, '</style'))].join('\n');
   const checked = {};
   for (const [k, v] of Object.entries(services)) checked[k] = checkServiceAddress(k, v);
-  const js = [
-    "'use strict';",
-    `const SERVICES = Object.freeze(${scriptJson(checked)});`,
-    ...(manifest.data || []).map((e) => dataConstant(root, e)),
-    ...manifest.scripts.map((f) => readSource(root, f, '</script')),
-  ].join('\n');
+  const js = await bundle(root, manifest, checked, door);
 
   const meta = `<meta http-equiv="Content-Security-Policy" content="${contentSecurityPolicy(checked)}">`;
   if (!/<head>/.test(doc) || !/<\/head>/.test(doc) || !/<\/body>/.test(doc)) {
@@ -152,12 +283,13 @@ export function packPage({ root = ROOT, services = SERVICE_DEFAULTS } = {}) {
   // keeps "$" sequences in the sources from being read as patterns.
   doc = doc.replace(/(<head>(?:\s*<meta charset="[^"]*">)?)/, (m) => `${m}\n${meta}`);
   doc = doc.replace('</head>', () => `<style>\n${css}\n</style>\n</head>`);
-  doc = doc.replace('</body>', () => `${templates(root, manifest)}<script>\n${js}\n</script>\n</body>`);
+  doc = doc.replace('</body>', () => `${templates(root, manifest)}<script>\n${js}</script>\n</body>`);
   return doc;
 }
 
 function parseArgs(argv) {
   let out = DEFAULT_OUT;
+  let door = false;
   const services = { ...SERVICE_DEFAULTS };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
@@ -165,17 +297,19 @@ function parseArgs(argv) {
       const m = /^([A-Za-z]+)=(.+)$/.exec(argv[++i] || '');
       if (!m || !(m[1] in SERVICE_DEFAULTS)) throw new Error(`--service needs one of ${Object.keys(SERVICE_DEFAULTS).join(', ')}=https://...`);
       services[m[1]] = m[2];
+    } else if (a === '--door') {
+      door = true;
     } else {
       out = resolve(a);
     }
   }
-  return { out, services };
+  return { out, services, door };
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   try {
-    const { out, services } = parseArgs(process.argv.slice(2));
-    const doc = packPage({ services });
+    const { out, services, door } = parseArgs(process.argv.slice(2));
+    const doc = await packPage({ services, door });
     mkdirSync(dirname(out), { recursive: true });
     writeFileSync(out, doc);
   } catch (e) {

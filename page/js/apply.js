@@ -1,9 +1,24 @@
-'use strict';
 // Applying the settings record to the page: every change ends in change(),
 // which runs applyAll() and stores the record. applyAll() normalises a few
 // fields, sets the theme, the body classes and style variables, rebuilds strip
 // and board when the language needs other widths, gives every module its
 // drum, and lays clock, strip and board out for the window.
+
+import { currentAlert } from './alerts.js';
+import { BOARD_N, boardOverride, boardText, buildBoard, resetBoardRotation, setBoard } from './board.js';
+import { applyFace, fitFace, narrowDigits } from './clock.js';
+import { countdownActive } from './countdown.js';
+import { indic } from './digits.js';
+import { fitDrums } from './drumfit.js';
+import { refitAll } from './fit.js';
+import { appPlatform } from './host.js';
+import { applyLang } from './language.js';
+import { BOARD, boardLang } from './layouts.js';
+import { render } from './schedule.js';
+import { S, resetRecord, save } from './settings.js';
+import { STRIP_N, buildStrip, resetStripRotation, setStrip, stripRoom, stripText } from './strip.js';
+import { T } from './texts.js';
+import { vintageTextures } from './themes.js';
 
 /** The language and digit style last applied (null before the first run). */
 let appliedLang = null;
@@ -22,12 +37,9 @@ function rootVar(name, value) {
 }
 
 /** Commits a settings change: apply, dim, store, release audio when silent. */
-function change() {
+export function change() {
   applyAll();
-  if (typeof applyDimNow === 'function') applyDimNow();
   save();
-  if (!S.sound && typeof releaseAudio === 'function') releaseAudio();
-  if (typeof remNotifyRefresh === 'function') remNotifyRefresh();
 }
 
 /** Drift follows protection; flipAll keeps to its four values; refresh follows flipAll. */
@@ -53,14 +65,9 @@ function boardIsLight() {
   }
 }
 
-/** The board language row, or null while the layout tables are missing. */
-function langRow() {
-  return typeof boardLang === 'function' ? boardLang() : null;
-}
-
 /** The board language's code, "en" for a language outside the table. */
 function boardCode() {
-  return typeof BOARD === 'object' && BOARD !== null && Object.prototype.hasOwnProperty.call(BOARD, S.lang) ? S.lang : 'en';
+  return Object.prototype.hasOwnProperty.call(BOARD, S.lang) ? S.lang : 'en';
 }
 
 /** The language's default 12/24-hour mode, when it has one. */
@@ -76,7 +83,7 @@ function deskHost() {
 }
 
 /** Applies the whole settings record to the page. */
-function applyAll() {
+export function applyAll() {
   const body = document.body;
   const root = document.documentElement;
 
@@ -91,31 +98,23 @@ function applyAll() {
 
   // 4: theme and light flags.
   const th = S.theme || 'classic';
-  if (th === 'vintage' && typeof vintageTextures === 'function') vintageTextures();
+  if (th === 'vintage') vintageTextures();
   body.dataset.theme = th;
-  if (typeof applyInstalledTheme === 'function') applyInstalledTheme();
   const light = boardIsLight();
   setClass(body, 'uilight', S.uiTheme === 'light' || (S.uiTheme !== 'dark' && (th === 'paper' || (th.startsWith('pack:') && light))));
   setClass(body, 'lightboard', light);
 
-  // 5: keep-awake and the rows that depend on the host.
-  if (typeof applyAwake === 'function') applyAwake();
-  if (typeof syncHostRows === 'function') syncHostRows();
-
   // 6: drift, face, strip presence, case, separators.
   setClass(body, 'nodrift', !S.drift);
-  if (!S.drift && typeof clearDrift === 'function') clearDrift();
   applyFace();
-  if (typeof stripRoom === 'function') stripRoom();
-  else setClass(body, 'nostrip', !S.ticker);
+  stripRoom();
   setClass(body, 'cabinet', S.cabinet);
   setClass(root, 'cabinet', S.cabinet);
-  if (S.drift && typeof placeDrift === 'function') placeDrift();
   setClass(body, 'colon-gap', S.colon === 'gap');
   setClass(body, 'colon-solid', S.colon === 'solid');
 
   // 7-8: board language; a new language brings its 12/24-hour default.
-  const L = langRow();
+  const L = boardLang();
   body.dataset.board = boardCode();
   let langChanged = false;
   if (S.lang !== appliedLang) {
@@ -151,32 +150,31 @@ function applyAll() {
   // 11: board width.
   let boardRebuilt = false;
   const cols = words ? (L.boardCells || cells) : 16;
-  if (typeof buildBoard === 'function' && typeof BOARD_N === 'number' && BOARD_N !== cols) {
+  if (BOARD_N !== cols) {
     buildBoard(cols);
     boardRebuilt = true;
   }
 
   // 12: strip width and drums.
   const now = new Date();
-  const canStrip = typeof setStrip === 'function' && typeof stripText === 'function';
-  if (typeof buildStrip === 'function' && typeof STRIP_N === 'number' && STRIP_N !== cells) {
+  if (STRIP_N !== cells) {
     buildStrip(cells);
-    if (typeof stripIdx === 'number') stripIdx = 0;
-    if (typeof fitDrums === 'function') fitDrums();
-    if (canStrip) setStrip(stripText(now), false);
+    resetStripRotation();
+    fitDrums();
+    setStrip(stripText(now), false);
   } else {
-    if (typeof fitDrums === 'function') fitDrums();
+    fitDrums();
     if (langChanged || digitsChanged) {
-      if (typeof stripIdx === 'number') stripIdx = 0;
-      if (canStrip) setStrip(stripText(now), false);
+      resetStripRotation();
+      setStrip(stripText(now), false);
     }
   }
 
   // 13: the board starts its rotation afresh.
   if (langChanged || digitsChanged || boardRebuilt) {
-    const waiting = (typeof boardOverride !== 'undefined' && boardOverride !== null) || alertCurrent();
-    if (!waiting && typeof setBoard === 'function' && typeof boardText === 'function') {
-      if (typeof boardIdx === 'number') boardIdx = 0;
+    const waiting = boardOverride !== null || currentAlert() !== null;
+    if (!waiting) {
+      resetBoardRotation();
       setBoard(boardText(), false);
     }
   }
@@ -184,14 +182,7 @@ function applyAll() {
   // 14: layout, then the panel, texts, list, HUD and update line.
   applyLayout();
   applyBoardSize();
-  if (typeof applyDim === 'function') applyDim(new Date());
-  if (typeof sync === 'function') sync();
-  else normaliseSettings();
-  if (typeof applyLang === 'function') applyLang();
-  if (typeof applyDeps === 'function') applyDeps();
-  if (typeof renderList === 'function') renderList();
-  if (typeof syncHud === 'function') syncHud();
-  if (typeof updShow === 'function') updShow();
+  applyLang();
 }
 
 /** Each viewport length corrected for the safe-area insets. */
@@ -204,7 +195,7 @@ function safeV(length) {
 }
 
 /** Clock and strip module heights, separators and the seconds group. */
-function applyLayout() {
+export function applyLayout() {
   const body = document.body;
   const housed = !!S.cabinet;
   const secs = !!S.seconds && !countdownActive();
@@ -238,13 +229,30 @@ function applyBoardSize() {
 }
 
 /** Re-lays the page out when the screen turns between portrait and landscape. */
-function initLayoutProbes() {
+export function initLayoutProbes() {
   if (!PORTRAIT) return;
   const turned = () => {
     applyLayout();
     fitFace();
-    if (typeof refitAll === 'function') refitAll();
+    refitAll();
   };
   if (typeof PORTRAIT.addEventListener === 'function') PORTRAIT.addEventListener('change', turned);
   else if (typeof PORTRAIT.addListener === 'function') PORTRAIT.addListener(turned);
+}
+
+/** The Reset button: after `confirm(message, action)` resolves true, every
+ * setting goes back to its default (the user's lines, theme, favourites,
+ * sync key, statistics id and update state included; stored theme packs and
+ * the last settings tab stay), is applied and saved, and the clock is drawn
+ * anew. Resolves to whether the reset happened. */
+async function resetSettings(confirm) {
+  const lines = String(S.custom || '').split('\n').filter((l) => l.trim() !== '').length;
+  let message = T('reset.ask');
+  if (lines > 0) message += '\n\n' + lines + T('reset.lines');
+  const ok = await confirm(message, T('misc.114'));
+  if (!ok) return false;
+  resetRecord();
+  change();
+  render(new Date(), false, false);
+  return true;
 }

@@ -1,4 +1,3 @@
-'use strict';
 // Display order for single lines of mixed-direction text. Strip and board
 // modules show one face per cell, so a line of Hebrew, Arabic or Urdu (or one
 // that mixes them with Latin words and numbers) is put into display order
@@ -11,6 +10,8 @@
 // A Arabic letter, E European number, N Arabic number, S European separator,
 // T European terminator, C common separator, M non-spacing mark, B boundary
 // neutral (set aside), W white space, O other neutral.
+
+import { boardLang } from './layouts.js';
 
 // BEGIN bidi classes (written by tools/gen_bidi_classes.mjs)
 // From the Unicode Character Database 15.0 (UnicodeData.txt and
@@ -296,7 +297,7 @@ function bidiCached(key, make) {
 }
 
 /** The line in display order, characters at odd levels mirrored. */
-function bidiVisual(text, rtl) {
+export function bidiVisual(text, rtl) {
   text = String(text);
   if (!rtl && !BIDI_RTL_CHARS.test(text)) return text;
   return bidiCached((rtl ? 'v1' : 'v0') + text, () => {
@@ -311,7 +312,7 @@ function bidiVisual(text, rtl) {
 }
 
 /** Whole words in display order (word languages put one word per module). */
-function bidiWords(words, rtl) {
+export function bidiWords(words, rtl) {
   words = Array.from(words, String);
   const joined = words.join(' ');
   if (!rtl && !BIDI_RTL_CHARS.test(joined)) return words;
@@ -345,12 +346,12 @@ function bidiWords(words, rtl) {
 
 /** Whether a line runs right to left: its first strong character decides,
  * else the board language. */
-function lineRTL(text) {
+export function lineRTL(text) {
   text = String(text);
   for (let i = 0; i < text.length; i++) {
     const c = BIDI_TABLE[text.charCodeAt(i)];
     if (c === BC_L) return false;
     if (c === BC_R || c === BC_A) return true;
   }
-  return typeof boardLang === 'function' ? !!(boardLang() || {}).rtl : false;
+  return !!boardLang().rtl;
 }

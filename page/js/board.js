@@ -1,9 +1,19 @@
-'use strict';
 // The board: four rows of text modules that take the clock's place to show a
 // phrase or an alert in large letters, and the page turn between the clock
 // page (clock and strip) and the board page. During a turn the board lies over
 // the clock; a mask per element hides the clock tile by tile under the board's
 // modules as they appear (or shows it again as they go).
+
+import { ackAlert, alertDrumText, currentAlert } from './alerts.js';
+import { bidiVisual, bidiWords, lineRTL } from './bidi.js';
+import { boardSizeSig, fitBoardPanels, sizeBoardWordCells } from './fit.js';
+import { START_JITTER, blankOf, newDigit, resetBoardCellsDealt, setDigit, startLater } from './flip.js';
+import { langPool } from './layouts.js';
+import { phrasePool } from './lines.js';
+import { markBoardTime } from './loop.js';
+import { render } from './schedule.js';
+import { S } from './settings.js';
+import { DRUM_MIN, dropModule, oneUnitFace, padStartFor, setStrip, stripRoom, stripText, wordLang, wrapAt } from './strip.js';
 
 const BOARD_ROWS = 4;
 /** Time over which every module of a turn starts (ms). */
@@ -16,19 +26,19 @@ const ROW_STEP = 110;
 const MASK_REACH = 600;
 
 /** Modules per row. */
-let BOARD_N = 16;
+export let BOARD_N = 16;
 /** The rows of modules, top to bottom. */
-let board = [];
+export let board = [];
 /** The page shown: "clock" or "board". */
-let page = 'clock';
+export let page = 'clock';
 /** True while a page turn runs. */
-let turning = false;
+export let turning = false;
 /** The text last put on the board. */
 let boardShown = '';
 /** Rotation position in the phrase pool. */
 let boardIdx = 0;
 /** A text to show once next (an alert's), or null. */
-let boardOverride = null;
+export let boardOverride = null;
 /** The masks of a running turn: {cells, index, layers: [{el, tiles}], covered}, or null. */
 let turnMask = null;
 
@@ -43,12 +53,12 @@ function boardCells() {
 }
 
 /** Rebuilds the board with four rows of `n` new modules. */
-function buildBoard(n) {
+export function buildBoard(n) {
   BOARD_N = n;
   for (const m of boardCells()) dropModule(m);
   const el = boardEl();
   if (el) for (const row of [...el.querySelectorAll(':scope > .row')]) row.remove();
-  if (typeof boardCellsDealt === 'number') boardCellsDealt = 0;
+  resetBoardCellsDealt();
   board = [];
   for (let r = 0; r < BOARD_ROWS; r++) {
     const rowEl = document.createElement('div');
@@ -151,7 +161,7 @@ function boardOnScreen() {
 }
 
 /** Shows a text on the board; animated, every module spins onto its face. */
-function setBoard(text, animate) {
+export function setBoard(text, animate) {
   if (wordLang() && boardOnScreen()) {
     const el = boardEl();
     if (el && el.dataset.sized !== boardSizeSig()) {
@@ -174,7 +184,7 @@ function setBoard(text, animate) {
 }
 
 /** The next text for the board: the alert's, else a waiting override, else the next phrase. */
-function boardText() {
+export function boardText() {
   const a = currentAlert();
   if (a) { boardOverride = null; return a.text; }
   if (boardOverride !== null) {
@@ -190,7 +200,7 @@ function boardText() {
 }
 
 /** After an edit of the list: a board showing a phrase that left the pool moves on. */
-function boardDropOff() {
+export function boardDropOff() {
   if (currentAlert() || turning || page !== 'board' || boardShown === '') return;
   if (phrasePool().includes(boardShown)) return;
   const next = boardText();
@@ -205,11 +215,11 @@ function boardDropOff() {
 
 /** Notes now as the time of the last page turn or board change. */
 function markBoardAt() {
-  if (typeof boardAt === 'number') boardAt = Date.now();
+  markBoardTime();
 }
 
 /** Makes the page agree with the setting `pages`. */
-function applyPages() {
+export function applyPages() {
   if (S.pages === 'board') { if (page === 'clock') goTo('board'); }
   else if (page === 'board') goTo('clock');
 }
@@ -219,14 +229,14 @@ function boardClick(ev) {
   if (ev) ev.stopPropagation();
   // During a turn the board takes no pointer input.
   if (turning) return;
-  if (typeof ackAlert === 'function' && ackAlert()) return;
+  if (ackAlert()) return;
   markBoardAt();
   if (S.pages === 'auto') goTo('clock');
   else setBoard(boardText(), true);
 }
 
 /** Wires the board's click (start-up, with the repeating timers). */
-function initBoard() {
+export function initBoard() {
   const el = boardEl();
   if (el) el.addEventListener('click', boardClick);
 }
@@ -248,7 +258,7 @@ function scatter(n) {
 }
 
 /** Turns to "clock" or "board". */
-function goTo(target) {
+export function goTo(target) {
   if (turning || target === page || (target !== 'clock' && target !== 'board')) return;
   const body = document.body;
   turning = true;
@@ -256,7 +266,6 @@ function goTo(target) {
   const cells = boardCells();
   if (!cells.length) {
     body.classList.remove('turning');
-    if (typeof driftTurn === 'function') driftTurn(target);
     page = target;
     body.classList.toggle('page-board', target === 'board');
     if (target === 'clock') {
@@ -290,7 +299,6 @@ function goTo(target) {
   if (target === 'board') {
     for (const m of cells) m.classList.add('gone');
     setBoard(boardText(), false);
-    if (typeof driftTurn === 'function') driftTurn('board');
     buildMask(cells);
     applyMask();
     order.forEach((m, n) => startLater(m, () => {
@@ -306,7 +314,6 @@ function goTo(target) {
     const now = new Date();
     render(now, false, false);
     setStrip(stripText(now), false);
-    if (typeof driftTurn === 'function') driftTurn('clock');
     buildMask(cells);
     if (turnMask) turnMask.covered.fill(true);
     applyMask();
@@ -467,9 +474,9 @@ function takeBack(cells) {
 
 /** The lines the board's drums are built from: the phrase pool and the text
  * of the alert that drives the drums. */
-function boardPool() {
+export function boardPool() {
   const pool = phrasePool();
-  if (typeof alertDrumText === 'string' && alertDrumText !== '' && !pool.includes(alertDrumText)) {
+  if (alertDrumText !== '' && !pool.includes(alertDrumText)) {
     return pool.concat(alertDrumText);
   }
   return pool;
@@ -477,7 +484,7 @@ function boardPool() {
 
 /** Per-cell letter drums, [row][col]: the blank, the digits seen there in
  * order, the other faces seen there, topped up from the language's pool. */
-function boardCharDrum() {
+export function boardCharDrum() {
   const seen = [];
   for (let r = 0; r < BOARD_ROWS; r++) {
     const row = [];
@@ -504,11 +511,16 @@ function boardCharDrum() {
 
 /** The word drum of every board column: the empty word, then every distinct
  * word of the pool in order of first appearance. */
-function boardCellDrums() {
+export function boardCellDrums() {
   const out = [''];
   const has = new Set(out);
   for (const line of boardPool()) {
     for (const w of line.split(/\s+/)) if (w !== '' && !has.has(w)) { has.add(w); out.push(w); }
   }
   return out;
+}
+
+/** The board's rotation starts again at its first text. */
+export function resetBoardRotation() {
+  boardIdx = 0;
 }

@@ -1,9 +1,12 @@
-'use strict';
 // The clock face: six modules (hours, minutes, seconds), the narrowed tens
 // drums, Devanagari digits, the morning/afternoon word, and the measurement of
 // the chosen font so that every digit's ink sits centred in its module.
 
-const DEVA = '\u0966\u0967\u0968\u0969\u096a\u096b\u096c\u096d\u096e\u096f';
+import { num } from './digits.js';
+import { newDigit } from './flip.js';
+import { boardLang } from './layouts.js';
+import { S } from './settings.js';
+import { T } from './texts.js';
 
 /** The family name under which the page carries its Cyrillic and Greek face. */
 const FALLBACK_FACE = 'Slatedeck Narrow';
@@ -19,10 +22,10 @@ let INK_X = {};
 
 /** The six clock modules in order, and the same by role. */
 let digits = [];
-const D = { h: [], m: [], s: [] };
+export const D = { h: [], m: [], s: [] };
 
 /** Builds the six modules into the clock's groups. */
-function buildClock() {
+export function buildClock() {
   const groups = { h: document.getElementById('gH'), m: document.getElementById('gM'), s: document.getElementById('gS') };
   digits = [];
   for (const k of ['h', 'm', 's']) {
@@ -41,7 +44,7 @@ function buildClock() {
 }
 
 /** The tens drums: hours "012" (24 h) or "01" (12 h); minutes and seconds "012345". */
-function narrowDigits() {
+export function narrowDigits() {
   if (!D.h.length) return;
   D.h[0].lim = S.h24 ? '012' : '01';
   D.m[0].lim = '012345';
@@ -51,27 +54,13 @@ function narrowDigits() {
   D.s[1].lim = null;
 }
 
-/** Devanagari digits are on and the board language offers them. */
-function indic() {
-  if (!S || !S.indic || typeof boardLang !== 'function') return false;
-  const L = boardLang();
-  return !!(L && L.indic);
-}
-
-/** Text with its ASCII digits turned into Devanagari digits when asked. */
-function num(s) {
-  const t = String(s);
-  if (!indic()) return t;
-  return t.replace(/[0-9]/g, (d) => DEVA[d.charCodeAt(0) - 48]);
-}
-
-function inkX(face) {
+export function inkX(face) {
   return Object.prototype.hasOwnProperty.call(INK_X, face) ? INK_X[face] : 0;
 }
 
 /** The morning/afternoon card on the minute units module: true when the word
  * is shown there, false when it is not (an empty word hides the card). */
-function pmCard(text) {
+export function pmCard(text) {
   const word = String(text || '');
   const host = D.m[1];
   if (!host) return false;
@@ -95,13 +84,11 @@ function pmCard(text) {
   }
   host.classList.add('pm-on');
   const words = [word];
-  if (typeof boardLang === 'function') {
-    const L = boardLang();
-    if (L && typeof L.ampm === 'function') {
-      for (let h = 0; h < 24; h++) {
-        const w = L.ampm(h);
-        if (w && !words.includes(w)) words.push(w);
-      }
+  const L = boardLang();
+  if (typeof L.ampm === 'function') {
+    for (let h = 0; h < 24; h++) {
+      const w = L.ampm(h);
+      if (w && !words.includes(w)) words.push(w);
     }
   }
   let fits = true;
@@ -129,7 +116,7 @@ function pmCard(text) {
 
 /** Measures the face's ink and sets --nudge, --fs, --sfs and --bfs so the
  * tallest ink fills a fixed share of each kind of module. */
-function fitFace() {
+export function fitFace() {
   try {
     const probe = document.querySelector('.half span') || document.body;
     const family = getComputedStyle(probe).fontFamily;
@@ -210,14 +197,14 @@ function cssString(s) {
 }
 
 /** Sets --face from the face setting (a family no longer installed counts as auto). */
-function applyFace() {
+export function applyFace() {
   let face = S.face;
   if (face !== 'auto' && !faceChoices().includes(face)) face = 'auto';
   document.documentElement.style.setProperty('--face', face === 'auto' ? FACE_STACK : `${cssString(face)}, ${FACE_STACK}`);
 }
 
 /** Fills the face select of the settings panel; deferred unless `now`. */
-function fillFaces(now) {
+export function fillFaces(now) {
   const sel = document.getElementById('oFace');
   if (!sel) return;
   if (!faceChoices.list && !now) {
@@ -241,7 +228,7 @@ function fillFaces(now) {
     if (family) o.style.fontFamily = `${cssString(family)}, system-ui, sans-serif`;
     sel.appendChild(o);
   };
-  const autoLabel = typeof T === 'function' ? T('oFace.opt.auto') : 'auto';
+  const autoLabel = T('oFace.opt.auto');
   opt('auto', auto ? `${autoLabel} · ${auto}` : autoLabel);
   for (const f of choices) if (f !== auto) opt(f, f, f);
   sel.value = S.face !== auto && choices.includes(S.face) ? S.face : 'auto';

@@ -1,9 +1,15 @@
-'use strict';
 // Fitting faces into strip and board modules: the face text is scaled so that
 // the tallest and the deepest glyph of every face a drum carries stay inside
 // the module (--panfit, --panlift), and in word languages every word module is
 // as wide as its widest word, the whole row within 86% of the usable width
 // (--sx on the strip, --wordfit on the board).
+
+import { BOARD_N, board } from './board.js';
+import { num } from './digits.js';
+import { boardLang, drumSig } from './layouts.js';
+import { STRIP_DRUM } from './plans.js';
+import { S } from './settings.js';
+import { strip } from './strip.js';
 
 /** Share of the usable width a row of word modules may take. */
 const WORD_ROOM = 0.86;
@@ -71,7 +77,7 @@ function inkWide(text, style) {
  * the host itself when it has no halves. */
 function measureHost(host) {
   if (!host) {
-    const mods = typeof strip !== 'undefined' && Array.isArray(strip) ? strip : [];
+    const mods = strip;
     host = mods[0] || document.getElementById('strip');
   }
   if (!host) return null;
@@ -201,7 +207,7 @@ function fitPanels(faces, host) {
     }
     A = refA * f * k / INK_REF_PX;
     D = refD * f * k / INK_REF_PX;
-    const zero = inkBoxes([typeof num === 'function' ? num('0') : '0'], cs.fontWeight, cs.fontFamily)[0];
+    const zero = inkBoxes([num('0')], cs.fontWeight, cs.fontFamily)[0];
     const size = f * k;
     const base = H / 2 + (zero[2] - zero[3]) * size / INK_REF_PX / 2;
     const nudge = parseFloat(cs.getPropertyValue('--nudge')) || 0;
@@ -228,15 +234,15 @@ function panelStrings(modules) {
 }
 
 function boardModules() {
-  return typeof board !== 'undefined' && Array.isArray(board) ? board.flat() : [];
+  return board.flat();
 }
 
 function stripModules() {
-  return typeof strip !== 'undefined' && Array.isArray(strip) ? strip : [];
+  return strip;
 }
 
 /** Fits the board's faces, with the board element as host. */
-function fitBoardPanels() {
+export function fitBoardPanels() {
   const el = document.getElementById('board');
   const mods = boardModules();
   if (el && mods.length) fitPanels(panelStrings(mods), el);
@@ -244,7 +250,7 @@ function fitBoardPanels() {
 
 /** Whether the board language puts whole words on the modules. */
 function wordLanguage() {
-  return typeof boardLang === 'function' && !!(boardLang() || {}).words;
+  return !!boardLang().words;
 }
 
 /** The usable width: the safe-area probe's, else the window's. */
@@ -297,21 +303,18 @@ function sizeWordCells() {
 
 /** The board's sizing signature: language, columns, rows, window width,
  * drums. */
-function boardSizeSig() {
-  const cols = typeof BOARD_N !== 'undefined' ? BOARD_N : 0;
-  const rows = typeof board !== 'undefined' && Array.isArray(board) ? board.length : 0;
-  const drums = typeof drumSig === 'function' ? drumSig() : '';
-  return [typeof S === 'object' && S ? S.lang : '', cols, rows, Math.round(window.innerWidth), drums].join('|');
+export function boardSizeSig() {
+  return [S.lang, BOARD_N, board.length, Math.round(window.innerWidth), drumSig()].join('|');
 }
 
 /** Board word modules (only while the board is displayed): each row within
  * 86% of the usable width; when a row had to shrink, the whole board's text
  * shrinks by the smallest factor (--wordfit) and modules take their widest
  * word again, unsqueezed. */
-function sizeBoardWordCells() {
+export function sizeBoardWordCells() {
   const el = document.getElementById('board');
   if (!el) return;
-  const rows = typeof board !== 'undefined' && Array.isArray(board) ? board.filter((r) => r && r.length) : [];
+  const rows = board.filter((r) => r && r.length);
   if (!wordLanguage()) {
     for (const r of rows) r.forEach(clearWordSize);
     el.style.removeProperty('--wordfit');
@@ -342,7 +345,7 @@ function sizeBoardWordCells() {
 }
 
 /** Fits the strip's and the board's faces again and sets the word widths. */
-function refitAll() {
+export function refitAll() {
   const el = document.getElementById('strip');
   const mods = stripModules();
   if (el && mods.length) fitPanels(panelStrings(mods), el);
@@ -364,7 +367,7 @@ function probeChanged() {
 
 /** Watches the usable area, and refits once the page's fonts are in
  * (start-up; a turn of the screen refits through refitAll too). */
-function initFitProbes() {
+export function initFitProbes() {
   const probe = document.getElementById('safeProbe');
   if (probe && typeof ResizeObserver === 'function') new ResizeObserver(probeChanged).observe(probe);
   window.addEventListener('resize', probeChanged);

@@ -1,23 +1,20 @@
-'use strict';
 // The split-flap module: one card of the clock, the ticker strip or the board.
 // It changes only through setDigit (a run of flaps) or snapDigit (at once).
 // The style sheet does all the motion; the script swaps faces and toggles
 // classes, one timer per module while it flips, nothing while it rests.
 
-const FLIP_MS = 400;        // the last flap of every sequence
-const DECEL_FLAPS = 7;      // flaps over which a riffle slows down
-const DECEL_CURVE = 2.4;
+import { inkX } from './clock.js';
+import { countdownActive } from './countdown.js';
+import { num } from './digits.js';
+import { DRUMS, MIN_SPIN, STRIP_DRUM, STRIP_LAND, drumFaces, flapMs, randInt, spinFace } from './plans.js';
+import { turnGroup } from './schedule.js';
+import { DEFAULTS, S } from './settings.js';
+
 const MIN_FLAP = 150;       // floor of the flap rate (not for the seconds)
-const MIN_SPIN = 4;         // fewest flaps of a spin
 const SHORT_SPAN = 3;       // random extra flaps of a short roll
-const START_JITTER = 90;    // ms, for strip and board starts
-const QUIET = "0123456789.,:'-";
-const QUIET_SHARE = 0.10;
+export const START_JITTER = 90;    // ms, for strip and board starts
 const LAND_SETTLE = 25;     // ms the last flap rests before it reports
 
-const DRUMS = Object.freeze({ num: '0123456789' });
-const STRIP_DRUM = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:'-";
-const STRIP_LAND = '?!\u00b0';
 const SHOWCASE_CELL = 22;
 const INK_TONES = Object.freeze(['#c2a675', '#caad7a', '#c4a776', '#c4a776', '#c5a877', '#c9ac7a', '#c5a877',
   '#c8ac79', '#c5a877', '#bda171', '#c2a675', '#cbae7b', '#c3a776', '#c7aa78', '#c2a675', '#c9ac7a', '#c5a877',
@@ -34,37 +31,13 @@ function reducedMotion() {
   return !!(REDUCED_MOTION && REDUCED_MOTION.matches);
 }
 
-/** The digit drum, in the digits the clock uses. */
-function drum() { return num(DRUMS.num); }
-function numDrum() { return num(DRUMS.num); }
-
-/** The faces of a drum as a list (a string drum has one face per character). */
-function drumFaces(set) {
-  return typeof set === 'string' ? Array.from(set) : set;
-}
-
-/** Face i of a string or word drum. */
-function panelAt(set, i) {
-  return drumFaces(set)[i];
-}
-
 /** The blank face of a module's drum. */
-function blankOf(m) {
+export function blankOf(m) {
   return Array.isArray(m.drum) ? '' : ' ';
 }
 
-/** The countdown is running, paused or finished (the clock shows time left). */
-function countdownActive() {
-  return typeof countOn === 'function' && !!countOn();
-}
-
-/** The countdown is running (its seconds drive the tick). */
-function countdownRunning() {
-  return typeof count === 'object' && count !== null && !!count.on;
-}
-
 /** The drum a module turns through now. */
-function drumOf(m) {
+export function drumOf(m) {
   if (m.lim && !m.lent && !countdownActive()) return num(m.lim);
   if (m.drum) return m.drum;
   if (m.strip) return STRIP_DRUM;
@@ -72,7 +45,7 @@ function drumOf(m) {
 }
 
 /** A new module, not yet in the document, with its printed look fixed. */
-function newDigit(onBoard) {
+export function newDigit(onBoard) {
   const m = document.createElement('div');
   m.className = 'digit';
   const half = (cls) => {
@@ -128,48 +101,13 @@ function px(n) {
 /** Writes a face into one half, with the font's horizontal ink correction. */
 function setPanel(span, face) {
   span.textContent = face;
-  const x = typeof inkX === 'function' ? inkX(face) : 0;
+  const x = inkX(face);
   if (x) span.style.setProperty('--glyph-x', x.toFixed(4) + 'em');
   else span.style.removeProperty('--glyph-x');
 }
 
-function printBegin(m) {
-  if (typeof themePackPrintBegin === 'function') themePackPrintBegin(m);
-}
-
-function printFinish(m) {
-  if (typeof themePackPrintFinish === 'function') themePackPrintFinish(m);
-}
-
-/** Duration of flap i (from 0) of n: a steady riffle that slows over the
- * last `tail` flaps and ends on the 400 ms flap. */
-function flapMs(i, n, rate, tail) {
-  if (i === n - 1) return FLIP_MS;
-  const tl = Math.min(n - 1, tail === undefined ? DECEL_FLAPS : tail);
-  const into = i - (n - 1 - tl);
-  if (into <= 0) return rate;
-  const t = into / tl;
-  return Math.round(rate + (FLIP_MS - rate) * Math.pow(t, DECEL_CURVE));
-}
-
-function randInt(lo, hi) {
-  return lo + Math.floor(Math.random() * (hi - lo + 1));
-}
-
-/** A random face index for a spinning text module, avoiding the target and
- * the face before; digits and punctuation pass only one time in ten. */
-function spinFace(set, N, avoid, last) {
-  for (let k = 0; k < 8; k++) {
-    const j = Math.floor(Math.random() * N);
-    if (j === avoid || j === last) continue;
-    if (typeof set === 'string' && QUIET.includes(panelAt(set, j)) && Math.random() > QUIET_SHARE) continue;
-    return j;
-  }
-  return Math.floor(Math.random() * N);
-}
-
 /** Runs fn after delay ms, replacing the module's pending start. */
-function startLater(m, fn, delay) {
+export function startLater(m, fn, delay) {
   if (m.st) clearTimeout(m.st);
   m.st = setTimeout(() => { m.st = null; fn(); }, delay);
 }
@@ -179,7 +117,6 @@ function snapDigit(m, value) {
   const v = String(value);
   if (m.t) { clearTimeout(m.t); m.t = null; }
   if (m.st) { clearTimeout(m.st); m.st = null; }
-  printFinish(m);
   m.val = v;
   m.want = v;
   setPanel(m.topEl, v);
@@ -188,7 +125,7 @@ function snapDigit(m, value) {
 }
 
 /** The one way to change a module (see the module's notes above). */
-function setDigit(m, value, animate, force, revs, done, plan) {
+export function setDigit(m, value, animate, force, revs, done, plan) {
   value = String(value);
   const finish = typeof done === 'function' ? done : () => {};
   revs = revs > 0 ? Math.floor(revs) : 0;
@@ -202,7 +139,6 @@ function setDigit(m, value, animate, force, revs, done, plan) {
     m.t = null;
     if (m.val !== null) {
       setPanel(m.botEl, m.val);
-      printFinish(m);
       m.classList.remove('flipping');
     }
   }
@@ -274,7 +210,7 @@ function setDigit(m, value, animate, force, revs, done, plan) {
 
   m.want = value;
   const start = () => runFlaps(m, seq, rate, span, soundSpan, finish);
-  if (typeof turnGroup !== 'undefined' && turnGroup) {
+  if (turnGroup) {
     turnGroup.push({ m, span, start });
     return;
   }
@@ -285,7 +221,6 @@ function setDigit(m, value, animate, force, revs, done, plan) {
 function runFlaps(m, seq, rate, span, soundSpan, done) {
   if (m.st) { clearTimeout(m.st); m.st = null; }
   const t0 = performance.now();
-  if (typeof tick_sound === 'function') tick_sound(m, 0, soundSpan);
   const n = seq.length;
   let prevMs = 120;
   const flap = (i) => {
@@ -299,7 +234,6 @@ function runFlaps(m, seq, rate, span, soundSpan, done) {
     const a = m.val;
     const b = seq[i];
     m.style.setProperty('--half', ms / 2 + 'ms');
-    printBegin(m);
     setPanel(m.topEl, b);
     setPanel(m.botEl, a);
     setPanel(m.foldEl, a);
@@ -309,7 +243,6 @@ function runFlaps(m, seq, rate, span, soundSpan, done) {
     m.val = b;
     m.t = setTimeout(() => {
       setPanel(m.botEl, b);
-      printFinish(m);
       if (!last) { flap(i + 1); return; }
       m.t = null;
       m.classList.remove('flipping');
@@ -317,4 +250,9 @@ function runFlaps(m, seq, rate, span, soundSpan, done) {
     }, ms + (last ? LAND_SETTLE : 0));
   };
   flap(0);
+}
+
+/** The board is built afresh: its cards are dealt from the first again. */
+export function resetBoardCellsDealt() {
+  boardCellsDealt = 0;
 }

@@ -1,4 +1,3 @@
-'use strict';
 // The page's end of the channel to the host: JSON text posted to the "flip"
 // script-message handler. Nothing is ever answered on this channel.
 
@@ -22,7 +21,7 @@ function hostPost(msg) {
 /** The kind of host the page runs under. "linux" under the desktop host,
  * whose initialization script sets TOCKWHEEL_PLATFORM; the other kinds keep
  * the page's paths for other hosts inert here. */
-function appPlatform() {
+export function appPlatform() {
   try {
     if (window.TOCKWHEEL_PLATFORM === 'linux') return 'linux';
     if (window.chrome && window.chrome.webview && typeof window.chrome.webview.postMessage === 'function') return 'windows';

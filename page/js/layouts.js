@@ -1,8 +1,13 @@
-'use strict';
 /* Language layouts: per interface language, how wide the ticker strip is, what kind of
    cells the strip and board use, which faces their drums carry, which font draws them,
    how the date is written and which morning/afternoon word the clock shows.
    The calendar names come from CALENDAR (page/data/calendar.json, made from CLDR). */
+
+import CALENDAR from '../data/calendar.json' with { type: 'json' };
+import { num } from './digits.js';
+import { liveRows } from './lines.js';
+import { STRIP_DRUM } from './plans.js';
+import { S } from './settings.js';
 
 /* STRIP_DRUM, the default drum of text modules, belongs to the flip module (flip.js). */
 const LATIN_AZ = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
@@ -87,7 +92,7 @@ function chineseDayPart(h) {
 
 /** Hindi numbers go through the clock's digit style (Devanagari when switched on). */
 function hindiDigits(s) {
-  return typeof num === 'function' ? num(s) : s;
+  return num(s);
 }
 
 /** One row of BOARD: `fields` over the common letter-language defaults, the full and
@@ -114,7 +119,7 @@ const SQUARE_CELLS = { cells: 14, square: true, perCell: true };
 const WORD_CELLS = { cells: 7, words: true, perCell: true };
 
 /** The layout of every interface language, keyed by its code. */
-const BOARD = {
+export const BOARD = {
   en: englishRow(),
   zh: layoutRow('zh', { ...SQUARE_CELLS, pool: 'ZH', font: BOARD_FONTS.sc }, '{M}月{D}日{W}', null, chineseDayPart),
   yue: layoutRow('yue', { ...SQUARE_CELLS, pool: 'ZT', font: BOARD_FONTS.tc }, '{M}月{D}日{W}', null, chineseDayPart),
@@ -161,8 +166,8 @@ const BOARD = {
 };
 
 /** The layout row of the board language: S.lang, or English for a code not in the table. */
-function boardLang() {
-  const code = typeof S === 'object' && S ? S.lang : undefined;
+export function boardLang() {
+  const code = S ? S.lang : undefined;
   return typeof code === 'string' && Object.prototype.hasOwnProperty.call(BOARD, code) ? BOARD[code] : BOARD.en;
 }
 
@@ -186,14 +191,14 @@ function poolNamed(name) {
 }
 
 /** The language's fixed pool, or the letter drum when it has none. */
-function langPool() {
+export function langPool() {
   const name = boardLang().pool;
   return name ? poolNamed(name) : boardDrum();
 }
 
 /** The user's live lines (their characters widen the drums). */
 function liveLines() {
-  return typeof liveRows === 'function' ? liveRows() : [];
+  return liveRows();
 }
 
 /** Whether any live line holds a Latin letter. */
@@ -272,7 +277,7 @@ let boardDrumMemo = null;
     drums): the language's drum, lower case when typed, and other typed letters.
     Kept while the language, the user's text, its hidden lines and its groups stay
     (every cleaned line asks for it, so the memo check comes first). */
-function boardDrum() {
+export function boardDrum() {
   const hidden = JSON.stringify(S.hidden);
   const off = JSON.stringify(S.phraseOff);
   const m = boardDrumMemo;
@@ -285,59 +290,9 @@ function boardDrum() {
   return drum;
 }
 
-/** Whether drums are built per position now: the language lays out per cell, or an
-    alert's text is driving the drums. */
-function perCellMode() {
-  return !!boardLang().perCell || (typeof perCellNow === 'function' && !!perCellNow());
-}
-
-/** Gives every strip and board module its drum, then fits the faces to the modules. */
-function fitDrums() {
-  const row = boardLang();
-  const perCell = perCellMode();
-  const stripMods = typeof strip !== 'undefined' && Array.isArray(strip) ? strip : [];
-  const boardRows = typeof board !== 'undefined' && Array.isArray(board) ? board : [];
-  const letters = boardDrum();
-  const pool = langPool();
-
-  if (perCell && typeof cellDrums === 'function' && typeof stripLines === 'function') {
-    const drums = cellDrums(stripLines(), pool) || [];
-    stripMods.forEach((m, j) => { m.drum = drums[j] && drums[j].length ? drums[j] : pool; });
-  } else {
-    stripMods.forEach(m => { m.drum = letters; });
-  }
-
-  if (row.words && typeof boardCellDrums === 'function') {
-    const words = boardCellDrums();
-    boardRows.forEach(r => r.forEach(m => { m.drum = words; }));
-  } else if (perCell && typeof boardCharDrum === 'function') {
-    const drums = boardCharDrum() || [];
-    boardRows.forEach((r, i) => r.forEach((m, j) => {
-      const rank = m.rank !== undefined ? m.rank : i;
-      const col = m.col !== undefined ? m.col : j;
-      const d = drums[rank] && drums[rank][col];
-      m.drum = d && d.length ? d : pool;
-    }));
-  } else {
-    boardRows.forEach(r => r.forEach(m => { m.drum = letters; }));
-  }
-
-  for (const m of stripMods) { m.strip = true; m.text = true; }
-  for (const r of boardRows) for (const m of r) { m.strip = true; m.text = true; }
-
-  if (typeof refitAll === 'function') refitAll();
-}
-
 /** A signature of the drums: the letter drum and the kind of cells. */
-function drumSig() {
+export function drumSig() {
   const row = boardLang();
   return boardDrum() + '|' + (row.words ? 'w' : '') + (row.perCell ? 'c' : '');
 }
 
-/** After an edit of the user's lines: when the drums' signature moved away from
-    `previous`, the drums are assigned again and the clock is drawn anew. */
-function refitDrums(previous) {
-  if (drumSig() === previous) return;
-  fitDrums();
-  if (typeof restart === 'function') restart(false);
-}

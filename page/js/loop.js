@@ -1,13 +1,19 @@
-'use strict';
 // The page's time loop: one self-re-arming tick aimed 12 ms past each minute
-// (or second), and the repeating guards that keep deadlines honest when the
+// (or second), and the repeating tasks that keep deadlines honest when the
 // wall clock is set back and turn pages, rotate the ticker and track idleness.
+
+import { currentAlert } from './alerts.js';
+import { applyPages, boardText, goTo, page, setBoard, turning } from './board.js';
+import { count, countEnd, countdownActive, countdownRunning } from './countdown.js';
+import { hhmm, pad2 } from './plans.js';
+import { render, timeModules } from './schedule.js';
+import { addTask, startTasks } from './scheduler.js';
+import { S } from './settings.js';
+import { advanceStrip, dateLine, setStrip, stripShown, stripText, tickerHas } from './strip.js';
 
 const TICK_LATE_MS = 12;
 const IDLE_UI_MS = 2600;
 const GUARD_MS = 1000;
-const WEATHER_MS = 60000;
-const DIM_MS = 5000;
 
 /** The pending tick. */
 let timer = null;
@@ -20,25 +26,28 @@ let idleAt = Date.now();
 let wallSkew = Date.now() - performance.now();
 /** The text last written for screen readers. */
 let saidLast = '';
-/** The repeating intervals, once started. */
-let loopIntervals = null;
+
+/** The ticker's time restarts now (a click on it, a fresh rotation). */
+export function markStripTime() {
+  stripAt = Date.now();
+}
+
+/** The board's time restarts now (a click on it, a page turn). */
+export function markBoardTime() {
+  boardAt = Date.now();
+}
 
 /** The page shown ("clock" or "board") and whether a page turn runs. */
 function shownPage() {
-  return typeof page === 'string' ? page : 'clock';
+  return page;
 }
 
 function isTurning() {
-  return typeof turning === 'boolean' ? turning : false;
-}
-
-/** An alert (a reminder's or the countdown's) is current. */
-function alertCurrent() {
-  return typeof currentAlert === 'function' && !!currentAlert();
+  return turning;
 }
 
 /** One turn of the loop: announce, draw, dim, re-arm. */
-function tick() {
+export function tick() {
   if (timer) { clearTimeout(timer); timer = null; }
   const now = new Date();
   announce(now);
@@ -47,11 +56,10 @@ function tick() {
       (S.flipAll === 'always' || (S.flipAll === 'hour' && now.getMinutes() === 0));
     render(now, !document.hidden, whole);
   }
-  if (typeof applyDim === 'function') applyDim(now);
   if (countdownRunning()) {
     const end = Number(count.end);
     if (!(end - now.getTime() > 0)) {
-      if (typeof countEnd === 'function') countEnd();
+      countEnd();
       return;
     }
     let over = (end - now.getTime()) % 1000;
@@ -65,10 +73,9 @@ function tick() {
 }
 
 /** Draws the clock now, applies dimming and runs the loop afresh. */
-function restart(animate) {
+export function restart(animate) {
   if (timer) { clearTimeout(timer); timer = null; }
   render(new Date(), !!animate, false);
-  if (typeof applyDim === 'function') applyDim(new Date());
   tick();
 }
 
@@ -104,9 +111,7 @@ function wallSetBack() {
   stripAt -= back;
   boardAt -= back;
   idleAt -= back;
-  if (countdownRunning() && typeof count.end === 'number') count.end -= back;
-  if (typeof wxSetBack === 'function') wxSetBack(back);
-  if (typeof alertSetBack === 'function') alertSetBack(back);
+  if (countdownRunning()) count.end -= back;
   return back;
 }
 
@@ -120,92 +125,66 @@ function guardTick() {
   if (mods.map((m) => m.val).join('') !== faceNow()) restart(true);
 }
 
-/** Every minute: keep the weather fresh. */
-function weatherTick() {
-  if (!S.weather) return;
-  if (typeof wxDue === 'function' && wxDue()) {
-    if (typeof wxFetch === 'function') wxFetch(false);
-  } else if (typeof wxNow === 'function') {
-    wxNow();
-  }
-}
-
-/** Every second: reminders, the page mode, the date roll-over and page turns. */
+/** Every second: the page mode, the date roll-over and page turns. */
 function pagesTick() {
   if (document.hidden || isTurning()) return;
   const now = new Date();
   const ms = now.getTime();
-  if (typeof remCatchUp === 'function') remCatchUp();
-  if (typeof runAlert === 'function' && runAlert()) return;
-  if (S.pages !== 'auto' && typeof applyPages === 'function') applyPages();
+  if (S.pages !== 'auto') applyPages();
 
-  if (typeof stripShown === 'string' && typeof dateLine === 'function' && typeof setStrip === 'function' &&
-      typeof stripText === 'function') {
-    const today = dateLine(now);
-    const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1, 12);
-    if (!S.stripDate && stripShown === today) setStrip(stripText(now), true);
-    else if (S.stripDate && stripShown === dateLine(yesterday) && stripShown !== today) {
-      setStrip(stripText(now), true);
-    }
+  const today = dateLine(now);
+  const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1, 12);
+  if (!S.stripDate && stripShown === today) setStrip(stripText(now), true);
+  else if (S.stripDate && stripShown === dateLine(yesterday) && stripShown !== today) {
+    setStrip(stripText(now), true);
   }
 
   if (S.pages === 'board' && shownPage() === 'board' && !isTurning()) {
     if (ms - boardAt >= S.boardEvery * 1000) {
       boardAt = ms;
-      if (typeof setBoard === 'function' && typeof boardText === 'function') setBoard(boardText(), true);
+      setBoard(boardText(), true);
     }
   }
   if (S.pages !== 'auto') return;
   if (countdownActive()) {
     boardAt = ms;
-    if (shownPage() === 'board' && typeof goTo === 'function') goTo('clock');
+    if (shownPage() === 'board') goTo('clock');
     return;
   }
   const idle = (ms - boardAt) / 1000;
   if (shownPage() === 'clock' && idle >= S.boardEvery) {
     boardAt = ms;
-    if (typeof goTo === 'function') goTo('board');
+    goTo('board');
   } else if (shownPage() === 'board' && idle >= S.boardHold) {
     boardAt = ms;
-    if (typeof goTo === 'function') goTo('clock');
+    goTo('clock');
   }
 }
 
 /** Every second: move the ticker on once its time has come. */
 function tickerTick() {
-  if (document.hidden || isTurning() || shownPage() === 'board' || alertCurrent()) return;
-  if (typeof tickerHas !== 'function' || !tickerHas()) return;
+  if (document.hidden || isTurning() || shownPage() === 'board' || currentAlert()) return;
+  if (!tickerHas()) return;
   const ms = Date.now();
   if (ms - stripAt >= S.stripEvery * 1000) {
     stripAt = ms;
-    if (typeof advanceStrip === 'function') advanceStrip(true);
+    advanceStrip(true);
   }
 }
 
-/** Every second: idle state of the pointer and controls, drift, pack rest. */
+/** Every second: idle state of the pointer and controls. */
 function idleTick() {
   const idle = Date.now() - idleAt > IDLE_UI_MS;
   if (idle !== document.body.classList.contains('idle')) document.body.classList.toggle('idle', idle);
-  if (typeof driftTick === 'function') driftTick();
-  if (typeof packRest === 'function') packRest();
 }
 
-/** Every five seconds while idle dimming is on. */
-function dimTick() {
-  if (S.idle && typeof applyDim === 'function') applyDim(new Date());
-}
-
-/** Starts the repeating timers, in the order guard, weather, pages, ticker,
- * idle, dimming; with weather on, one fetch starts at once. */
-function startTimers() {
-  if (loopIntervals) return;
-  loopIntervals = [
-    setInterval(guardTick, GUARD_MS),
-    setInterval(weatherTick, WEATHER_MS),
-    setInterval(pagesTick, GUARD_MS),
-    setInterval(tickerTick, GUARD_MS),
-    setInterval(idleTick, GUARD_MS),
-    setInterval(dimTick, DIM_MS),
-  ];
-  if (S.weather && typeof wxFetch === 'function') wxFetch(false);
+/** Registers the loop's repeating tasks and starts them (the weather and the
+ * dimming tasks register with their features and take their places in the
+ * scheduler's order). */
+export function startTimers() {
+  addTask('guard', GUARD_MS, guardTick);
+  addTask('pages', GUARD_MS, pagesTick);
+  addTask('ticker', GUARD_MS, tickerTick);
+  addTask('idle', GUARD_MS, idleTick);
+  startTasks();
 }

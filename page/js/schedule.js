@@ -1,61 +1,24 @@
-'use strict';
 // What every clock module shows and how it gets there: one flap for the
 // ordinary minute, a walk through the drum (valid hours only) when the clock
 // jumps or flips whole, and a start per module so that all land together, or
 // column after column RIPPLE_STEP apart.
 
+import { D, pmCard } from './clock.js';
+import { countLeft, countdownActive } from './countdown.js';
+import { num } from './digits.js';
+import { drumOf, setDigit, startLater } from './flip.js';
+import { boardLang } from './layouts.js';
+import { MIN_SPIN, clockWalk, drumFaces, hhmm, hourOk, pad2 } from './plans.js';
+import { S } from './settings.js';
+
 const RIPPLE_STEP = 110;
 
 /** The open turn group (modules registered while inTurn runs), or null. */
-let turnGroup = null;
-
-function pad2(n) {
-  return String(n).padStart(2, '0');
-}
+export let turnGroup = null;
 
 /** The four time modules: hour tens, hour units, minute tens, minute units. */
-function timeModules() {
+export function timeModules() {
   return [D.h[0], D.h[1], D.m[0], D.m[1]];
-}
-
-/** The four time digits of a time in the current 12/24-hour mode. */
-function hhmm(time) {
-  const t = time instanceof Date ? time : new Date(time);
-  let h = t.getHours();
-  if (!S.h24) h = h % 12 || 12;
-  return num(pad2(h) + pad2(t.getMinutes()));
-}
-
-/** Whether two digit faces make a valid hour (00-23, or 01-12 in 12-hour mode). */
-function hourOk(tens, units) {
-  const faces = drumFaces(num(DRUMS.num));
-  const a = faces.indexOf(tens);
-  const b = faces.indexOf(units);
-  if (a < 0 || b < 0) return false;
-  const h = a * 10 + b;
-  return S.h24 ? h <= 23 : h >= 1 && h <= 12;
-}
-
-/** A walk from face a to face b around the drum, through faces that pass
- * `ok`, with `laps` extra revolutions; ends on b. */
-function clockWalk(set, a, b, ok, laps) {
-  const faces = drumFaces(set);
-  const N = faces.length;
-  const ia = faces.indexOf(a);
-  const ib = faces.indexOf(b);
-  if (ia < 0 || ib < 0) return [b];
-  let left = laps || 0;
-  const plan = [];
-  for (let k = 1; k <= N * ((laps || 0) + 2); k++) {
-    const j = (ia + k) % N;
-    if (j === ib) {
-      if (left === 0) break;
-      left--;
-    }
-    if (!ok || ok(faces[j])) plan.push(faces[j]);
-  }
-  plan.push(b);
-  return plan;
 }
 
 /** The four time modules' plans for new values (null: no plan). */
@@ -112,17 +75,16 @@ function startGroup(group) {
 }
 
 /** Draws the clock for the time `now`. */
-function render(now, animate, force) {
+export function render(now, animate, force) {
   const t = now instanceof Date ? now : new Date(now === undefined ? Date.now() : now);
   const mods = timeModules();
   if (!mods[0]) return;
   const ampmEl = document.getElementById('ampm');
 
   if (countdownActive()) {
-    const left = typeof countLeft === 'function' ? Math.max(0, Math.round(countLeft())) : 0;
+    const left = Math.max(0, Math.round(countLeft()));
     const vals = drumFaces(num(pad2(Math.min(99, Math.floor(left / 60))) + pad2(left % 60)));
     mods.forEach((m, i) => setDigit(m, vals[i], animate, false, 0, null, [vals[i]]));
-    if (typeof timerMark === 'function') timerMark(left);
     pmCard('');
     if (ampmEl) ampmEl.textContent = '';
     return;

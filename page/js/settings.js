@@ -1,36 +1,21 @@
-'use strict';
 // The settings record S: defaults, carry-over from older stored versions, the
-// stored JSON, repairs of stored values, and saving. localStorage is touched
-// only here (save, saveFields) and never stops the page when it fails.
+// stored JSON, and the repairs and migrations of stored values, all done once
+// at load; then saving. localStorage is touched only here (save, saveFields)
+// and never stops the page when it fails. No DOM here.
+
+import { LANG_CODES, langFromTag } from './langs.js';
+import { RE_REMINDER, phraseOffFrom } from './lines.js';
+import { remDaysNorm } from './weekdays.js';
 
 const KEY = 'slatedeck.v32';
 const KEY_VERSION = Number(KEY.slice(KEY.lastIndexOf('.v') + 2));
-
-/** The interface languages, in the order of the language picker. */
-const LANG_CODES = Object.freeze([
-  'en', 'zh', 'yue', 'zh-Hant', 'ja', 'ko', 'de', 'it', 'hu', 'vi', 'id', 'sk', 'sl', 'ga', 'hr', 'cs', 'pl',
-  'et', 'fi', 'da', 'no', 'sv', 'lv', 'lt', 'mt', 'nl', 'ta', 'te', 'tr', 'ro', 'uk', 'el', 'bg', 'ru', 'es',
-  'pt', 'fr', 'ur', 'ar', 'he', 'bn', 'mr', 'hi',
-]);
-
-/** The interface language for a browser language tag. */
-function langFromTag(tag) {
-  const t = typeof tag === 'string' && tag ? tag : 'en';
-  const low = t.toLowerCase();
-  let code;
-  if (low.startsWith('zh') && low.split(/[-_]/).slice(1).some((p) => ['hant', 'tw', 'hk', 'mo'].includes(p))) code = 'zh-Hant';
-  else if (low.startsWith('nb') || low.startsWith('nn') || low.startsWith('no')) code = 'no';
-  else if (low.startsWith('yue')) code = 'yue';
-  else code = low.slice(0, 2);
-  return LANG_CODES.includes(code) ? code : 'en';
-}
 
 function browserTag() {
   try { return navigator.language; } catch (e) { return undefined; }
 }
 
 /** The default record; deep-frozen so that nothing changes it after load. */
-const DEFAULTS = deepFreeze({
+export const DEFAULTS = deepFreeze({
   lang: langFromTag(browserTag()),
   seen: false,
   theme: 'classic',
@@ -126,7 +111,7 @@ const SETTING_RANGES = Object.freeze({
 });
 
 /** The settings record. Built by initSettings() before anything reads it. */
-let S = null;
+export let S = null;
 
 function deepFreeze(o) {
   if (o && typeof o === 'object') {
@@ -232,13 +217,19 @@ function buildSettings() {
   return repairSettings(s);
 }
 
-/** Start-up: the record exists before anything reads it. */
-function initSettings() {
+/** Start-up: the record exists, repaired and migrated, before anything reads it. */
+export function initSettings() {
   S = buildSettings();
+  normaliseSettings();
+}
+
+/** Replaces the record by a fresh copy of the defaults (the reset). */
+export function resetRecord() {
+  S = defaultsCopy();
 }
 
 /** Writes the whole record. A storage failure is ignored. */
-function save() {
+export function save() {
   try { window.localStorage.setItem(KEY, JSON.stringify(S)); } catch (e) { /* storage full or disabled */ }
 }
 
@@ -263,7 +254,7 @@ function remMigrate() {
     const mode = S.reminderMode;
     delete S.reminderMode;
     if (mode === 'sticky' || mode === 'once') {
-      const re = typeof RE_REMINDER !== 'undefined' ? RE_REMINDER : /^!?\s*(?:[01]?\d|2[0-3]):[0-5]\d\s+\S/;
+      const re = RE_REMINDER;
       const lines = String(S.custom || '').split('\n');
       for (let i = 0; i < lines.length; i++) {
         const line = lines[i].replace(/\r$/, '');
@@ -285,7 +276,7 @@ function remMigrate() {
       S.custom = lines.join('\n');
     }
   }
-  if (isPlainMap(S.remDays) && typeof remDaysNorm === 'function') {
+  if (isPlainMap(S.remDays)) {
     const next = {};
     let changed = false;
     for (const k of Object.keys(S.remDays)) {
@@ -299,30 +290,11 @@ function remMigrate() {
   }
 }
 
-/** Normalisations run on every application of the settings: legacy roll
- * mode, phrase groups from the older phrase source, the reminder maps. */
+/** Migrations of older stored values, run once on the loaded record: legacy
+ * roll mode, phrase groups from the older phrase source, the reminder maps. */
 function normaliseSettings() {
   if (S.drum === 'single') { S.drum = 'num'; S.drumClock = 'single'; }
-  if (!Array.isArray(S.phraseOff) && typeof phraseOffFrom === 'function') S.phraseOff = phraseOffFrom(S.phraseSet);
+  if (!Array.isArray(S.phraseOff)) S.phraseOff = phraseOffFrom(S.phraseSet);
   if (!isPlainMap(S.remDays)) S.remDays = {};
   remMigrate();
-}
-
-/** The Reset button: after confirmation every setting goes back to its
- * default (the user's lines, theme, favourites, sync key, statistics id and
- * update state included; stored theme packs and the last settings tab stay).
- * Resolves to whether the reset happened. Without the confirmation dialog
- * nothing is reset. */
-async function resetSettings() {
-  if (typeof askFirst !== 'function') return false;
-  const text = (k) => (typeof T === 'function' ? T(k) : k);
-  const lines = String(S.custom || '').split('\n').filter((l) => l.trim() !== '').length;
-  let message = text('reset.ask');
-  if (lines > 0) message += '\n\n' + lines + text('reset.lines');
-  const ok = await askFirst(message, text('misc.114'));
-  if (!ok) return false;
-  S = defaultsCopy();
-  if (typeof change === 'function') change();
-  if (typeof render === 'function') render(new Date(), false, false);
-  return true;
 }

@@ -1,67 +1,70 @@
-'use strict';
-// The page's start-up, in its documented order. Every other script file only
-// declares; this one runs each area's set-up once. Set-up steps of areas the
-// page does not carry yet are called only when their function exists.
+// The page's start-up, in its documented order. Every other module only
+// declares; this one runs each area's set-up once. A step of an area the page
+// does not carry yet is a comment naming it, in its place.
+
+import { applyAll, initLayoutProbes } from './apply.js';
+import { applyPages, boardText, buildBoard, initBoard, setBoard } from './board.js';
+import { buildClock, fitFace } from './clock.js';
+import { initFitProbes } from './fit.js';
+import { initLangPicker, sortLangs } from './language.js';
+import { startTimers, tick } from './loop.js';
+import { render } from './schedule.js';
+import { initSettings } from './settings.js';
+import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
+import { publishSurface } from './surface.js';
+import { initTexts } from './texts.js';
 
 /** The steps that run while the document loads, up to the first full
  * application of the settings. */
 function startUp() {
-  // The settings exist before anything reads them.
+  // The settings exist, repaired and migrated, before anything reads them.
   initSettings();
 
-  // Update check, statistics, theme packs and the host's callbacks.
-  typeof initUpdate === 'function' && initUpdate();
-  typeof initStats === 'function' && initStats();
-  typeof initPacks === 'function' && initPacks();
-  typeof initPrank === 'function' && initPrank();
-  typeof initLibrary === 'function' && initLibrary();
-  typeof initSync === 'function' && initSync();
+  // Update check: its buttons, the reload marker, the queue of the early receiver.
+  // Usage statistics: error and visibility handlers, the host's flush call.
+  // Theme packs: catalogue, pack layers and scares, scare sounds.
+  // Prank remote; theme library; the host's store callbacks; library sync.
+  publishSurface();
 
   // The text table (a language without one falls back to English).
-  typeof initTexts === 'function' && initTexts();
+  initTexts();
 
-  // Drift, reduced motion and flap sounds.
-  typeof initDrift === 'function' && initDrift();
-  typeof initSound === 'function' && initSound();
+  // Drift and reduced motion; flap sounds.
 
   // The display: the clock, the ticker strip (26 modules), the board (16 columns).
   buildClock();
-  typeof buildStrip === 'function' && buildStrip(26);
-  typeof buildBoard === 'function' && buildBoard(16);
+  buildStrip(26);
+  buildBoard(16);
 
-  // Reminders and the countdown.
-  typeof initReminders === 'function' && initReminders();
-  typeof initTimer === 'function' && initTimer();
+  // Reminders: their visibility handling and the notification queue.
+  // Countdown timer: its controls, the clock's tag and the HUD chip.
 
-  // The repeating timers; the board's click handler; pack rest.
+  // The repeating timers; the board's and the strip's clicks.
   startTimers();
-  typeof initBoard === 'function' && initBoard();
-  typeof initPackRest === 'function' && initPackRest();
+  initBoard();
+  initStrip();
+  // Pack rest on visibility.
 
-  // Settings panel, theme controls, language picker, remaining bindings.
-  typeof initPanel === 'function' && initPanel();
-  typeof initThemeControls === 'function' && initThemeControls();
-  typeof sortLangs === 'function' && sortLangs();
-  typeof initLangPicker === 'function' && initLangPicker();
-  typeof initBindings === 'function' && initBindings();
-  typeof initStrip === 'function' && initStrip();
+  // Settings panel and list editor.
+  // Theme controls, favourites, the stored packs asked for.
+  // Language picker.
+  sortLangs();
+  initLangPicker();
+  // Remaining bindings of the panel.
 
-  // HUD and window controls, dialogs, keys, visibility handlers.
-  typeof initHud === 'function' && initHud();
-  typeof initKeys === 'function' && initKeys();
-  typeof initVisibility === 'function' && initVisibility();
+  // HUD and window controls, dialogs, the pack drop target, keys, visibility handlers.
 
   // Resize, orientation and safe-area probes.
   initLayoutProbes();
-  typeof initFitProbes === 'function' && initFitProbes();
+  initFitProbes();
 
   // First full application, after every control and listener is in place.
   applyAll();
   const now = new Date();
   render(now, false, false);
-  if (typeof setStrip === 'function' && typeof stripText === 'function') setStrip(stripText(now), false);
-  if (typeof setBoard === 'function' && typeof boardText === 'function') setBoard(boardText(), false);
-  typeof applyPages === 'function' && applyPages();
+  setStrip(stripText(now), false);
+  setBoard(boardText(), false);
+  applyPages();
   fitFace();
   if (document.fonts && document.fonts.ready) document.fonts.ready.then(() => fitFace(), () => {});
   setTimeout(fitFace, 400);
@@ -69,15 +72,14 @@ function startUp() {
   // The time loop starts on the first frame, after the first render.
   requestAnimationFrame(firstFrame);
 
-  // 4 s after load the launch is counted and the update check runs.
-  setTimeout(() => { typeof appLaunched === 'function' && appLaunched(); }, 4000);
+  // 4 s after load: the launch counted, the update check.
 }
 
-/** The first animation frame: stereo positions, the tick loop, the hint. */
+/** The first animation frame: the tick loop (then the first-run hint). */
 function firstFrame() {
-  typeof measurePans === 'function' && measurePans();
+  // Stereo positions of the modules for the flap sounds.
   tick();
-  typeof firstRun === 'function' && firstRun();
+  // The first-run hint.
 }
 
 startUp();

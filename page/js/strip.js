@@ -1,18 +1,30 @@
-'use strict';
 // The ticker strip under the clock: a row of small text modules that shows,
 // in turn, the date, a phrase and the weather; an alert or the count of
 // missed reminders takes it over. Text is laid out here; the flaps are the
 // flip module's.
 
+import { ackAlert, currentAlert, missedCount } from './alerts.js';
+import { applyLayout } from './apply.js';
+import { bidiVisual, bidiWords, lineRTL } from './bidi.js';
+import { boardPool } from './board.js';
+import { indic, num } from './digits.js';
+import { START_JITTER, newDigit, setDigit, startLater } from './flip.js';
+import { boardLang } from './layouts.js';
+import { cleanLine, perCellNow } from './lines.js';
+import { markStripTime } from './loop.js';
+import { STRIP_LAND } from './plans.js';
+import { S } from './settings.js';
+import { T } from './texts.js';
+
 /** Fewest faces a per-cell letter drum carries. */
-const DRUM_MIN = 14;
+export const DRUM_MIN = 14;
 
 /** Number of strip modules. */
-let STRIP_N = 26;
+export let STRIP_N = 26;
 /** The strip's modules, left to right. */
-let strip = [];
+export let strip = [];
 /** The text last put on the strip, as given. */
-let stripShown = '';
+export let stripShown = '';
 /** Rotation position among the kinds the ticker shows. */
 let stripIdx = 0;
 /** Position in the strip's phrase pool (starts anywhere in 0-96). */
@@ -23,24 +35,8 @@ function stripEl() {
   return document.getElementById('strip');
 }
 
-/** The alert that holds the display now, or null. */
-function currentAlert() {
-  return typeof alert === 'object' && alert !== null && typeof alert.text === 'string' ? alert : null;
-}
-
-/** The number of alerts that ended unseen. */
-function missedCount() {
-  return typeof missed === 'number' && missed > 0 ? missed : 0;
-}
-
-/** The weather text when the weather is on and has one, else "". */
-function weatherText() {
-  if (!S.weather || typeof wx !== 'object' || wx === null) return '';
-  return typeof wx.text === 'string' ? wx.text : '';
-}
-
 /** Replaces every module with `n` new text modules. */
-function buildStrip(n) {
+export function buildStrip(n) {
   STRIP_N = n;
   const el = stripEl();
   for (const m of strip) { dropModule(m); }
@@ -54,7 +50,7 @@ function buildStrip(n) {
 }
 
 /** Takes a module out of the page and stops its timers. */
-function dropModule(m) {
+export function dropModule(m) {
   clearTimeout(m.t);
   clearTimeout(m.st);
   m.t = null;
@@ -63,7 +59,7 @@ function dropModule(m) {
 }
 
 /** True in a language whose modules hold whole words. */
-function wordLang() {
+export function wordLang() {
   return !!boardLang().words;
 }
 
@@ -79,7 +75,7 @@ function cellCount(text) {
 
 /** Blanks to the left of a text that leaves `gap` cells free: the extra one
  * goes left in a right-to-left board language. */
-function padStartFor(gap) {
+export function padStartFor(gap) {
   return boardLang().rtl ? Math.ceil(gap / 2) : Math.floor(gap / 2);
 }
 
@@ -108,7 +104,7 @@ function cellsFor(text) {
 
 /** Shows a text on the strip; with animation each module starts after its own
  * small jitter and modules whose face stays do not flip. */
-function setStrip(text, animate) {
+export function setStrip(text, animate) {
   stripShown = text === undefined || text === null ? '' : String(text);
   const faces = cellsFor(stripShown);
   const n = Math.min(strip.length, faces.length);
@@ -127,22 +123,16 @@ function stripKinds() {
   const kinds = [];
   if (S.stripDate) kinds.push('date');
   if (S.stripPhrases && stripPool().length) kinds.push('phrases');
-  if (weatherText()) kinds.push('weather');
   return kinds;
 }
 
-/** The weather line for the strip. */
-function stripWeather() {
-  return typeof wxLine === 'function' ? wxLine() : weatherText();
-}
-
 /** Position `i` of a list of `n`, wrapping either way. */
-function wrapAt(i, n) {
+export function wrapAt(i, n) {
   return ((i % n) + n) % n;
 }
 
 /** The text the strip should show at `now`. */
-function stripText(now) {
+export function stripText(now) {
   const a = currentAlert();
   if (a) return a.text;
   if (missedCount() > 0) return missedLine();
@@ -151,24 +141,23 @@ function stripText(now) {
   if (!kinds.length) return '';
   const kind = kinds[wrapAt(stripIdx, kinds.length)];
   if (kind === 'date') return dateLine(now || new Date());
-  if (kind === 'weather') return stripWeather();
   const pool = stripPool();
   return pool[wrapAt(phraseIdx, pool.length)];
 }
 
 /** Moves the rotation on and shows the next text (animated unless `animate` is false). */
-function advanceStrip(animate) {
+export function advanceStrip(animate) {
   if (currentAlert()) return;
-  if (!S.stripDate && !S.stripPhrases && !weatherText()) return;
+  if (!S.stripDate && !S.stripPhrases) return;
   stripIdx += 1;
   if (S.stripPhrases && (!S.stripDate || stripIdx % 2 === 0)) phraseIdx += 1;
   setStrip(stripText(new Date()), animate !== false);
 }
 
 /** Restarts the ticker at its first item and shows it now. */
-function stripFromTop() {
+export function stripFromTop() {
   stripIdx = 0;
-  if (typeof stripAt === 'number') stripAt = Date.now();
+  markStripTime();
   if (!strip.length) return;
   stripRoom();
   setStrip(stripText(new Date()), true);
@@ -177,16 +166,15 @@ function stripFromTop() {
 /** A click on the strip: acknowledges an alert or the missed count when there
  * is one, else moves the ticker on; either way the ticker's time restarts. */
 function stripClick() {
-  if (typeof stripAt === 'number') stripAt = Date.now();
-  if (typeof ackAlert === 'function' && ackAlert()) return;
+  markStripTime();
+  if (ackAlert()) return;
   advanceStrip(true);
 }
 
 /** The missed-reminders line for `n` (default: the current count). */
 function missedLine(n) {
   const count = n === undefined ? missedCount() : n;
-  const s = T('rem.missed').replace('{n}', num(String(count)));
-  return typeof wxCase === 'function' ? wxCase(s) : s;
+  return T('rem.missed').replace('{n}', num(String(count)));
 }
 
 /** The phrases short enough for the strip; only the roomier ones when at least two are. */
@@ -197,7 +185,7 @@ function stripPool() {
 }
 
 /** The date line that fits the strip: the full date, else the short one, else the full one cut. */
-function dateLine(now) {
+export function dateLine(now) {
   const L = boardLang();
   const full = L.date(now);
   if (cellCount(cleanLine(full)) <= STRIP_N - 2) return full;
@@ -224,7 +212,7 @@ function dateOrderLines() {
 }
 
 /** Labels the date-order options with the two orders, minus the words they share at the start. */
-function fillDateOrder() {
+export function fillDateOrder() {
   const sel = document.getElementById('oDateOrder');
   if (!sel) return;
   const [us, intl] = dateOrderLines();
@@ -237,7 +225,7 @@ function fillDateOrder() {
 }
 
 /** Every text the strip could show, for building per-cell drums. */
-function stripLines() {
+export function stripLines() {
   const seen = new Set();
   const out = [];
   const add = (t) => { if (typeof t === 'string' && !seen.has(t)) { seen.add(t); out.push(t); } };
@@ -245,14 +233,6 @@ function stripLines() {
     for (const t of possibleDates()) add(t);
   }
   if (S.stripPhrases) for (const l of stripPool()) add(l);
-  if (S.weather && typeof wxFit === 'function' && typeof wxTemp === 'function') {
-    const codes = typeof WX_MET === 'object' && WX_MET ? Object.keys(WX_MET).concat('clearsky_night') : [];
-    for (let c = -60; c <= 60; c++) {
-      const temp = wxTemp(c, !!S.tempF);
-      add(temp);
-      for (const code of codes) add(wxFit(code, temp));
-    }
-  }
   if (missedCount() > 0) add(missedLine());
   return out;
 }
@@ -262,7 +242,7 @@ function stripLines() {
  * last year to five years ahead. Kept while language, order and year are the same. */
 function possibleDates() {
   const year = new Date().getFullYear();
-  const digits = typeof indic === 'function' && indic() ? 'i' : '';
+  const digits = indic() ? 'i' : '';
   const key = [S.lang, S.dateOrder, digits, perCellNow(), STRIP_N, year].join('|');
   if (possibleDates.key === key) return possibleDates.lines;
   const seen = new Set();
@@ -279,13 +259,13 @@ function possibleDates() {
 }
 
 /** True for a face a letter drum can hold: one character. */
-function oneUnitFace(f) {
+export function oneUnitFace(f) {
   return typeof f === 'string' && f !== '' && Array.from(f).length === 1;
 }
 
 /** One drum per strip position from the faces the lines put there; `pool` is
  * the language's own drum. */
-function cellDrums(lines, pool) {
+export function cellDrums(lines, pool) {
   // Settings changes rebuild the drums from the same thousands of lines; the
   // answer is kept while lines, pool, language and width are the same.
   const key = [S.lang, STRIP_N, Array.isArray(pool) ? pool.join('\u0002') : pool, lines.join('\u0002')].join('\u0001');
@@ -350,8 +330,8 @@ function letterDrum(seen, poolFaces) {
 }
 
 /** The ticker has something of its own to show. */
-function tickerHas() {
-  return !!S.ticker && (!!S.stripDate || !!S.stripPhrases || weatherText() !== '');
+export function tickerHas() {
+  return !!S.ticker && (!!S.stripDate || !!S.stripPhrases);
 }
 
 /** The strip is on screen: it has content, or an alert holds it. */
@@ -360,7 +340,7 @@ function tickerShown() {
 }
 
 /** Hides or shows the strip; the layout changes only when that does. */
-function stripRoom() {
+export function stripRoom() {
   const hide = !tickerShown();
   const was = document.body.classList.contains('nostrip');
   if (hide === was) return;
@@ -369,7 +349,12 @@ function stripRoom() {
 }
 
 /** Wires the strip's click (start-up, with the other bindings). */
-function initStrip() {
+export function initStrip() {
   const el = stripEl();
   if (el) el.addEventListener('click', stripClick);
+}
+
+/** The ticker's rotation starts again at its first item. */
+export function resetStripRotation() {
+  stripIdx = 0;
 }

@@ -1,4 +1,3 @@
-'use strict';
 /* Built-in colour themes. The style sheet paints them from the body's data-theme;
    here are their ids, their text keys, and the vintage theme's picture loading. */
 
@@ -15,7 +14,7 @@ let vintageLoaded = false;
 
 /** Loads the vintage theme's pictures once: moves the style rule out of its template
     into the head, with the pictures as Blob URLs where the page can make them. */
-function vintageTextures() {
+export function vintageTextures() {
   if (vintageLoaded) return;
   vintageLoaded = true;
   const tpl = document.getElementById('vintageTextures');
@@ -25,14 +24,6 @@ function vintageTextures() {
   if (!style) return;
   vintagePicturesAsBlobs(style.textContent);
   document.head.appendChild(style);
-  forgetThemeMinis();
-}
-
-/** Empties the theme library's miniature cache so it reads the style sheets again. */
-function forgetThemeMinis() {
-  if (typeof themeMiniRules === 'undefined' || themeMiniRules === null) return;
-  if (typeof themeMiniRules.clear === 'function') themeMiniRules.clear();
-  else themeMiniRules = null;
 }
 
 /** For every --name:url("data:<type>;base64,<data>") in `css`, sets --name on the body

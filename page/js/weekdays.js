@@ -1,8 +1,9 @@
-'use strict';
 // Weekdays of reminders, in ISO numbering (1 Monday to 7 Sunday): the
 // region's weekend and week start, and day names in the interface language.
 // Region facts are worked out once per page life; day-name locales once per
 // language.
+
+import { S } from './settings.js';
 
 /** Time zones whose region has a weekend other than Saturday and Sunday. */
 const WEEKEND_TZ = {
@@ -185,7 +186,7 @@ function daysSaid(set, row) {
 }
 
 /** A reminder's days: "once", or the ISO weekdays ascending (all seven for anything else). */
-function remDaysNorm(d) {
+export function remDaysNorm(d) {
   if (d === 'once') return 'once';
   if (d === 'wd') return workdaysIso();
   if (!Array.isArray(d)) return ALL_DAYS.slice();
@@ -194,7 +195,7 @@ function remDaysNorm(d) {
 }
 
 /** The days stored for a reminder line. */
-function remDaysOf(raw) {
+export function remDaysOf(raw) {
   const map = S.remDays;
   const line = String(raw).trim();
   const ok = map && typeof map === 'object' && !Array.isArray(map) && Object.prototype.hasOwnProperty.call(map, line);

@@ -20,9 +20,12 @@ export const CHROMIUM_ARGS = [
 export const KEY = 'slatedeck.v32';
 
 let packed = null;
-/** The packed document, built once per test process. */
+/** The packed document, built once per test process: the test build, whose
+ * door puts every top-level name of every module on window (readable, and
+ * writable where the binding is not a constant), so that tests can look
+ * inside and wrap the page's functions. */
 export function pagedoc() {
-  if (packed === null) packed = packPage();
+  if (packed === null) packed = packPage({ door: true });
   return packed;
 }
 
@@ -48,7 +51,7 @@ async function serve(doc) {
 
 /** Launches Chromium and the server. Returns { open, close, origin, browser }. */
 export async function startPage({ doc } = {}) {
-  const { server, origin } = await serve(doc ?? pagedoc());
+  const { server, origin } = await serve(doc ?? await pagedoc());
   // playwright-core gives every launch a fresh, temporary --user-data-dir.
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
   const contexts = new Set();
@@ -160,9 +163,9 @@ export function js(page, expr, arg) {
 
 /** The packed document with `code` run just before the start-up script, for
  * tests that watch the start-up itself (wrapping the page's functions). */
-export function docWithPrelude(code) {
-  const doc = pagedoc();
-  const mark = '/* page/js/start.js */';
+export async function docWithPrelude(code) {
+  const doc = await pagedoc();
+  const mark = '// page/js/start.js';
   const at = doc.indexOf(mark);
   if (at < 0) throw new Error('start-up script not found in the packed page');
   return doc.slice(0, at) + `/* test prelude */\n${code}\n` + doc.slice(at);
@@ -171,7 +174,7 @@ export function docWithPrelude(code) {
 /** Installs a recorder of every flap in the page: window.flaps gets one entry
  * per flap start { id, face, at } for modules marked with data-rec, and
  * window.lands one { id, at } per finished sequence. Wraps the page's own
- * functions (top-level function declarations live on window). */
+ * runFlaps through the test build's door. */
 export function recordFlaps(page) {
   return page.evaluate(() => {
     window.flaps = [];

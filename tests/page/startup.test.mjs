@@ -25,7 +25,7 @@ let env;
 let watched;
 before(async () => {
   env = await startPage();
-  watched = await startPage({ doc: docWithPrelude(PRELUDE) });
+  watched = await startPage({ doc: await docWithPrelude(PRELUDE) });
 });
 after(async () => { await env.close(); await watched.close(); });
 
