@@ -260,8 +260,10 @@ async function bundle(root, manifest, services, door) {
     const first = (e.errors || []).map((m) => `${m.location ? `${m.location.file}:${m.location.line}: ` : ''}${m.text}`);
     throw new Error(first.length ? first.join('\n') : e.message);
   });
-  const text = result.outputFiles[0].text;
-  if (/<\/script|<!--/i.test(text)) throw new Error('the bundled script contains "</script" or "<!--"');
+  // Nothing in the script may end its element or open an HTML comment there:
+  // such text can only stand in a string, a template, a pattern or a comment,
+  // where "\x3C" reads as "<" again.
+  const text = result.outputFiles[0].text.replace(/<(\/script|!--)/gi, '\\x3C$1');
   return `'use strict';\n${text}`;
 }
 

@@ -20,6 +20,16 @@ function watchTicks(page) {
   });
 }
 
+// Starts a countdown that ends at `end` (ms), and notes when it ends.
+function runCountdown(page, end) {
+  return page.evaluate((e) => {
+    Object.assign(count, { on: true, done: false, end: e, left: 0 });
+    const ended = countEnd;
+    window.countEnd = () => { window.endedAt = Date.now(); ended(); };
+    restart(false);
+  }, end);
+}
+
 test('the tick fires 12 ms past each minute, or each second with seconds shown', async () => {
   const rows = [
     // The tick armed before the recorder was installed is not counted.
@@ -41,14 +51,9 @@ test('the tick fires 12 ms past each minute, or each second with seconds shown',
 test('a countdown ending at .500 makes the tick fire at .512; it ends the countdown and stops re-arming', async () => {
   const start = Date.parse('2026-03-02T10:00:00.000');
   const end = start + 5500;
-  const init = `
-    window.count = { on: true, done: false, end: ${end}, left: 0 };
-    window.countOn = () => count.on || count.done;
-    window.countLeft = () => count.on ? Math.max(0, Math.round((count.end - Date.now()) / 1000)) : 0;
-    window.countEnd = () => { count.on = false; count.done = true; window.endedAt = Date.now(); };
-  `;
-  const { page } = await env.open({ time: start, stored: H24, init });
+  const { page } = await env.open({ time: start, stored: H24 });
   await page.clock.runFor(100);
+  await runCountdown(page, end);
   await watchTicks(page);
   await page.clock.runFor(7000);
   const r = await page.evaluate(() => ({ ticks: window.ticks, endedAt: window.endedAt }));
@@ -61,10 +66,9 @@ test('a countdown ending at .500 makes the tick fire at .512; it ends the countd
 
 test('setting the wall clock back an hour moves every deadline back with it', async () => {
   const start = Date.parse('2026-03-02T10:00:00.500');
-  const init = `window.count = { on: true, done: false, end: ${start + 600000}, left: 0 };
-    window.countOn = () => count.on; window.countLeft = () => Math.max(0, Math.round((count.end - Date.now()) / 1000));`;
   // Clock-only pages: with turns on, a running countdown keeps resetting the board's time.
-  const { page } = await env.open({ time: start, stored: { ...H24, pages: 'clock' }, init });
+  const { page } = await env.open({ time: start, stored: { ...H24, pages: 'clock' } });
+  await runCountdown(page, start + 600000);
   await page.clock.runFor(2000);
   const before = await page.evaluate(() => {
     stripAt = Date.now() - 4000; boardAt = Date.now() - 5000; idleAt = Date.now() - 6000;

@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
-import { packPage, contentSecurityPolicy, checkServiceAddress, scriptJson, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
+import { packPage, contentSecurityPolicy, checkServiceAddress, scriptJson, topLevelNames, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 
@@ -21,27 +21,23 @@ function tree(files) {
 }
 
 const DOC = '<!DOCTYPE html>\n<html>\n<head>\n<meta charset="utf-8">\n<title>t</title>\n</head>\n<body>\n<div id="clock"></div>\n</body>\n</html>\n';
+const MANIFEST = { document: 'page/index.html', styles: ['page/a.css', 'page/b.css'], entry: 'page/js/start.js' };
+const SERVICES_JS = "export const SERVICES = Object.freeze({ site: 'https://tockwheel.example.com' });\n";
 
-test('the document gets the policy first, one style with the fonts, one strict script with the data', () => {
+test('the document gets the policy first, one style with the fonts, one strict script bundled from the modules', async () => {
   const root = tree({
     'page/index.html': DOC,
-    'page/manifest.json': {
-      document: 'page/index.html',
-      styles: ['page/a.css', 'page/b.css'],
-      data: [{ const: 'CALENDAR', file: 'page/data/cal.json' }, { const: 'PHRASE_SETS', dir: 'page/data/phrases' }],
-      scripts: ['page/one.js', 'page/two.js'],
-    },
+    'page/manifest.json': MANIFEST,
     'page/a.css': '.a { color: red; }',
     'page/b.css': '.b { content: "$&"; }',
-    'page/one.js': "'use strict';\nfunction one() { return '$1'; }",
-    'page/two.js': "'use strict';\none();",
+    'page/js/services.js': SERVICES_JS,
+    'page/js/one.js': "import CAL from '../data/cal.json' with { type: 'json' };\n" +
+      "export function one() { return '$1' + CAL.en.months[0] + '</SCRIPT>'.length + CAL.x + /<!--/.test('<!--'); }\n",
+    'page/js/start.js': "import { one } from './one.js';\nimport { SERVICES } from './services.js';\ndocument.title = one() + SERVICES.site;\n",
     'page/data/cal.json': { en: { months: ['JAN'] }, x: '</script><!--' },
-    'page/data/phrases/fr.json': { starter: ['B'] },
-    'page/data/phrases/de.json': { starter: ['A'] },
-    'page/data/phrases/notes.txt': 'ignored',
   });
   try {
-    const doc = packPage({ root });
+    const doc = await packPage({ root });
     const head = doc.slice(0, doc.indexOf('</head>'));
     assert.ok(head.indexOf('Content-Security-Policy') < head.indexOf('<style>'), 'policy before the style');
     assert.equal(doc.match(/<style>/g).length, 1);
@@ -49,42 +45,88 @@ test('the document gets the policy first, one style with the fonts, one strict s
     assert.match(doc, /@font-face\{font-family:"Archivo";[^}]*font-weight:100 900;font-display:block;src:url\(data:font\/woff2;base64,/);
     assert.equal(doc.match(/font-family:"Archivo"/g).length, 3);
     assert.equal(doc.match(/font-family:"Slatedeck Narrow"/g).length, 2);
-    assert.ok(doc.includes('.b { content: "$&"; }'), 'sources are copied literally');
+    assert.ok(doc.includes('.b { content: "$&"; }'), 'style sheets are copied literally');
     const script = doc.slice(doc.indexOf('<script>') + 8, doc.indexOf('</script>'));
-    assert.ok(script.trimStart().startsWith("'use strict';"));
-    assert.ok(script.indexOf('const CALENDAR = ') < script.indexOf('function one()'));
-    assert.ok(script.includes("return '$1';"));
-    assert.ok(script.includes('const PHRASE_SETS = {"de":{"starter":["A"]},"fr":{"starter":["B"]}};'));
-    assert.ok(!script.includes('</script') && !script.includes('<!--'), 'data cannot end the script');
-    // The data still reads back as it was written.
-    const cal = script.slice(script.indexOf('const CALENDAR = ') + 17, script.indexOf(';\nconst PHRASE_SETS'));
-    assert.deepEqual(JSON.parse(cal), { en: { months: ['JAN'] }, x: '</script><!--' });
+    assert.ok(script.trimStart().startsWith("'use strict';"), 'strict mode');
+    assert.match(script, /\(\(\) => \{/, 'one function scope (iife)');
+    assert.ok(script.includes('function one()'), 'names are kept, nothing minified');
+    assert.ok(script.includes("return \"$1\" + ") || script.includes("return '$1' + "), '"$" sequences are kept');
+    assert.ok(!/<\/script|<!--/i.test(script), 'data cannot end the script');
+    assert.ok(script.includes('"https://tockwheel.example.com"'), 'the services module carries the build\'s addresses');
+    assert.ok(!script.includes('__door'), 'no door in a plain build');
     assert.ok(doc.indexOf('<script>') > doc.indexOf('<div id="clock">'), 'the script runs after the markup');
+    // The bundle runs and the data reads back as it was written.
+    const seen = {};
+    new Function('document', script)(seen);
+    assert.equal(seen.title, '$1JAN9</script><!--truehttps://tockwheel.example.com');
   } finally {
     rmSync(root, { recursive: true, force: true });
   }
 });
 
-test('a source that would end its element, or a broken manifest entry, stops the build', () => {
+test('a missing import or export, an undeclared name, or a source that would end its element stops the build', async () => {
   const base = {
     'page/index.html': DOC,
-    'page/ok.css': '.a{}',
-    'page/ok.js': 'x();',
+    'page/manifest.json': MANIFEST,
+    'page/a.css': '.a{}',
+    'page/b.css': '.b{}',
+    'page/js/services.js': SERVICES_JS,
+    'page/js/start.js': "import { one } from './one.js';\none();\n",
+    'page/js/one.js': 'export function one() { return 1; }\n',
   };
   const rows = [
-    { name: 'script closer', files: { 'page/bad.js': 'let s = "</SCRIPT>";' }, manifest: { styles: ['page/ok.css'], scripts: ['page/bad.js'] }, err: /contains/ },
-    { name: 'style closer', files: { 'page/bad.css': '/* </style> */' }, manifest: { styles: ['page/bad.css'], scripts: ['page/ok.js'] }, err: /contains/ },
-    { name: 'bad constant name', files: { 'page/d.json': '{}' }, manifest: { styles: [], scripts: [], data: [{ const: 'x; alert(1)', file: 'page/d.json' }] }, err: /bad data constant/ },
-    { name: 'bad JSON', files: { 'page/d.json': '{' }, manifest: { styles: [], scripts: [], data: [{ const: 'D', file: 'page/d.json' }] }, err: /d\.json/ },
-    { name: 'missing file', files: {}, manifest: { styles: ['page/none.css'], scripts: [] }, err: /ENOENT/ },
+    { name: 'missing export', files: { 'page/js/one.js': 'export function uno() { return 1; }\n' }, err: /No matching export/ },
+    { name: 'missing module', files: { 'page/js/start.js': "import { two } from './two.js';\ntwo();\n" }, err: /two\.js/ },
+    { name: 'name never imported', files: { 'page/js/start.js': "import { one } from './one.js';\none(); applyAll();\n" }, err: /not imported: applyAll/ },
+    { name: 'guard over a missing name', files: { 'page/js/start.js': "typeof initPanel === 'function' && initPanel();\n" }, err: /not imported: initPanel/ },
+    { name: 'style closer', files: { 'page/b.css': '/* </style> */' }, err: /contains/ },
+    { name: 'missing style sheet', files: { 'page/manifest.json': { ...MANIFEST, styles: ['page/none.css'] } }, err: /ENOENT/ },
+    { name: 'broken manifest', files: { 'page/manifest.json': '{' }, err: /manifest\.json/ },
   ];
   for (const r of rows) {
-    const root = tree({ ...base, ...r.files, 'page/manifest.json': { document: 'page/index.html', ...r.manifest } });
+    const root = tree({ ...base, ...r.files });
     try {
-      assert.throws(() => packPage({ root }), r.err, r.name);
+      await assert.rejects(packPage({ root }), r.err, r.name);
     } finally {
       rmSync(root, { recursive: true, force: true });
     }
+  }
+});
+
+test('the test build puts every top-level name on window, writable unless constant; the shipped one never', async () => {
+  const root = tree({
+    'page/index.html': DOC,
+    'page/manifest.json': MANIFEST,
+    'page/a.css': '', 'page/b.css': '',
+    'page/js/services.js': SERVICES_JS,
+    'page/js/one.js': 'let hidden = 1;\nconst FIXED = 2;\nexport function one() { return hidden + FIXED; }\n',
+    'page/js/start.js': "import { one } from './one.js';\nwindow.first = one();\n",
+  });
+  try {
+    assert.deepEqual(topLevelNames('let a = 1, b;\nexport const C = 2;\nexport function f() {}\nclass K {}\n'),
+      [{ name: 'a', writable: true }, { name: 'b', writable: true }, { name: 'C', writable: false },
+        { name: 'f', writable: true }, { name: 'K', writable: false }]);
+    const run = (doc) => {
+      const script = doc.slice(doc.indexOf('<script>') + 8, doc.indexOf('</script>'));
+      const win = {};
+      new Function('window', 'console', script)(win, console);
+      return win;
+    };
+    const plain = run(await packPage({ root }));
+    assert.equal(plain.first, 3);
+    assert.equal(Object.getOwnPropertyDescriptor(plain, 'one'), undefined);
+    const win = run(await packPage({ root, door: true }));
+    assert.equal(win.first, 3, 'the door is open before the start-up runs');
+    assert.equal(win.hidden, 1);
+    win.hidden = 10;
+    assert.equal(win.one(), 12, 'a write reaches the module');
+    assert.throws(() => { win.FIXED = 5; }, /constant/);
+    const real = win.one;
+    win.one = () => 'wrapped';
+    assert.equal(win.one(), 'wrapped');
+    win.one = real;
+  } finally {
+    rmSync(root, { recursive: true, force: true });
   }
 });
 
@@ -102,7 +144,8 @@ test('service addresses: plain https origins only, and they make the policy', ()
   for (const k of ['img-src', 'font-src', 'media-src']) assert.equal(parts[k], "'self' data: blob:", k);
   for (const k of ['frame-src', 'child-src', 'worker-src', 'object-src', 'form-action']) assert.equal(parts[k], "'none'", k);
   assert.equal(parts['connect-src'], "'self' https://tockwheel.example.com https://stats.example.com https://api.met.no " +
-    'https://firestore.example.com https://realtime.example.com');
+    'https://firestore.example.com https://realtime.example.com', 'the prank page is linked to, never fetched');
+  assert.deepEqual(Object.keys(SERVICE_DEFAULTS), ['site', 'update', 'stats', 'weather', 'docStore', 'realtime', 'prank']);
   assert.equal(scriptJson('a</b\u2028'), '"a\\u003c/b\\u2028"');
 });
 
@@ -113,9 +156,9 @@ test('the command line writes the document where it is told and takes service ad
     execFileSync(process.execPath, [join(ROOT, 'tools/pack.mjs'), out, '--service', 'weather=https://weather.example.org']);
     const doc = readFileSync(out, 'utf8');
     assert.match(doc, /connect-src 'self' [^;]*https:\/\/weather\.example\.org/);
-    assert.ok(doc.includes('"weather":"https://weather.example.org"'));
-    assert.throws(() => execFileSync(process.execPath, [join(ROOT, 'tools/pack.mjs'), out, '--service', 'weather=http://plain.example.org'],
-      { stdio: 'pipe' }));
+    for (const bad of ['weather=http://plain.example.org', 'nosuch=https://a.example.org']) {
+      assert.throws(() => execFileSync(process.execPath, [join(ROOT, 'tools/pack.mjs'), out, '--service', bad], { stdio: 'pipe' }), bad);
+    }
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

@@ -203,16 +203,16 @@ test('applying the settings maps retired values and keeps the derived ones', asy
 test('reset asks first, then puts every setting back to its default and stores it', async () => {
   const { page } = await env.open({ stored: { custom: 'ONE\n\nTWO\n  \nTHREE', theme: 'amber', link: 'k'.repeat(40), statsId: 'x', updSeen: '9.9' },
     storage: { [KEY + '.pane']: 'list' } });
-  // The confirmation dialog answers as the test says.
+  // The confirmation answers as the test says.
   await page.evaluate(() => {
     window.asked = [];
-    window.askFirst = (message, action) => { window.asked.push([message, action]); return Promise.resolve(window.answer); };
+    window.confirmStub = (message, action) => { window.asked.push([message, action]); return Promise.resolve(window.answer); };
   });
-  const no = await page.evaluate(async () => { window.answer = false; return [await resetSettings(), S.theme]; });
+  const no = await page.evaluate(async () => { window.answer = false; return [await resetSettings(window.confirmStub), S.theme]; });
   assert.deepEqual(no, [false, 'amber']);
   const r = await page.evaluate(async () => {
     window.answer = true;
-    const done = await resetSettings();
+    const done = await resetSettings(window.confirmStub);
     return { done, asked: window.asked, S, same: JSON.stringify(S) === JSON.stringify(Object.assign(defaultsCopy(), { phraseOff: S.phraseOff })) };
   });
   assert.equal(r.done, true);
