@@ -6,8 +6,8 @@
 // enough for the strip, so each language also needs at least two of those, or its
 // ticker would have no built-in phrase to turn to.
 //
-// The tables (BOARD, ACCENTS, ALPHABETS, STRIP_DRUM, STRIP_LAND) are read from the page
-// scripts themselves, so this check follows the drums the page really builds.
+// The tables (BOARD, ACCENTS, ALPHABETS, STRIP_DRUM, STRIP_LAND) are read from the page's
+// modules themselves, so this check follows the drums the page really builds.
 //
 // Usage: node tools/check_phrases.mjs [phrase-dir]
 // Prints one line per failure and exits 1 on any; prints a summary and exits 0 otherwise.
@@ -15,7 +15,6 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import vm from 'node:vm';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const DIR = resolve(process.argv[2] || join(ROOT, 'page/data/phrases'));
@@ -38,15 +37,14 @@ const FOREIGN_LETTERS = { ur: 'كي', ar: 'کیہےںٹڈڑھ' };
 /** Square cells: ideographs, kana, hangul, and CJK and full-width punctuation. */
 const SQUARE_CHAR = /^(?:[\p{Script_Extensions=Han}\p{Script_Extensions=Hiragana}\p{Script_Extensions=Katakana}\p{Script_Extensions=Hangul}]|[\u3000-\u303f\uff01-\uff60])$/u;
 
-/** Loads the page's drum and layout tables from the page scripts. */
-function pageTables() {
-  const ctx = vm.createContext({ console });
-  const calendar = readFileSync(join(ROOT, 'page/data/calendar.json'), 'utf8');
-  vm.runInContext(`const CALENDAR = ${calendar};\nconst S = { lang: 'en', custom: '', hidden: [], phraseOff: [] };`, ctx);
-  for (const f of ['page/js/flip.js', 'page/js/layouts.js']) {
-    vm.runInContext(readFileSync(join(ROOT, f), 'utf8'), ctx, { filename: f });
-  }
-  return vm.runInContext('({ BOARD, ACCENTS, ALPHABETS, STRIP_DRUM, STRIP_LAND })', ctx);
+/** The page's drum and layout tables, from the page's own modules (settings
+ * at their defaults: no stored lines, English). */
+async function pageTables() {
+  const settings = await import('../page/js/settings.js');
+  settings.initSettings();
+  const { BOARD, ACCENTS, ALPHABETS } = await import('../page/js/layouts.js');
+  const { STRIP_DRUM, STRIP_LAND } = await import('../page/js/plans.js');
+  return { BOARD, ACCENTS, ALPHABETS, STRIP_DRUM, STRIP_LAND };
 }
 
 /** Wraps words into lines of at most `w` characters (a longer word stands alone). */
@@ -135,8 +133,8 @@ function checkLanguage(code, row, data, tables) {
   return fail;
 }
 
-function main() {
-  const tables = pageTables();
+async function main() {
+  const tables = await pageTables();
   const codes = Object.keys(tables.BOARD).filter((c) => c !== 'en');
   const files = new Set(readdirSync(DIR).filter((n) => n.endsWith('.json')).map((n) => n.slice(0, -5)));
   const failures = [];
@@ -163,4 +161,4 @@ function main() {
   console.log(`phrase sets ok: ${codes.length} languages, ${lines} lines`);
 }
 
-main();
+await main();

@@ -14,15 +14,13 @@
 
 import fs from 'node:fs';
 import path from 'node:path';
-import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
+import { LANG_CODES } from '../page/js/langs.js';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const outFile = path.join(root, 'page/data/calendar.json');
 
-const LANGS = ['en', 'zh', 'yue', 'zh-Hant', 'ja', 'ko', 'es', 'pt', 'de', 'mr', 'ta', 'te', 'bn', 'el', 'vi', 'id',
-  'hu', 'ro', 'sk', 'sl', 'ga', 'hr', 'cs', 'et', 'fi', 'da', 'no', 'sv', 'mt', 'lv', 'lt', 'nl', 'tr', 'pl', 'ur',
-  'ar', 'he', 'bg', 'uk', 'ru', 'it', 'fr', 'hi'];
+const LANGS = LANG_CODES;
 
 // Languages whose date writes the month as a number followed by its own counter
 // character ("1月1日", "1월1일"): the page writes the counter itself, so only the
@@ -177,17 +175,18 @@ const DATE_ROWS = [
   ['vi', 2023, 1, 1, 'us', 'CHỦ NHẬT 1 THÁNG 1', null],
 ];
 
-function loadLayouts(cal) {
-  const src = fs.readFileSync(path.join(root, 'page/js/layouts.js'), 'utf8');
-  const ctx = vm.createContext({ S: { lang: 'en', dateOrder: 'us', indic: false }, navigator: { languages: ['en-US'] } });
-  vm.runInContext(`const CALENDAR = ${JSON.stringify(cal)};\n${src}\n;globalThis.__BOARD = BOARD;`, ctx,
-    { filename: 'layouts.js' });
-  return ctx;
+/** The page's own layout rows over the calendar file as written now (the
+ * modules read it when first imported). */
+async function loadLayouts() {
+  const settings = await import('../page/js/settings.js');
+  settings.initSettings();
+  const { BOARD } = await import('../page/js/layouts.js');
+  return { S: settings.S, BOARD };
 }
 
-function checkDates(cal) {
-  const ctx = loadLayouts(cal);
-  const rowFor = lang => ctx.__BOARD[lang];
+async function checkDates() {
+  const ctx = await loadLayouts();
+  const rowFor = lang => ctx.BOARD[lang];
   for (const [lang, y, m, d, order, full, short] of DATE_ROWS) {
     ctx.S.lang = lang;
     ctx.S.dateOrder = order;
@@ -210,7 +209,6 @@ function checkDates(cal) {
 
 const cal = build();
 checkNames(cal);
-checkDates(cal);
 // One line per list keeps the file readable and its diffs small.
 const text = '{\n' + Object.entries(cal).map(([k, v]) => typeof v === 'string'
   ? ` ${JSON.stringify(k)}: ${JSON.stringify(v)}`
@@ -222,8 +220,10 @@ if (process.argv.includes('--check')) {
     console.error('page/data/calendar.json differs from what ICU gives here');
     process.exit(1);
   }
+  await checkDates();
   console.log('calendar.json is up to date');
 } else {
   fs.writeFileSync(outFile, text);
+  await checkDates();
   console.log(`wrote ${path.relative(root, outFile)} (${LANGS.length} languages)`);
 }

@@ -17,7 +17,7 @@ const WEEKDAYS = CALENDAR.en.weekdays;
 const MONTHS = CALENDAR.en.months;
 
 /** Accented capitals appended to STRIP_DRUM for languages written in Latin letters. */
-const ACCENTS = {
+export const ACCENTS = {
   no: 'ÆØÅ', da: 'ÆØÅ', sv: 'ÅÄÖ', et: 'ŠŽÕÄÖÜ', fi: 'ÅÄÖ', de: 'ÄÖÜ', tr: 'ÇĞİÖŞÜ', hu: 'ÁÉÍÓÖŐÚÜŰ',
   ro: 'ĂÂÎȘȚ', mt: 'ĊĠĦŻ', lv: 'ĀČĒĢĪĶĻŅŠŪŽ', lt: 'ĄČĘĖĮŠŲŪŽ', sk: 'ÁÄČĎÉÍĹĽŇÓÔŔŠŤÚÝŽ', sl: 'ČŠŽ',
   ga: 'ÁÉÍÓÚ', hr: 'ČĆĐŠŽ', cs: 'ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ', pl: 'ĄĆĘŁŃÓŚŹŻ', it: 'ÀÈÉÌÒÙ', es: 'ÁÉÍÓÚÜÑ',
@@ -39,7 +39,7 @@ function vietLetters() {
 
 const ALPHABET_TAIL = "0123456789.,:'-";
 /** Own alphabets that replace STRIP_DRUM: blank, the letters, digits and punctuation. */
-const ALPHABETS = {
+export const ALPHABETS = {
   el: ' ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩΪΫ' + ALPHABET_TAIL,
   he: ' אבגדהוזחטיכלמנסעפצקרשתךםןףץ' + ALPHABET_TAIL,
   uk: ' АБВГҐДЕЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЬЮЯ' + ALPHABET_TAIL,
