@@ -130,13 +130,16 @@ test('a text module asked again for its target keeps spinning; asked for another
   const again = await setDigitIn(page, 's', 'Z', true, false, 0);
   assert.equal(again.running, true);
   assert.equal(await page.evaluate(() => window.flaps.length), before.n, 'no new sequence for the same target');
-  const other = await setDigitIn(page, 's', 'B', true, false, 0);
+  // A spin shows random faces on its way: the other target must not be the
+  // face showing now, or there would be nothing left to spin.
+  const target = before.val === 'B' ? 'C' : 'B';
+  const other = await setDigitIn(page, 's', target, true, false, 0);
   const after = await page.evaluate(() => ({ n: window.flaps.length, seq: window.flaps.at(-1).seq }));
   assert.equal(after.n, before.n + 1, 'a new spin starts at once');
-  assert.equal(other.want, 'B');
-  assert.equal(after.seq.at(-1), 'B');
+  assert.equal(other.want, target);
+  assert.equal(after.seq.at(-1), target);
   await page.clock.runFor(8000);
-  assert.equal(await page.evaluate(() => window.mods.s.val), 'B');
+  assert.equal(await page.evaluate(() => window.mods.s.val), target);
   assert.equal(await page.evaluate(() => window.mods.s.classList.contains('flipping')), false);
 });
 
