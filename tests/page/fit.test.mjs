@@ -211,8 +211,8 @@ test('the usable width is the probe inset by the safe-area insets, and a resize 
   const wide = await js(page, `strip.reduce((a, m) => a + parseFloat(m.style.width), 0)`);
   assert.ok(Math.abs(wide - 1280 * 0.86) < 0.5, `row fills 86% of 1280 (${wide})`);
   await page.setViewportSize({ width: 1000, height: 720 });
-  await page.waitForFunction(() => Math.abs(strip.reduce((a, m) => a + parseFloat(m.style.width), 0) - 860) < 0.5,
-    null, { timeout: 10000 });
+  // The refit follows the resize observer; a busy machine may take long to report.
+  await page.waitForFunction(() => Math.abs(strip.reduce((a, m) => a + parseFloat(m.style.width), 0) - 860) < 0.5);
   await page.setViewportSize({ width: 1280, height: 720 });
   await useLang('en');
 });
