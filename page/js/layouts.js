@@ -9,7 +9,7 @@ import { liveRows } from './lines.js';
 import { STRIP_DRUM } from './plans.js';
 import { S } from './settings.js';
 
-/* STRIP_DRUM, the default drum of text modules, belongs to the flip module (flip.js). */
+/* STRIP_DRUM, the default drum of text modules, lives with the flap plans (plans.js). */
 const LATIN_AZ = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
 
 /** English calendar names (Sunday first, January first). */

@@ -39,18 +39,17 @@ function startUp() {
   // Reminders: their visibility handling and the notification queue.
   // Countdown timer: its controls, the clock's tag and the HUD chip.
 
-  // The repeating timers; the board's and the strip's clicks.
+  // The repeating timers; the board's click; pack rest on visibility.
   startTimers();
   initBoard();
-  initStrip();
-  // Pack rest on visibility.
 
   // Settings panel and list editor.
   // Theme controls, favourites, the stored packs asked for.
   // Language picker.
   sortLangs();
   initLangPicker();
-  // Remaining bindings of the panel.
+  // Remaining bindings of the panel, "Flip now" and the clock; the strip's click.
+  initStrip();
 
   // HUD and window controls, dialogs, the pack drop target, keys, visibility handlers.
 
