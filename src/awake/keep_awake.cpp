@@ -133,13 +133,13 @@ Result<std::monostate> start_keep_awake() {
   }
   auto receiver = std::make_unique<AwakeReceiver>(std::move(channel.receiver));
   g_autoptr(GError) error = nullptr;
-  GThread* thread = g_thread_try_new("keep-awake", awake_thread_entry, receiver.get(), &error);
+  // Never joined: our reference to the thread goes at the end of this scope.
+  g_autoptr(GThread) thread = g_thread_try_new("keep-awake", awake_thread_entry, receiver.get(), &error);
   if (thread == nullptr) {
     return fail(std::string("The keep-awake thread could not be started: ") +
                 (error != nullptr ? error->message : "unknown error"));
   }
   (void)receiver.release();  // the thread owns it now
-  g_thread_unref(thread);    // never joined
   return std::monostate{};
 }
 

@@ -31,21 +31,18 @@ void on_close_requested(shell::App& app, shell::WindowEventApi& api) {
   save_window_state();
   set_awake(AwakeCommand::Release);
 
-  GtkWindow* window = main_window();
-  WebKitWebView* view = main_webview();
+  ObjectRef<GtkWindow> window = main_window();
+  ObjectRef<WebKitWebView> view = main_webview();
   bool ready = ui_state().page_ready;
-  if (window) {
-    gtk_widget_hide(GTK_WIDGET(window));
-    g_object_unref(window);
-  }
+  if (window) gtk_widget_hide(GTK_WIDGET(window.get()));
   if (view && ready) {
     test_report("flush");
-    webkit_web_view_evaluate_javascript(view, kFlushScript, -1, nullptr, nullptr, nullptr, on_script_finished, nullptr);
+    webkit_web_view_evaluate_javascript(view.get(), kFlushScript, -1, nullptr, nullptr, nullptr, on_script_finished,
+                                        nullptr);
     g_timeout_add_full(G_PRIORITY_DEFAULT, kFlushWaitMs, exit_after_flush, nullptr, nullptr);
   } else {
     app.exit(0);
   }
-  if (view) g_object_unref(view);
 }
 
 void on_run_event(shell::App&, shell::RunEvent event) {

@@ -42,13 +42,11 @@ void install_desktop_entry() {
   if (!path) return;
   std::string content = desktop_entry_content(appimage);
 
-  gchar* existing = nullptr;
+  g_autofree gchar* existing = nullptr;
   gsize len = 0;
-  if (g_file_get_contents(path->c_str(), &existing, &len, nullptr)) {
-    bool same = g_utf8_validate(existing, static_cast<gssize>(len), nullptr) && std::string_view(existing, len) == content;
-    g_free(existing);
-    if (same) return;
-  }
+  if (g_file_get_contents(path->c_str(), &existing, &len, nullptr) &&
+      g_utf8_validate(existing, static_cast<gssize>(len), nullptr) && std::string_view(existing, len) == content)
+    return;
   if (!write_file_atomically(*path, content)) return;
 
   // The desktop's own tool makes the entry the default handler; its outcome does not matter.

@@ -19,8 +19,8 @@ void set_reinstall_hint(GtkWidget* dialog) {
 }  // namespace
 
 void show_start_failure_and_exit() {
-  GtkWindow* parent = main_window();
-  GtkWidget* dialog = build_start_failure_dialog(parent);
+  ObjectRef<GtkWindow> parent = main_window();  // never released: the process ends here
+  GtkWidget* dialog = build_start_failure_dialog(parent.get());
   set_reinstall_hint(dialog);
   test_report("dialog");
   gtk_dialog_run(GTK_DIALOG(dialog));

@@ -31,7 +31,7 @@ std::string painted_script(uint32_t n) {
 
 void set_fullscreen(bool on) {
   UiState& ui = ui_state();
-  GtkWindow* window = ui.window;
+  GtkWindow* window = ui.window.get();
   if (!window) return;
   bool visible = gtk_widget_get_visible(GTK_WIDGET(window));
   if (on == ui.fullscreen && visible) return;
@@ -41,7 +41,7 @@ void set_fullscreen(bool on) {
     ui.paint_generation += 1;  // unsigned: wraps from 4294967295 to 0
     ui.cover = true;
     uint32_t n = ui.paint_generation;
-    WebKitWebView* view = ui.webview;
+    WebKitWebView* view = ui.webview.get();
     gtk_widget_queue_draw(GTK_WIDGET(window));
     std::string script = painted_script(n);
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -59,7 +59,7 @@ void lift_cover(uint32_t n) {
   UiState& ui = ui_state();
   if (n != ui.paint_generation || !ui.cover) return;
   ui.cover = false;
-  if (ui.window) gtk_widget_queue_draw(GTK_WIDGET(ui.window));
+  if (ui.window) gtk_widget_queue_draw(GTK_WIDGET(ui.window.get()));
   test_report("uncover " + std::to_string(n));
 }
 

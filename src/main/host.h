@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/object_ref.h"
 #include "common/result.h"
 #include "shell/shell.h"
 
@@ -21,10 +22,10 @@ inline constexpr const char* kPlatformScript = "window.TOCKWHEEL_PLATFORM = \"li
 
 // Single instance: hands the arguments to a running instance and ends the process, or
 // returns the bus connection to keep (none without a bus or after 25 failed hand-offs).
-GDBusConnection* claim_single_instance(const std::vector<std::string>& args);
+ObjectRef<GDBusConnection> claim_single_instance(const std::vector<std::string>& args);
 void export_link_service(GDBusConnection* bus);
 
-Result<std::monostate> setup_app(shell::App& app, std::vector<std::string> args, GDBusConnection* bus);
+Result<std::monostate> setup_app(shell::App& app, std::vector<std::string> args, ObjectRef<GDBusConnection> bus);
 void setup_webview(WebKitWebView* view);
 void save_window_state();
 

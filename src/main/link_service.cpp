@@ -36,11 +36,9 @@ void free_open_args(gpointer data) { delete static_cast<std::vector<std::string>
 gboolean handle_open_on_main(gpointer data) {
   auto* args = static_cast<std::vector<std::string>*>(data);
   for (auto& link : collect_links(*args)) deliver_link(std::move(link));
-  GtkWindow* window = main_window();
-  if (window) {
-    gtk_window_deiconify(window);
-    gtk_window_present(window);
-    g_object_unref(window);
+  if (ObjectRef<GtkWindow> window = main_window()) {
+    gtk_window_deiconify(window.get());
+    gtk_window_present(window.get());
   }
   test_report("raised");
   return G_SOURCE_REMOVE;
@@ -84,11 +82,11 @@ const GDBusInterfaceVTable kLinkVTable = {link_method_call, link_get_property, l
 
 }  // namespace
 
-GDBusConnection* claim_single_instance(const std::vector<std::string>& args) {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return nullptr;
+ObjectRef<GDBusConnection> claim_single_instance(const std::vector<std::string>& args) {
+  auto bus = ObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return {};
 
-  auto reply = dbus_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+  auto reply = dbus_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                               "RequestName", g_variant_new("(su)", kLinkBusName, kDoNotQueue));
   if (!reply) return bus;
   GVariant* tuple = reply->get();
@@ -100,18 +98,16 @@ GDBusConnection* claim_single_instance(const std::vector<std::string>& args) {
   if (!taken) return bus;
 
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    GVariant* params = string_array_tuple(args);
-    auto open = dbus_call_sync(bus, kLinkBusName, kLinkObjectPath, kLinkBusName, "Open", params);
-    g_variant_unref(params);
+    g_autoptr(GVariant) params = string_array_tuple(args);
+    auto open = dbus_call_sync(bus.get(), kLinkBusName, kLinkObjectPath, kLinkBusName, "Open", params);
     if (open) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+      g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
       std::exit(0);
     }
     g_usleep(kOpenRetryMs * 1000);
   }
   // The owner never answered: run as a further instance, without the link service.
-  g_object_unref(bus);
-  return nullptr;
+  return {};
 }
 
 void export_link_service(GDBusConnection* bus) {

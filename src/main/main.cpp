@@ -64,12 +64,12 @@ int main(int argc, char** argv) {
     args.emplace_back(valid);
   }
 
-  GDBusConnection* bus = tw::claim_single_instance(args);
+  tw::ObjectRef<GDBusConnection> bus = tw::claim_single_instance(args);
 
   tw::shell::AppBuilder builder;
   builder.register_asynchronous_uri_scheme_protocol("slatedeck", tw::serve_app_scheme)
-      .setup([args = std::move(args), bus](tw::shell::App& app) mutable {
-        return tw::setup_app(app, std::move(args), bus);
+      .setup([args = std::move(args), bus = std::move(bus)](tw::shell::App& app) mutable {
+        return tw::setup_app(app, std::move(args), std::move(bus));
       })
       .on_window_event([](tw::shell::Window&, tw::shell::WindowEvent event, tw::shell::WindowEventApi& api) {
         if (event == tw::shell::WindowEvent::CloseRequested) tw::on_close_requested(tw::the_app(), api);

@@ -1,32 +1,26 @@
 #include <glib.h>
 
-#include <memory>
-
 #include "main/navigation.h"
 
 namespace tw {
 namespace {
 
-struct UriDeleter {
-  void operator()(GUri* u) const { g_uri_unref(u); }
-};
-using UriPtr = std::unique_ptr<GUri, UriDeleter>;
-
-UriPtr parse(std::string_view text, GUriFlags flags) {
+// A new GUri for the caller to release, or null.
+GUri* parse(std::string_view text, GUriFlags flags) {
   std::string s(text);
-  return UriPtr(g_uri_parse(s.c_str(), flags, nullptr));
+  return g_uri_parse(s.c_str(), flags, nullptr);
 }
 
 }  // namespace
 
 bool is_app_origin(std::string_view text) {
-  UriPtr uri = parse(text, G_URI_FLAGS_NONE);
+  g_autoptr(GUri) uri = parse(text, G_URI_FLAGS_NONE);
   if (!uri) return false;
-  const char* scheme = g_uri_get_scheme(uri.get());
-  const char* host = g_uri_get_host(uri.get());
+  const char* scheme = g_uri_get_scheme(uri);
+  const char* host = g_uri_get_host(uri);
   // WHATWG lower-cases the scheme; the host of a non-special scheme stays as written.
   return scheme && g_ascii_strcasecmp(scheme, "slatedeck") == 0 && host && g_strcmp0(host, "app") == 0 &&
-         g_uri_get_port(uri.get()) == -1;
+         g_uri_get_port(uri) == -1;
 }
 
 bool is_app_navigation(std::string_view scheme, std::string_view host) {
@@ -40,29 +34,29 @@ std::optional<std::string> external_link_target(std::optional<std::string_view> 
   if (g_utf8_strlen(s.data(), static_cast<gssize>(s.size())) > static_cast<glong>(kMaxExternalLinkChars))
     return std::nullopt;
   // Split user and password apart; the text stays encoded as it came.
-  UriPtr uri = parse(s, static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED));
+  g_autoptr(GUri) uri = parse(s, static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED));
   if (!uri) return std::nullopt;
-  const char* host = g_uri_get_host(uri.get());
+  const char* host = g_uri_get_host(uri);
   if (!host || !*host) return std::nullopt;
   g_autofree gchar* lower_host = g_ascii_strdown(host, -1);
-  const char* scheme = g_uri_get_scheme(uri.get());
+  const char* scheme = g_uri_get_scheme(uri);
   if (!scheme || g_ascii_strcasecmp(scheme, "https") != 0) return std::nullopt;
-  const char* user = g_uri_get_user(uri.get());
+  const char* user = g_uri_get_user(uri);
   if (user && *user) return std::nullopt;
-  if (g_uri_get_password(uri.get())) return std::nullopt;
+  if (g_uri_get_password(uri)) return std::nullopt;
   // As a browser's parser does, an explicit default port counts as no port.
-  int port = g_uri_get_port(uri.get());
+  int port = g_uri_get_port(uri);
   if (port != -1 && port != 443) return std::nullopt;
   std::string d(domain);
   for (auto& c : d) c = g_ascii_tolower(c);
   if (!(lower_host == d || lower_host == "www." + d)) return std::nullopt;
 
   // The normalised text form: lower-case scheme and host, no default port.
-  UriPtr normal(g_uri_build_with_user(
+  g_autoptr(GUri) normal = g_uri_build_with_user(
       G_URI_FLAGS_ENCODED, "https", nullptr, nullptr, nullptr, lower_host, -1,
-      *g_uri_get_path(uri.get()) ? g_uri_get_path(uri.get()) : "/", g_uri_get_query(uri.get()),
-      g_uri_get_fragment(uri.get())));
-  g_autofree gchar* out = g_uri_to_string(normal.get());
+      *g_uri_get_path(uri) ? g_uri_get_path(uri) : "/", g_uri_get_query(uri),
+      g_uri_get_fragment(uri));
+  g_autofree gchar* out = g_uri_to_string(normal);
   return std::string(out);
 }
 

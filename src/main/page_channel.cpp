@@ -29,7 +29,7 @@ int clamp_root(double v) {
 void start_window_drag() {
   UiState& ui = ui_state();
   if (!ui.window || !ui.last_press || ui.fullscreen) return;
-  GtkWindow* window = ui.window;
+  GtkWindow* window = ui.window.get();
   ButtonPress p = *ui.last_press;
   gtk_window_begin_move_drag(window, static_cast<gint>(p.button), clamp_root(p.x_root), clamp_root(p.y_root), p.time);
 }
@@ -70,13 +70,11 @@ gboolean open_refused_url_on_main(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void free_refused_url(gpointer data) { g_free(data); }
-
 }  // namespace
 
 void handle_page_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer) {
   {
-    WebKitWebView* view = ui_state().webview;
+    WebKitWebView* view = ui_state().webview.get();
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
     if (!uri || !is_app_origin(uri)) return;
   }
@@ -91,13 +89,12 @@ void handle_page_message(WebKitUserContentManager*, WebKitJavascriptResult* mess
 
 void on_script_finished(GObject* source, GAsyncResult* result, gpointer) {
   g_autoptr(GError) error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
+  g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
 }
 
 void call_page(std::string_view function_path, std::initializer_list<std::string_view> args) {
   std::string text = page_call_text(function_path, std::vector<std::string>(args.begin(), args.end()));
-  WebKitWebView* view = ui_state().webview;
+  WebKitWebView* view = ui_state().webview.get();
   test_report("call " + text);
   if (!view) return;
   webkit_web_view_evaluate_javascript(view, text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr, nullptr,
@@ -139,9 +136,8 @@ bool allow_navigation(GUri* address) {
   const char* scheme = g_uri_get_scheme(address);
   const char* host = g_uri_get_host(address);
   if (scheme && host && is_app_navigation(scheme, host)) return true;
-  gchar* text = g_uri_to_string(address);
-  // Later on the main loop, outside WebKit's navigation callback.
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, open_refused_url_on_main, text, free_refused_url);
+  // Later on the main loop, outside WebKit's navigation callback; the idle source owns the text.
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, open_refused_url_on_main, g_uri_to_string(address), g_free);
   return false;
 }
 

@@ -26,12 +26,10 @@ SchemeResponse file_response(std::string_view requested_name, std::string body) 
 }
 
 std::optional<std::string> read_whole_file(const std::string& path) {
-  gchar* data = nullptr;
+  g_autofree gchar* data = nullptr;
   gsize len = 0;
   if (!g_file_get_contents(path.c_str(), &data, &len, nullptr)) return std::nullopt;
-  std::string out(data, len);
-  g_free(data);
-  return out;
+  return std::string(data, len);
 }
 
 }  // namespace

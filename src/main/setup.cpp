@@ -18,12 +18,10 @@ constexpr shell::Rgba kBackground{9, 10, 11, 255};
 shell::App* g_app = nullptr;
 
 WindowState read_window_state() {
-  gchar* data = nullptr;
+  g_autofree gchar* data = nullptr;
   gsize len = 0;
   if (!g_file_get_contents(window_state_path().c_str(), &data, &len, nullptr)) return WindowState{};
-  WindowState s = parse_window_state(std::string_view(data, len));
-  g_free(data);
-  return s;
+  return parse_window_state(std::string_view(data, len));
 }
 
 }  // namespace
@@ -38,9 +36,7 @@ void save_window_state() {
   test_report("state " + text);
 }
 
-Result<std::monostate> setup_app(shell::App& app, std::vector<std::string> args, GDBusConnection* bus) {
-  g_autoptr(GDBusConnection) owned_bus = bus;
-
+Result<std::monostate> setup_app(shell::App& app, std::vector<std::string> args, ObjectRef<GDBusConnection> bus) {
   if (auto started = start_keep_awake(); !started) return fail("keep-awake worker: " + started.error());
 
   std::vector<DeepLink> links = collect_links(args);
@@ -74,7 +70,7 @@ Result<std::monostate> setup_app(shell::App& app, std::vector<std::string> args,
 
   {
     UiState& ui = ui_state();
-    replace_ref(ui.window, gtk_window);
+    ui.window = ObjectRef<GtkWindow>::ref(gtk_window);
     ui.windowed_width = static_cast<int32_t>(state.width);
     ui.windowed_height = static_cast<int32_t>(state.height);
     for (auto& link : links) {
@@ -94,9 +90,11 @@ Result<std::monostate> setup_app(shell::App& app, std::vector<std::string> args,
   if (!view) return fail("the main window has no web view");
   setup_webview(view);
 
-  if (owned_bus) export_link_service(owned_bus);
-  // The connection stays open for the program's lifetime so the link service keeps answering.
-  if (owned_bus) g_object_ref(owned_bus);
+  if (bus) {
+    export_link_service(bus.get());
+    // The connection stays open for the program's lifetime so the link service keeps answering.
+    (void)bus.steal();
+  }
 
   install_desktop_entry();
 #ifdef TOCKWHEEL_TEST_HOOKS

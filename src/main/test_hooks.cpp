@@ -29,7 +29,7 @@ gboolean on_stdin(GIOChannel* channel, GIOCondition condition, gpointer) {
   if (status == G_IO_STATUS_EOF) return G_SOURCE_REMOVE;
   if (status != G_IO_STATUS_NORMAL || !line) return G_SOURCE_CONTINUE;
   g_strchomp(line);
-  WebKitWebView* view = ui_state().webview;
+  WebKitWebView* view = ui_state().webview.get();
   if (!view || !*line) return G_SOURCE_CONTINUE;
   webkit_web_view_evaluate_javascript(view, line, -1, nullptr, nullptr, nullptr, on_eval_finished, nullptr);
   return G_SOURCE_CONTINUE;
@@ -43,9 +43,9 @@ void test_report(const std::string& line) {
 }
 
 void start_test_hooks() {
-  GIOChannel* channel = g_io_channel_unix_new(0);
+  // The watch keeps the channel for as long as it runs.
+  g_autoptr(GIOChannel) channel = g_io_channel_unix_new(0);
   g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_stdin, nullptr);
-  g_io_channel_unref(channel);
 }
 
 }  // namespace tw

@@ -18,8 +18,8 @@ UiState& ui_state() {
 
 void destroy_ui_state() {
   if (!g_state) return;
-  replace_ref(g_state->webview, static_cast<WebKitWebView*>(nullptr));
-  replace_ref(g_state->window, static_cast<GtkWindow*>(nullptr));
+  g_state->webview.reset();
+  g_state->window.reset();
   g_state->pending_link.reset();
   g_state->pending_theme.reset();
   delete g_state;
@@ -27,14 +27,8 @@ void destroy_ui_state() {
   g_destroyed = true;
 }
 
-GtkWindow* main_window() {
-  GtkWindow* w = ui_state().window;
-  return w ? GTK_WINDOW(g_object_ref(w)) : nullptr;
-}
+ObjectRef<GtkWindow> main_window() { return ui_state().window; }
 
-WebKitWebView* main_webview() {
-  WebKitWebView* v = ui_state().webview;
-  return v ? WEBKIT_WEB_VIEW(g_object_ref(v)) : nullptr;
-}
+ObjectRef<WebKitWebView> main_webview() { return ui_state().webview; }
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "common/object_ref.h"
 #include "main/navigation.h"
 
 namespace tw {
@@ -25,8 +26,8 @@ struct UiState {
   std::optional<std::string> pending_theme;
   std::optional<std::string> pending_link;
   std::optional<MonotonicInstant> last_external_open;
-  WebKitWebView* webview = nullptr;  // owned reference
-  GtkWindow* window = nullptr;       // owned reference
+  ObjectRef<WebKitWebView> webview;
+  ObjectRef<GtkWindow> window;
   int32_t windowed_width = 0;
   int32_t windowed_height = 0;
   uint32_t paint_generation = 0;
@@ -45,18 +46,10 @@ UiState& ui_state();
 // Releases the window and web-view references and the pending texts.
 void destroy_ui_state();
 
-// A new reference to the main window, or none.
-GtkWindow* main_window();
+// A reference of the caller's own to the main window, or none.
+ObjectRef<GtkWindow> main_window();
 
-// A new reference to the web view, or none.
-WebKitWebView* main_webview();
-
-// Replaces an owned GObject reference in the record.
-template <class T>
-void replace_ref(T*& slot, T* value) {
-  if (value) g_object_ref(value);
-  if (slot) g_object_unref(slot);
-  slot = value;
-}
+// A reference of the caller's own to the web view, or none.
+ObjectRef<WebKitWebView> main_webview();
 
 }  // namespace tw

@@ -9,7 +9,13 @@
 namespace tw {
 namespace {
 
-void free_view_closure(gpointer data, GClosure*) { g_object_unref(data); }
+// Connects a handler whose data is the view, holding a reference to it for as long as the
+// handler stays connected.
+template <class Handler>
+void connect_with_view(gpointer instance, const char* signal, Handler handler, WebKitWebView* view) {
+  g_signal_connect_data(instance, signal, G_CALLBACK(handler), g_object_ref(view),
+                        unref_object_closure_data, GConnectFlags(0));
+}
 
 void on_view_map(GtkWidget*, gpointer view) { schedule_dpi_zoom(WEBKIT_WEB_VIEW(view)); }
 
@@ -96,7 +102,7 @@ gboolean on_view_button_press(GtkWidget*, GdkEventButton* event, gpointer) {
 }  // namespace
 
 void setup_webview(WebKitWebView* view) {
-  replace_ref(ui_state().webview, view);
+  ui_state().webview = ObjectRef<WebKitWebView>::ref(view);
 
   GdkRGBA bg{9 / 255.0, 10 / 255.0, 11 / 255.0, 1};
   webkit_web_view_set_background_color(view, &bg);
@@ -108,15 +114,11 @@ void setup_webview(WebKitWebView* view) {
 
   schedule_dpi_zoom(view);
 
-  g_signal_connect_data(view, "map", G_CALLBACK(on_view_map), g_object_ref(view), free_view_closure, GConnectFlags(0));
-  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_committed), g_object_ref(view), free_view_closure,
-                        GConnectFlags(0));
-  if (GtkSettings* gs = gtk_settings_get_default())
-    g_signal_connect_data(gs, "notify::gtk-xft-dpi", G_CALLBACK(on_scale_changed), g_object_ref(view),
-                          free_view_closure, GConnectFlags(0));
+  connect_with_view(view, "map", on_view_map, view);
+  connect_with_view(view, "load-changed", on_load_committed, view);
+  if (GtkSettings* gs = gtk_settings_get_default()) connect_with_view(gs, "notify::gtk-xft-dpi", on_scale_changed, view);
   if (GdkScreen* screen = gdk_screen_get_default())
-    g_signal_connect_data(screen, "notify::resolution", G_CALLBACK(on_scale_changed), g_object_ref(view),
-                          free_view_closure, GConnectFlags(0));
+    connect_with_view(screen, "notify::resolution", on_scale_changed, view);
 
   WebKitWebContext* context = webkit_web_view_get_context(view);
   webkit_web_context_set_spell_checking_enabled(context, FALSE);
@@ -158,11 +160,11 @@ gboolean apply_dpi_zoom(gpointer data) {
   test_report("zoom " + std::to_string(zoom));
   return G_SOURCE_REMOVE;
 }
-void free_dpi_zoom_closure(gpointer data) { g_object_unref(data); }
 }  // namespace
 
 void schedule_dpi_zoom(WebKitWebView* view) {
-  g_timeout_add_full(G_PRIORITY_DEFAULT, 250, apply_dpi_zoom, g_object_ref(view), free_dpi_zoom_closure);
+  // The timer holds a reference to the view until it has run or been removed.
+  g_timeout_add_full(G_PRIORITY_DEFAULT, 250, apply_dpi_zoom, g_object_ref(view), unref_object_data);
 }
 
 }  // namespace tw

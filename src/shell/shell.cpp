@@ -13,18 +13,15 @@ GThread* g_main_thread = nullptr;  // the thread that initialised GTK
 // ---- SchemeResponder ----
 
 SchemeResponder::SchemeResponder(WebKitURISchemeRequest* request)
-    : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+    : request_(ObjectRef<WebKitURISchemeRequest>::ref(request)) {}
 
 SchemeResponder::~SchemeResponder() {
   if (request_) {
     // An unanswered request would hang the load; end it as a failure instead.
     g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "no answer");
-    webkit_uri_scheme_request_finish_error(request_, error);
-    g_object_unref(request_);
+    webkit_uri_scheme_request_finish_error(request_.get(), error);
   }
 }
-
-SchemeResponder::SchemeResponder(SchemeResponder&& other) noexcept : request_(std::exchange(other.request_, nullptr)) {}
 
 void SchemeResponder::respond(int status, const std::vector<std::pair<std::string, std::string>>& headers,
                               std::string body) {
@@ -44,15 +41,15 @@ void SchemeResponder::respond(int status, const std::vector<std::pair<std::strin
   }
   if (!content_type.empty()) webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response, h);  // takes ownership of h
-  webkit_uri_scheme_request_finish_with_response(request_, response);
-  g_object_unref(std::exchange(request_, nullptr));
+  webkit_uri_scheme_request_finish_with_response(request_.get(), response);
+  request_.reset();
 }
 
 void SchemeResponder::fail(GQuark domain, int code, const char* message) {
   if (!request_) return;
   g_autoptr(GError) error = g_error_new_literal(domain, code, message);
-  webkit_uri_scheme_request_finish_error(request_, error);
-  g_object_unref(std::exchange(request_, nullptr));
+  webkit_uri_scheme_request_finish_error(request_.get(), error);
+  request_.reset();
 }
 
 // ---- Window ----
@@ -98,17 +95,16 @@ void scheme_entry(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 Result<Window*> App::create_window(const WindowOptions& o) {
-  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) ucm = webkit_user_content_manager_new();
   if (!o.initialization_script.empty()) {
-    WebKitUserScript* script =
+    g_autoptr(WebKitUserScript) script =
         webkit_user_script_new(o.initialization_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(ucm, script);
-    webkit_user_script_unref(script);
   }
+  // Floating until packed into the box below, which then owns it.
   GtkWidget* view =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm, nullptr));
-  g_object_unref(ucm);
   if (!view) return fail("the web view could not be created");
 
   GdkRGBA bg{o.background.r / 255.0, o.background.g / 255.0, o.background.b / 255.0, o.background.a / 255.0};
@@ -223,10 +219,9 @@ Result<App*> AppBuilder::build(AppConfig config) {
   app->schemes_ = std::move(schemes_);
 
   g_autofree gchar* cache_dir = g_build_filename(app->config_.storage_dir.c_str(), "cache", nullptr);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+  g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
       "base-data-directory", app->config_.storage_dir.c_str(), "base-cache-directory", cache_dir, nullptr);
   app->context_ = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
   if (!app->context_) return fail("the web context could not be created");
 
   for (auto& [name, handler] : app->schemes_) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/object_ref.h"
 #include "common/result.h"
 
 namespace tw::shell {
@@ -28,13 +29,13 @@ class SchemeResponder {
   ~SchemeResponder();
   SchemeResponder(const SchemeResponder&) = delete;
   SchemeResponder& operator=(const SchemeResponder&) = delete;
-  SchemeResponder(SchemeResponder&&) noexcept;
+  SchemeResponder(SchemeResponder&&) noexcept = default;
 
   void respond(int status, const std::vector<std::pair<std::string, std::string>>& headers, std::string body);
   void fail(GQuark domain, int code, const char* message);
 
  private:
-  WebKitURISchemeRequest* request_;
+  ObjectRef<WebKitURISchemeRequest> request_;  // empty once answered
 };
 
 using SchemeHandler = std::function<void(WebKitURISchemeRequest* request, SchemeResponder responder)>;
