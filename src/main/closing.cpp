@@ -1,8 +1,12 @@
 // Closing is always the host's own: save, release, hide, let the page flush, exit.
+#include "main/closing.h"
+
 #include <unistd.h>
 
 #include "awake/keep_awake.h"
-#include "main/host.h"
+#include "main/page_channel.h"
+#include "main/setup.h"
+#include "main/test_hooks.h"
 #include "main/ui_state.h"
 
 namespace tw {

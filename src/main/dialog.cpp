@@ -1,7 +1,12 @@
 // The last resort when the program's own page cannot load.
+#include "main/dialog.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
 #include <cstdlib>
 
-#include "main/host.h"
+#include "main/test_hooks.h"
 #include "main/ui_state.h"
 
 namespace tw {

@@ -1,8 +1,15 @@
 // Fullscreen switches behind a cover of the page's colour until the page has repainted.
+#include "main/fullscreen.h"
+
 #include <gdk/gdkkeysyms.h>
 
-#include "main/host.h"
+#include <string>
+
+#include "main/page_channel.h"
+#include "main/setup.h"
+#include "main/test_hooks.h"
 #include "main/ui_state.h"
+#include "shell/shell.h"
 
 namespace tw {
 namespace {
@@ -14,13 +21,6 @@ bool window_iconified(GtkWindow* window) {
   return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED);
 }
 
-gboolean lift_cover_after_wait(gpointer data) {
-  lift_cover(GPOINTER_TO_UINT(data));
-  return G_SOURCE_REMOVE;
-}
-
-}  // namespace
-
 std::string painted_script(uint32_t n) {
   return "(function(n){var w=innerWidth,h=innerHeight;function post(){requestAnimationFrame(function(){"
          "requestAnimationFrame(function(){requestAnimationFrame(function(){try{window.webkit.messageHandlers.flip."
@@ -28,6 +28,13 @@ std::string painted_script(uint32_t n) {
          "innerHeight===h)return;removeEventListener('resize',r);post();}addEventListener('resize',r);})(" +
          std::to_string(n) + ")";
 }
+
+gboolean lift_cover_after_wait(gpointer data) {
+  lift_cover(GPOINTER_TO_UINT(data));
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
 
 void set_fullscreen(bool on) {
   UiState& ui = ui_state();
@@ -62,6 +69,8 @@ void lift_cover(uint32_t n) {
   if (ui.window) gtk_widget_queue_draw(GTK_WIDGET(ui.window.get()));
   test_report("uncover " + std::to_string(n));
 }
+
+namespace {
 
 gboolean on_window_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer) {
   GdkWindow* gdk = gtk_widget_get_window(widget);
@@ -98,6 +107,15 @@ gboolean on_window_draw(GtkWidget*, cairo_t* cr, gpointer) {
     cairo_paint(cr);
   }
   return FALSE;
+}
+
+}  // namespace
+
+void connect_window_handlers(GtkWindow* window) {
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_window_configure), nullptr);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(on_window_key_press), nullptr);
+  g_signal_connect_after(window, "draw", G_CALLBACK(on_window_draw), nullptr);
 }
 
 }  // namespace tw

@@ -1,14 +1,21 @@
 // One clock per desktop session: a second start hands its arguments to the first.
+#include "main/link_service.h"
+
 #include <glib.h>
+
+#include <cstdlib>
 
 #include "awake/dbus_call.h"
 #include "core/deep_link.h"
-#include "main/host.h"
 #include "main/page_call.h"
+#include "main/test_hooks.h"
 #include "main/ui_state.h"
 
 namespace tw {
 namespace {
+
+constexpr const char* kLinkBusName = "app.tockwheel.clock.Link";
+constexpr const char* kLinkObjectPath = "/app/tockwheel/clock/Link";
 
 constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kExistsReply = 3;

@@ -5,14 +5,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "awake/keep_awake.h"
 #include "core/data_dir.h"
+#include "main/closing.h"
 #include "main/config.h"
-#include "main/host.h"
-#include "main/ui_state.h"
+#include "main/link_service.h"
+#include "main/scheme.h"
+#include "main/setup.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The web view shows only our own page; the few outside links go to the browser.
 #pragma once
 
+#include <glib.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,5 +33,9 @@ bool external_open_too_soon(const std::optional<MonotonicInstant>& last, Monoton
 
 // Main thread: checks the rules and the pause, records the time and launches the browser.
 void open_external_link(std::optional<std::string_view> text);
+
+// The web view's navigation filter: our own pages load; any other address is refused and
+// offered to open_external_link once WebKit's callback has returned.
+bool allow_navigation(GUri* address);
 
 }  // namespace tw

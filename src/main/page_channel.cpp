@@ -1,4 +1,6 @@
-// Both ends of the host's side of the page channel, and the outside-link glue.
+// Both ends of the host's side of the page channel.
+#include "main/page_channel.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -6,13 +8,12 @@
 #include <thread>
 
 #include "awake/keep_awake.h"
-#include "build_settings.h"
-#include "core/data_dir.h"
 #include "core/store_download.h"
-#include "main/host.h"
+#include "main/fullscreen.h"
+#include "main/navigation.h"
 #include "main/page_call.h"
 #include "main/page_message.h"
-#include "main/scheme.h"
+#include "main/test_hooks.h"
 #include "main/ui_state.h"
 
 namespace tw {
@@ -57,17 +58,6 @@ void carry_out(PageAction action) {
   } else if (auto* a = std::get_if<Painted>(&action)) {
     lift_cover(a->n);
   }
-}
-
-std::optional<MonotonicInstant> monotonic_now() {
-  struct timespec ts;
-  if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return std::nullopt;
-  return MonotonicInstant{static_cast<int64_t>(ts.tv_sec), static_cast<uint32_t>(ts.tv_nsec)};
-}
-
-gboolean open_refused_url_on_main(gpointer data) {
-  open_external_link(std::string_view(static_cast<const char*>(data)));
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -116,42 +106,6 @@ void deliver_link(DeepLink link) {
     }
     call_page("window.tockWheelLink", {link.value});
   }
-}
-
-void open_external_link(std::optional<std::string_view> text) {
-  auto target = external_link_target(text, build::kWebDomain);
-  if (!target) return;
-  auto now = monotonic_now();
-  if (!now) return;
-  {
-    UiState& ui = ui_state();
-    if (external_open_too_soon(ui.last_external_open, *now)) return;
-    ui.last_external_open = *now;
-  }
-  test_report("open " + *target);
-  g_app_info_launch_default_for_uri(target->c_str(), nullptr, nullptr);
-}
-
-bool allow_navigation(GUri* address) {
-  const char* scheme = g_uri_get_scheme(address);
-  const char* host = g_uri_get_host(address);
-  if (scheme && host && is_app_navigation(scheme, host)) return true;
-  // Later on the main loop, outside WebKit's navigation callback; the idle source owns the text.
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, open_refused_url_on_main, g_uri_to_string(address), g_free);
-  return false;
-}
-
-void serve_app_scheme(WebKitURISchemeRequest* request, shell::SchemeResponder responder) {
-  const char* path = webkit_uri_scheme_request_get_path(request);
-#ifdef TOCKWHEEL_TEST_HOOKS
-  // Test builds can make the page's own load fail, to show the start-failure dialog.
-  if (g_getenv("TOCKWHEEL_TEST_FAIL_PAGE") && g_strcmp0(path, "/slatedeck.html") == 0) {
-    responder.fail(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "test: page load failure");
-    return;
-  }
-#endif
-  SchemeResponse r = serve_app_path(path ? path : "/", embedded_asset, downloads_dir());
-  responder.respond(r.status, r.headers, std::move(r.body));
 }
 
 }  // namespace tw

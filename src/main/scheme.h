@@ -8,7 +8,13 @@
 #include <utility>
 #include <vector>
 
+// Only declared here: the rules below are built and tested without GTK or WebKit.
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+
 namespace tw {
+namespace shell {
+class SchemeResponder;
+}
 
 struct SchemeResponse {
   int status = 200;
@@ -34,5 +40,8 @@ std::optional<std::string> embedded_asset(std::string_view key);
 
 // The asset resolver: the name, then name + ".html", name + "/index.html", then "index.html".
 std::optional<std::string> resolve_asset(std::string_view name, const AssetLookup& assets);
+
+// Main thread: answers one request of the "slatedeck" scheme through serve_app_path.
+void serve_app_scheme(WebKitURISchemeRequest* request, shell::SchemeResponder responder);
 
 }  // namespace tw

@@ -1,17 +1,23 @@
 // The set-up step: keep-awake, pending links, the main window and its web view.
+#include "main/setup.h"
+
 #include <glib.h>
 
 #include "awake/keep_awake.h"
 #include "core/data_dir.h"
 #include "core/deep_link.h"
 #include "main/desktop_entry.h"
-#include "main/host.h"
+#include "main/fullscreen.h"
+#include "main/link_service.h"
 #include "main/navigation.h"
+#include "main/test_hooks.h"
 #include "main/ui_state.h"
+#include "main/webview.h"
 
 namespace tw {
 namespace {
 
+constexpr const char* kPlatformScript = "window.TOCKWHEEL_PLATFORM = \"linux\";";
 constexpr const char* kWindowCss = "#tockwheel, #tockwheel > box { background-color: rgb(9, 10, 11); }";
 constexpr shell::Rgba kBackground{9, 10, 11, 255};
 
@@ -79,10 +85,7 @@ Result<std::monostate> setup_app(shell::App& app, std::vector<std::string> args,
     }
   }
 
-  g_signal_connect(gtk_window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
-  g_signal_connect(gtk_window, "configure-event", G_CALLBACK(on_window_configure), nullptr);
-  g_signal_connect(gtk_window, "key-press-event", G_CALLBACK(on_window_key_press), nullptr);
-  g_signal_connect_after(gtk_window, "draw", G_CALLBACK(on_window_draw), nullptr);
+  connect_window_handlers(gtk_window);
 
   if (state.fullscreen != false) set_fullscreen(true);
 

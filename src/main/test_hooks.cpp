@@ -1,10 +1,11 @@
 // Test builds only (TOCKWHEEL_TEST_HOOKS): the host reports what it does on standard
 // output, one line each, and evaluates the script lines it reads on standard input in
 // the page, answering "result <json>" or "error <message>". Release builds have neither.
+#include "main/test_hooks.h"
+
 #include <cstdio>
 #include <string>
 
-#include "main/host.h"
 #include "main/ui_state.h"
 
 namespace tw {

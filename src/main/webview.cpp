@@ -1,13 +1,22 @@
 // The web view: settings, the page channel, and the handlers that track the page.
+#include "main/webview.h"
+
+#include <string>
+
 #include "awake/keep_awake.h"
-#include "main/host.h"
+#include "common/object_ref.h"
+#include "main/dialog.h"
 #include "main/navigation.h"
 #include "main/page_call.h"
+#include "main/page_channel.h"
+#include "main/test_hooks.h"
 #include "main/ui_state.h"
 #include "main/zoom.h"
 
 namespace tw {
 namespace {
+
+constexpr const char* kAppPageUrl = "slatedeck://app/slatedeck.html";
 
 // Connects a handler whose data is the view, holding a reference to it for as long as the
 // handler stays connected.

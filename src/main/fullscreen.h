@@ -1,0 +1,18 @@
+// Fullscreen switches behind a cover of the page's colour until the page has repainted.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+
+namespace tw {
+
+// Connects the main window's handlers: window state, windowed size, F11 and Escape, and the cover.
+void connect_window_handlers(GtkWindow* window);
+
+void set_fullscreen(bool on);
+
+// The page has repainted after switch number n: the cover goes, unless a newer switch holds it.
+void lift_cover(uint32_t n);
+
+}  // namespace tw

@@ -1,0 +1,23 @@
+// The "slatedeck" scheme's handler: the decision is serve_app_path's, this only answers.
+#include <gio/gio.h>
+
+#include "core/data_dir.h"
+#include "main/scheme.h"
+#include "shell/shell.h"
+
+namespace tw {
+
+void serve_app_scheme(WebKitURISchemeRequest* request, shell::SchemeResponder responder) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+#ifdef TOCKWHEEL_TEST_HOOKS
+  // Test builds can make the page's own load fail, to show the start-failure dialog.
+  if (g_getenv("TOCKWHEEL_TEST_FAIL_PAGE") && g_strcmp0(path, "/slatedeck.html") == 0) {
+    responder.fail(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "test: page load failure");
+    return;
+  }
+#endif
+  SchemeResponse r = serve_app_path(path ? path : "/", embedded_asset, downloads_dir());
+  responder.respond(r.status, r.headers, std::move(r.body));
+}
+
+}  // namespace tw
