@@ -127,7 +127,7 @@ function parsedRows() {
 /** Board groups: a nameless group (dropped when empty), then one group per
  * heading in text order, each with the board forms of its phrases that are
  * switched on and not empty after cleaning. */
-function customGroups() {
+export function customGroups() {
   const hidden = hiddenSet();
   const rule = cleanRule();
   const groups = [{ name: null, lines: [] }];
@@ -164,7 +164,7 @@ export function liveRows() {
 }
 
 /** The reminders that can ring, in text order: {hour, minute, text, days, line}. */
-function reminders() {
+export function reminders() {
   const hidden = hiddenSet();
   const out = [];
   for (const r of parsedRows()) {
@@ -178,7 +178,7 @@ function reminders() {
 
 /** The list as the editor sees it: every reminder (switched off or not) sorted
  * by time of day, and the phrase groups with headings of one name merged. */
-function listModel() {
+export function listModel() {
   const rems = [];
   const groups = [{ name: null, lines: [] }];
   const byName = new Map();
@@ -205,7 +205,7 @@ export function sortByTime(rems) {
 }
 
 /** The built-in lists of the interface language, or the English ones. */
-function langSets() {
+export function langSets() {
   const own = Object.prototype.hasOwnProperty.call(PHRASE_SETS, S.lang) ? PHRASE_SETS[S.lang] : null;
   return own && typeof own === 'object' ? own : PHRASES_EN;
 }
