@@ -35,6 +35,6 @@ export function startTasks() {
 }
 
 /** The tasks in their order, as [name, period] pairs. */
-function taskList() {
+export function taskList() {
   return tasks.map((t) => [t.name, t.period]);
 }
