@@ -27,7 +27,7 @@ function rank(name) {
   return i < 0 ? TASK_ORDER.length : i;
 }
 
-/** Starts every registered task's interval, in registration order (once). */
+/** Starts every registered task's interval, in the tasks' order (once). */
 export function startTasks() {
   if (started) return;
   started = true;

@@ -28,12 +28,9 @@ test('every per-language table has exactly the codes of LANGS', () => {
     'board layouts (BOARD)': Object.keys(BOARD),
     // "_source" says where the names come from; it is not a language.
     'calendar names': Object.keys(CALENDAR).filter((k) => k !== '_source'),
-    // English's built-in phrases are the fallback of every language (lines.js),
-    // so the phrase sets hold every other language.
-    'built-in phrases (PHRASE_SETS, and English in lines.js)': [...Object.keys(PHRASE_SETS), 'en'],
+    'built-in phrases (PHRASE_SETS)': Object.keys(PHRASE_SETS),
   };
   for (const [name, keys] of Object.entries(tables)) assert.deepEqual(sorted(keys), want, name);
-  assert.equal(Object.hasOwn(PHRASE_SETS, 'en'), false, 'English phrases live in one place only');
   assert.ok(Object.hasOwn(CALENDAR, '_source'));
 });
 
