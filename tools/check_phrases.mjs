@@ -135,7 +135,7 @@ function checkLanguage(code, row, data, tables) {
 
 async function main() {
   const tables = await pageTables();
-  const codes = Object.keys(tables.BOARD).filter((c) => c !== 'en');
+  const codes = Object.keys(tables.BOARD);
   const files = new Set(readdirSync(DIR).filter((n) => n.endsWith('.json')).map((n) => n.slice(0, -5)));
   const failures = [];
   for (const f of files) if (!codes.includes(f)) failures.push(`${f}.json: no such interface language`);

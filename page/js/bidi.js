@@ -99,7 +99,7 @@ const BIDI_RTL_CHARS = /[\u0590-\u08FF\u200F\uFB1D-\uFDFF\uFE70-\uFEFE]/;
 const BIDI_MAX_DEPTH = 63;
 
 /** The class of the code unit at i (surrogate halves are L). */
-function bidiClass(text, i) {
+export function bidiClass(text, i) {
   return BIDI_LETTERS[BIDI_TABLE[text.charCodeAt(i)]];
 }
 
@@ -117,7 +117,7 @@ function bidiStrong(t) {
 
 /** One embedding level per code unit of a line whose paragraph level is 1
  * when rtl, else 0. */
-function bidiLevels(text, rtl) {
+export function bidiLevels(text, rtl) {
   text = String(text);
   const n = text.length;
   const p = rtl ? 1 : 0;
@@ -255,7 +255,7 @@ function bidiBrackets(text, at, m, t, cls, e) {
 /** The logical indices in display order, left to right: from the highest
  * level down to the lowest odd one, every run at that level or above is
  * reversed. */
-function bidiReorder(levels) {
+export function bidiReorder(levels) {
   const n = levels.length;
   const order = Array.from({ length: n }, (_, i) => i);
   let high = 0;

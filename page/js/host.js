@@ -4,7 +4,7 @@
 /** Posts msg as JSON text to the host. True when it was posted; false when
  * there is no host channel or posting threw (callers then fall back to what a
  * plain browser can do). */
-function hostPost(msg) {
+export function hostPost(msg) {
   let text;
   try { text = JSON.stringify(msg); } catch (e) { return false; }
   try {

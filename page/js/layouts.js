@@ -10,11 +10,11 @@ import { STRIP_DRUM } from './plans.js';
 import { S } from './settings.js';
 
 /* STRIP_DRUM, the default drum of text modules, lives with the flap plans (plans.js). */
-const LATIN_AZ = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
+export const LATIN_AZ = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
 
 /** English calendar names (Sunday first, January first). */
-const WEEKDAYS = CALENDAR.en.weekdays;
-const MONTHS = CALENDAR.en.months;
+export const WEEKDAYS = CALENDAR.en.weekdays;
+export const MONTHS = CALENDAR.en.months;
 
 /** Accented capitals appended to STRIP_DRUM for languages written in Latin letters. */
 export const ACCENTS = {
@@ -50,7 +50,7 @@ export const ALPHABETS = {
 
 /** Fixed character pools of the square-cell languages: blank, digits, then the
     characters their dates and words use. */
-const POOLS = {
+export const POOLS = {
   JA: ' 0123456789年月日時分秒曜午前後火水木金土',
   ZH: ' 0123456789年月日时分秒点星期周上下午凌晨中晚夜',
   ZT: ' 0123456789年月日時分秒點星期週上下午凌晨中晚夜',
@@ -172,7 +172,7 @@ export function boardLang() {
 }
 
 /** Whether an English browser locale uses a 24-hour clock (false when unsure). */
-function englishDefault24() {
+export function englishDefault24() {
   try {
     const langs = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language];
     const en = langs.find(l => /^en(-|$)/i.test(String(l || '')));
@@ -185,7 +185,7 @@ function englishDefault24() {
 }
 
 /** The fixed pool of that name; an unknown name is a table error. */
-function poolNamed(name) {
+export function poolNamed(name) {
   if (!Object.prototype.hasOwnProperty.call(POOLS, name)) throw new Error('no pool named ' + name);
   return POOLS[name];
 }

@@ -15,11 +15,6 @@ export const RE_REMINDER = /^(!?) *([01]?[0-9]|2[0-3]):([0-5][0-9]) +(.+)$/s;
 /** A category heading: "##", optional white space, a name that starts with a non-space. */
 const RE_CAT = /^\s*##\s*(\S.*?)\s*$/s;
 
-/** Built-in English lines; also the fallback for a language without a set. */
-const PHRASES_EN = {
-  starter: ['LIFE IS OUR DICTIONARY', 'SIMPLIFY, SIMPLIFY', 'I MUST BE MYSELF', 'TRUST THYSELF', 'I WENT TO THE WOODS'],
-};
-
 /** The order in which a language's built-in lists are read. */
 const PHRASE_LISTS = ['starter', 'classic', 'maxims'];
 
@@ -127,7 +122,7 @@ function parsedRows() {
 /** Board groups: a nameless group (dropped when empty), then one group per
  * heading in text order, each with the board forms of its phrases that are
  * switched on and not empty after cleaning. */
-function customGroups() {
+export function customGroups() {
   const hidden = hiddenSet();
   const rule = cleanRule();
   const groups = [{ name: null, lines: [] }];
@@ -164,7 +159,7 @@ export function liveRows() {
 }
 
 /** The reminders that can ring, in text order: {hour, minute, text, days, line}. */
-function reminders() {
+export function reminders() {
   const hidden = hiddenSet();
   const out = [];
   for (const r of parsedRows()) {
@@ -178,7 +173,7 @@ function reminders() {
 
 /** The list as the editor sees it: every reminder (switched off or not) sorted
  * by time of day, and the phrase groups with headings of one name merged. */
-function listModel() {
+export function listModel() {
   const rems = [];
   const groups = [{ name: null, lines: [] }];
   const byName = new Map();
@@ -204,10 +199,11 @@ export function sortByTime(rems) {
   return rems.slice().sort((a, b) => (a.hour * 60 + a.minute) - (b.hour * 60 + b.minute));
 }
 
-/** The built-in lists of the interface language, or the English ones. */
-function langSets() {
+/** The built-in lists of the interface language, or the English ones (a
+ * language without its own set). */
+export function langSets() {
   const own = Object.prototype.hasOwnProperty.call(PHRASE_SETS, S.lang) ? PHRASE_SETS[S.lang] : null;
-  return own && typeof own === 'object' ? own : PHRASES_EN;
+  return own && typeof own === 'object' ? own : PHRASE_SETS.en;
 }
 
 /** The built-in lines of the language in list order (repeats kept). */

@@ -8,6 +8,7 @@ import P_cs from '../data/phrases/cs.json' with { type: 'json' };
 import P_da from '../data/phrases/da.json' with { type: 'json' };
 import P_de from '../data/phrases/de.json' with { type: 'json' };
 import P_el from '../data/phrases/el.json' with { type: 'json' };
+import P_en from '../data/phrases/en.json' with { type: 'json' };
 import P_es from '../data/phrases/es.json' with { type: 'json' };
 import P_et from '../data/phrases/et.json' with { type: 'json' };
 import P_fi from '../data/phrases/fi.json' with { type: 'json' };
@@ -52,6 +53,7 @@ export const PHRASE_SETS = Object.freeze({
   'da': P_da,
   'de': P_de,
   'el': P_el,
+  'en': P_en,
   'es': P_es,
   'et': P_et,
   'fi': P_fi,

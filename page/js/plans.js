@@ -9,7 +9,7 @@ export const FLIP_MS = 400;       // the last flap of every sequence
 const DECEL_FLAPS = 7;            // flaps over which a riffle slows down
 const DECEL_CURVE = 2.4;
 export const MIN_SPIN = 4;        // fewest flaps of a spin
-const QUIET = "0123456789.,:'-";  // faces a spin shows only one time in ten
+export const QUIET = "0123456789.,:'-";  // faces a spin shows only one time in ten
 const QUIET_SHARE = 0.10;
 
 export const DRUMS = Object.freeze({ num: '0123456789' });

@@ -27,7 +27,7 @@ function rank(name) {
   return i < 0 ? TASK_ORDER.length : i;
 }
 
-/** Starts every registered task's interval, in registration order (once). */
+/** Starts every registered task's interval, in the tasks' order (once). */
 export function startTasks() {
   if (started) return;
   started = true;
@@ -35,6 +35,6 @@ export function startTasks() {
 }
 
 /** The tasks in their order, as [name, period] pairs. */
-function taskList() {
+export function taskList() {
   return tasks.map((t) => [t.name, t.period]);
 }

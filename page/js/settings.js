@@ -204,7 +204,7 @@ function repairSettings(s) {
 }
 
 /** Builds the record: defaults, the carry-over, the stored JSON, repairs. */
-function buildSettings() {
+export function buildSettings() {
   const s = defaultsCopy();
   overlay(s, carriedOver());
   const raw = storageGet(KEY);
@@ -235,7 +235,7 @@ export function save() {
 
 /** Writes only the given fields into the stored record, leaving the others as
  * stored (for callbacks that run while other changes may be unsaved). */
-function saveFields(o) {
+export function saveFields(o) {
   try {
     const raw = window.localStorage.getItem(KEY);
     if (raw === null) { save(); return; }
@@ -248,7 +248,7 @@ function saveFields(o) {
 
 /** Moves the legacy all-reminders mode onto the lines themselves and keeps
  * the reminder day map in its canonical form. */
-function remMigrate() {
+export function remMigrate() {
   if (!isPlainMap(S.remRep)) S.remRep = {};
   if (Object.prototype.hasOwnProperty.call(S, 'reminderMode')) {
     const mode = S.reminderMode;

@@ -6,7 +6,7 @@ import { S } from './settings.js';
 import { TEXT_TABLES } from './text_tables.js';
 
 /** Keys that exist in the English table only. */
-const STRINGS_EN_ONLY = Object.freeze(['themeLibrary.store', 'themeLibrary.storeCollection']);
+export const STRINGS_EN_ONLY = Object.freeze(['themeLibrary.store', 'themeLibrary.storeCollection']);
 
 /** The text tables by language code. English is the reference every other
  * table translates, with the same placeholders and the same leading and
@@ -38,7 +38,7 @@ export function T(key) {
 
 /** s with each {name} replaced by o's value for it; a placeholder without a
  * value (missing, null or undefined) stays as it is. */
-function lfill(s, o) {
+export function lfill(s, o) {
   return String(s).replace(/\{([A-Za-z0-9_]+)\}/g, (whole, name) => {
     const v = textHas(o, name) ? o[name] : undefined;
     return v === undefined || v === null ? whole : String(v);

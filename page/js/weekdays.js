@@ -71,7 +71,7 @@ function weekendRegion() {
 }
 
 /** The weekend days, ascending. */
-function weekendIso() {
+export function weekendIso() {
   if (!weekendIso.days) {
     const r = weekendRegion();
     weekendIso.days = r && WEEKEND_REGION[r] ? WEEKEND_REGION[r].slice() : [6, 7];
@@ -80,7 +80,7 @@ function weekendIso() {
 }
 
 /** The working days, ascending. */
-function workdaysIso() {
+export function workdaysIso() {
   const off = weekendIso();
   return ALL_DAYS.filter((d) => !off.includes(d));
 }
@@ -92,7 +92,7 @@ function dayAfterWeekend() {
 }
 
 /** First and last working day of the week that follows the weekend, e.g. "Mon-Fri". */
-function workdayRange() {
+export function workdayRange() {
   const off = weekendIso();
   const walk = [];
   for (let i = 0, d = dayAfterWeekend(); i < 7; i++, d = (d % 7) + 1) if (!off.includes(d)) walk.push(d);
@@ -113,7 +113,7 @@ function localeWeekStart(tag) {
 }
 
 /** The first day of the week (1-7). */
-function weekStartIso() {
+export function weekStartIso() {
   if (!weekStartIso.day) {
     const tags = [];
     const tz = WEEKEND_TZ[zoneName()];
@@ -127,13 +127,13 @@ function weekStartIso() {
 }
 
 /** The seven days in the order the week is shown. */
-function weekOrder() {
+export function weekOrder() {
   const s = weekStartIso();
   return ALL_DAYS.map((i) => ((s - 1 + i - 1) % 7) + 1);
 }
 
 /** The locale that formats day names for a language, or "" when none is supported. */
-function dayLocale(lang) {
+export function dayLocale(lang) {
   const cache = dayLocale.cache || (dayLocale.cache = new Map());
   if (!cache.has(lang)) {
     let found = '';
@@ -148,7 +148,7 @@ function dayLocale(lang) {
 }
 
 /** The name of ISO day `iso` in the interface language; `how` is "short", "narrow" or "long". */
-function dayName(iso, how) {
+export function dayName(iso, how) {
   const i = Math.min(7, Math.max(1, Math.round(Number(iso)) || 1));
   const form = how === 'narrow' || how === 'long' ? how : 'short';
   const lang = S.lang;
@@ -167,12 +167,12 @@ function dayName(iso, how) {
 }
 
 /** The short name of ISO day `iso`. */
-function dayShort(iso) {
+export function dayShort(iso) {
   return dayName(iso, 'short');
 }
 
 /** The days of a set in week order as short names, joined as a list of the language. */
-function daysSaid(set, row) {
+export function daysSaid(set, row) {
   const days = remDaysNorm(set);
   const list = days === 'once' ? [] : weekOrder().filter((d) => days.includes(d));
   const names = list.map(dayShort);
@@ -203,14 +203,14 @@ export function remDaysOf(raw) {
 }
 
 /** Both are day lists with the same days. */
-function sameDays(a, b) {
+export function sameDays(a, b) {
   const x = remDaysNorm(a);
   const y = remDaysNorm(b);
   return x !== 'once' && y !== 'once' && x.length === y.length && x.every((d, i) => d === y[i]);
 }
 
 /** Two reminders at one time can meet: either is once, or they share a day. */
-function daysMeet(a, b) {
+export function daysMeet(a, b) {
   const x = remDaysNorm(a);
   const y = remDaysNorm(b);
   return x === 'once' || y === 'once' || x.some((d) => y.includes(d));

@@ -64,10 +64,8 @@ test('Devanagari digits only where the board language offers them', async () => 
   const { page } = await env.open({ time: '2026-03-02T09:07:00', stored: { lang: 'hi', indic: true, h24: true, h24Chosen: true } });
   assert.equal(await clockFaces(page), '\u0966\u096f\u0966\u096d');
   assert.equal(await js(page, 'drumOf(D.h[0])'), '\u0966\u0967\u0968');
-  assert.equal(await js(page, 'num("12:30")'), '\u0967\u0968:\u0969\u0966');
   const de = await env.open({ time: '2026-03-02T09:07:00', stored: { lang: 'de', indic: true, h24: true, h24Chosen: true } });
   assert.equal(await clockFaces(de.page), '0907');
-  assert.equal(await js(de.page, 'num("12")'), '12');
 });
 
 test('the clock: six modules, seconds modules fast, hour units paired with hour tens, narrowed tens drums', async () => {

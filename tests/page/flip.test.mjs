@@ -30,45 +30,6 @@ function setDigitIn(page, id, ...args) {
   }, [id, args]);
 }
 
-test('flapMs: a steady riffle that slows over the last seven flaps and ends on 400 ms', async () => {
-  const { page } = await env.open();
-  const rows = [
-    { n: 8, rate: 150, want: [150, 152, 162, 183, 215, 261, 323, 400] },
-    { n: 2, rate: 150, want: [150, 400] },
-    { n: 1, rate: 150, want: [400] },
-    { n: 11, rate: 150, want: [150, 150, 150, 150, 152, 162, 183, 215, 261, 323, 400] },
-    { n: 7, rate: 150, want: [150, 153, 168, 197, 244, 311, 400] },
-  ];
-  for (const r of rows) {
-    const got = await page.evaluate(([n, rate]) => Array.from({ length: n }, (_, i) => flapMs(i, n, rate)), [r.n, r.rate]);
-    assert.deepEqual(got, r.want, `n=${r.n}`);
-  }
-  assert.equal(await page.evaluate(() => [0, 1, 2, 3, 4, 5, 6, 7].reduce((s, i) => s + flapMs(i, 8, 150), 0)), 1846);
-});
-
-test('spinFace never lands on the target or the face before, and lets digits through rarely', async () => {
-  const { page } = await env.open();
-  const r = await page.evaluate(() => {
-    const N = STRIP_DRUM.length;
-    let hitAvoid = 0, quiet = 0;
-    const runs = 4000;
-    for (let k = 0; k < runs; k++) {
-      const j = spinFace(STRIP_DRUM, N, 5, 6);
-      if (j === 5 || j === 6) hitAvoid++;
-      if (QUIET.includes(STRIP_DRUM[j])) quiet++;
-    }
-    // A word drum skips the quiet test: every index but the two is possible.
-    const words = ['', 'A', 'B', 'C'];
-    const seen = new Set();
-    for (let k = 0; k < 400; k++) seen.add(spinFace(words, 4, 0, 1));
-    return { hitAvoid, quietShare: quiet / runs, seen: [...seen].sort() };
-  });
-  // After 8 failed tries the answer is unconditional, so a very rare hit is allowed.
-  assert.ok(r.hitAvoid < 20, `avoided faces hit ${r.hitAvoid} times`);
-  assert.ok(r.quietShare < 0.15, `digits and punctuation share ${r.quietShare}`);
-  assert.deepEqual(r.seen.filter((j) => j >= 2), [2, 3]);
-});
-
 test('setDigit sequences: no-op, laps, fast modules, spins, landing face, cut short', async () => {
   const { page } = await env.open({ stored: { drum: 'num', drumClock: 'num', random: false } });
   await recordFlaps(page);

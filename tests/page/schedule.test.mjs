@@ -79,16 +79,6 @@ test('plans: valid hours only, laps on forced flips, single-flap roll mode', asy
     if (r.unit) assert.deepEqual(plans[1], r.unit, r.name);
     if (r.all) assert.deepEqual(plans, r.all, r.name);
   }
-  const walks = await page.evaluate(() => [
-    clockWalk('0123456789', '3', '3', null, 0),
-    clockWalk('012345', '5', '0', null, 1),
-    clockWalk('0123456789', 'X', '3', null, 0),
-    [hourOk('2', '3'), hourOk('2', '4'), (S.h24 = false, hourOk('0', '0')), hourOk('1', '2'), hourOk('1', '3')],
-  ]);
-  assert.deepEqual(walks[0], ['4', '5', '6', '7', '8', '9', '0', '1', '2', '3']);
-  assert.deepEqual(walks[1], ['0', '1', '2', '3', '4', '5', '0']);
-  assert.deepEqual(walks[2], ['3']);
-  assert.deepEqual(walks[3], [true, false, false, true, false]);
 });
 
 test('seconds on: each second only the seconds units flips; at second 0 the changed modules join one group', async () => {

@@ -29,12 +29,10 @@ before(async () => {
 });
 after(async () => { await env.close(); await watched.close(); });
 
-test('the page loads in a plain browser without an error; hostPost answers false', async () => {
+test('the page loads in a plain browser without an error', async () => {
   const { page, errors } = await env.open({ time: '2026-03-02T09:41:00' });
   await page.clock.runFor(500);
   assert.deepEqual(errors, []);
-  assert.equal(await js(page, 'hostPost({ type: "drag" })'), false);
-  assert.equal(await js(page, 'appPlatform()'), 'browser');
   assert.equal(await clockFaces(page), '0941');
   const csp = await js(page, `document.querySelector('meta[http-equiv="Content-Security-Policy"]').content`);
   assert.match(csp, /connect-src 'self' [^;]*https:\/\/api\.met\.no/);
@@ -45,26 +43,17 @@ test('the page loads in a plain browser without an error; hostPost answers false
   assert.match(csp, /font-src 'self' data: blob:/);
 });
 
-test('under the desktop host: JSON text goes to the "flip" handler, the platform is linux, keep-awake is switched on once', async () => {
+test('under the desktop host keep-awake is switched on once', async () => {
   const init = () => {
     window.TOCKWHEEL_PLATFORM = 'linux';
-    window.posted = [];
-    window.webkit = { messageHandlers: { flip: { postMessage: (m) => window.posted.push(m) } } };
+    window.webkit = { messageHandlers: { flip: { postMessage: () => {} } } };
   };
   const { page, errors } = await env.open({ init, stored: { awake: false, awakeDesk: false } });
   await page.clock.runFor(100);
   assert.deepEqual(errors, []);
-  assert.equal(await js(page, 'appPlatform()'), 'linux');
-  assert.equal(await js(page, 'hostPost({ type: "window-mode", mode: "toggle" })'), true);
-  const posted = await js(page, 'window.posted');
-  assert.equal(typeof posted.at(-1), 'string');
-  assert.deepEqual(JSON.parse(posted.at(-1)), { type: 'window-mode', mode: 'toggle' });
   assert.deepEqual(await js(page, '[S.awake, S.awakeDesk]'), [true, true]);
   // Once switched on, the user's choice stands.
   assert.deepEqual(await js(page, '(S.awake = false, applyAll(), [S.awake, S.awakeDesk])'), [false, true]);
-  // A handler that throws, or a message that cannot be written, is reported as not sent.
-  assert.equal(await js(page, '(window.webkit.messageHandlers.flip.postMessage = () => { throw new Error("gone"); }, hostPost({ type: "drag" }))'), false);
-  assert.equal(await js(page, '(() => { const o = {}; o.o = o; return hostPost(o); })()'), false);
 });
 
 test('start-up order: settings first, listeners before the first applyAll, the loop on the first frame', async () => {

@@ -1,6 +1,6 @@
-// Interface texts and languages in the packed page in Chromium: the text
-// table, T's fallbacks, placeholders, translating the markup, and the
-// language picker with its way back.
+// Interface texts and languages in the packed page in Chromium: translating
+// the markup, and the language picker with its way back. The text tables, T's
+// fallbacks and placeholders are tested without a browser (tests/unit/texts.test.mjs).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js, storedRecord } from './harness.mjs';
@@ -27,93 +27,10 @@ before(async () => {
 });
 after(async () => { await env.close(); });
 
-// Own names and right-to-left flags as the picker's markup lists them.
-const LANGS = [
-  ['en', 'English'], ['zh', '简体中文'], ['yue', '粵語'], ['zh-Hant', '繁體中文'], ['ja', '日本語'], ['ko', '한국어'],
-  ['de', 'Deutsch'], ['it', 'Italiano'], ['hu', 'Magyar'], ['vi', 'Tiếng Việt'], ['id', 'Bahasa Indonesia'],
-  ['sk', 'Slovenčina'], ['sl', 'Slovenščina'], ['ga', 'Gaeilge'], ['hr', 'Hrvatski'], ['cs', 'Čeština'],
-  ['pl', 'Polski'], ['et', 'Eesti'], ['fi', 'Suomi'], ['da', 'Dansk'], ['no', 'Norsk bokmål'], ['sv', 'Svenska'],
-  ['lv', 'Latviešu'], ['lt', 'Lietuvių'], ['mt', 'Malti'], ['nl', 'Nederlands'], ['ta', 'தமிழ்'], ['te', 'తెలుగు'],
-  ['tr', 'Türkçe'], ['ro', 'Română'], ['uk', 'Українська'], ['el', 'Ελληνικά'], ['bg', 'Български'],
-  ['ru', 'Русский'], ['es', 'Español'], ['pt', 'Português'], ['fr', 'Français'], ['ur', 'اردو'], ['ar', 'العربية'],
-  ['he', 'עברית'], ['bn', 'বাংলা'], ['mr', 'मराठी'], ['hi', 'हिन्दी'],
-];
-
 /** Back to English with no way back on offer, as after a fresh start. */
 async function reset() {
   await js(page, `(S.lang = 'en', change(), hideLangBack(), syncLang())`);
 }
-
-test('the table has the 43 languages in picker order, each with every own name and only known keys', async () => {
-  const t = await js(page, `({ codes: Object.keys(STRINGS), pickerCodes: LANG_CODES, rtl: [...RTL].sort(),
-    tables: STRINGS, enOnly: STRINGS_EN_ONLY })`);
-  assert.deepEqual(t.codes, LANGS.map(([c]) => c));
-  assert.deepEqual(t.pickerCodes, t.codes, 'the settings record knows the same languages');
-  assert.deepEqual(t.rtl, ['ar', 'he', 'ur']);
-  const en = t.tables.en;
-  const holes = (s) => (String(s).match(/\{[A-Za-z0-9_]+\}/g) || []).sort();
-  for (const [code, table] of Object.entries(t.tables)) {
-    for (const [c, name] of LANGS) assert.equal(table['lang.opt.' + c], name, `${code}: lang.opt.${c}`);
-    for (const [k, v] of Object.entries(table)) {
-      assert.equal(typeof v, 'string', `${code}: ${k}`);
-      if (code === 'en') continue;
-      assert.ok(Object.hasOwn(en, k), `${code}: ${k} has no English text`);
-      assert.ok(!t.enOnly.includes(k), `${code}: ${k} exists in English only`);
-      assert.deepEqual(holes(v), holes(en[k]), `${code}: ${k} keeps the English placeholders`);
-      assert.equal(v.match(/^\s*/)[0] + '|' + v.match(/\s*$/)[0], en[k].match(/^\s*/)[0] + '|' + en[k].match(/\s*$/)[0],
-        `${code}: ${k} keeps the leading and trailing spaces`);
-    }
-  }
-});
-
-test('T falls back from the language to English to the key; an empty text counts', async () => {
-  const cases = [
-    // [language, key, extra texts put in the tables for the case, expected]
-    ['de', 'reset.ask', {}, 'Reset every setting?'],
-    ['de', 'reset.ask', { de: { 'reset.ask': 'Alles zurücksetzen?' } }, 'Alles zurücksetzen?'],
-    ['de', 'reset.ask', { de: { 'reset.ask': '' } }, ''],
-    ['de', 'no.where', {}, 'no.where'],
-    ['xx', 'reset.lines', {}, ' lines you wrote will be deleted.'],
-    ['en', 'constructor', {}, 'constructor'],
-    ['ar', 'lang.opt.ar', {}, 'العربية'],
-    ['ur', 'rem.missed', {}, '{n} missed'],
-    ['he', 'themeLibrary.store', { en: { 'themeLibrary.store': 'Store' } }, 'Store'],
-  ];
-  for (const [lang, key, extra, want] of cases) {
-    const got = await js(page, `(() => {
-      const [lang, key, extra] = arg;
-      const saved = S.lang;
-      const added = [];
-      for (const [code, texts] of Object.entries(extra)) for (const [k, v] of Object.entries(texts)) {
-        added.push([code, k, Object.hasOwn(STRINGS[code], k), STRINGS[code][k]]);
-        STRINGS[code][k] = v;
-      }
-      S.lang = lang;
-      try { return T(key); } finally {
-        S.lang = saved;
-        for (const [code, k, had, v] of added) { if (had) STRINGS[code][k] = v; else delete STRINGS[code][k]; }
-      }
-    })()`, [lang, key, extra]);
-    assert.equal(got, want, `${lang} ${key}`);
-  }
-});
-
-test('lfill fills named placeholders and leaves unknown or empty ones as they are', async () => {
-  const cases = [
-    ['Deleted “{what}”.', {}, 'Deleted “{what}”.'],
-    ['Deleted “{what}”.', { what: 'TEA' }, 'Deleted “TEA”.'],
-    ['Deleted “{what}”.', { what: null }, 'Deleted “{what}”.'],
-    ['Deleted “{what}”.', null, 'Deleted “{what}”.'],
-    ['{n} missed', { n: 0 }, '0 missed'],
-    ['{n} of {n}, {time}', { n: 3 }, '3 of 3, {time}'],
-    ['At {time} on {days}: {words}', { time: '07:30', days: 'Mon', words: 'WAKE UP' }, 'At 07:30 on Mon: WAKE UP'],
-    ['{a_1}{B2}', { a_1: 'x', B2: 'y' }, 'xy'],
-    ['{not one} {} {toString}', { toString: 'no' }, '{not one} {} no'],
-    ['{constructor}', {}, '{constructor}'],
-    ['{code}', { code: '$&$1' }, '$&$1'],
-  ];
-  for (const [s, o, want] of cases) assert.equal(await js(page, 'lfill(arg[0], arg[1])', [s, o]), want, s);
-});
 
 test('applyLang sets direction and language where each belongs and translates every marked text', async () => {
   await js(page, `document.querySelector('[data-k]').findText = 'cached words'`);

@@ -1,27 +1,21 @@
-// Display order of mixed-direction lines in the packed page in Chromium:
-// Hebrew, Arabic and Urdu with Latin words and numbers, per character and per
-// word, the bracket rules, and the reference cases of Unicode's
-// BidiCharacterTest.txt that fall within a single line without explicit
-// embeddings (tests/page/data/bidi_cases.json, made by tools/gen_bidi_cases.mjs).
-import { test, before, after } from 'node:test';
+// Display order of mixed-direction lines without a browser: Hebrew, Arabic
+// and Urdu with Latin words and numbers, per character and per word, the
+// bracket rules, and the reference cases of Unicode's BidiCharacterTest.txt
+// that fall within a single line without explicit embeddings
+// (tests/page/data/bidi_cases.json, made by tools/gen_bidi_cases.mjs).
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { startPage, js } from './harness.mjs';
+import { bidiClass, bidiLevels, bidiReorder, bidiVisual, bidiWords, lineRTL } from '../../page/js/bidi.js';
 import { unicodeBidiClasses, FOLD } from '../../tools/gen_bidi_classes.mjs';
+import { loadSettings } from './fakes.mjs';
 
-const CASES = JSON.parse(readFileSync(new URL('./data/bidi_cases.json', import.meta.url), 'utf8'));
+const CASES = JSON.parse(readFileSync(new URL('../page/data/bidi_cases.json', import.meta.url), 'utf8'));
 
-let env;
-let page;
-before(async () => {
-  env = await startPage();
-  ({ page } = await env.open({ pause: false }));
-});
-after(async () => { await env.close(); });
-
-test('the reference cases give the same levels, order and paragraph direction', async () => {
+test('the reference cases give the same levels, order and paragraph direction', () => {
   assert.ok(CASES.length > 500, 'the sample is there');
-  const bad = await js(page, `arg.map(([cps, dir, par, lev, ord]) => {
+  loadSettings({});
+  const bad = CASES.map(([cps, dir, par, lev, ord]) => {
     const text = String.fromCharCode(...cps.split(' ').map((h) => parseInt(h, 16)));
     const rtl = dir === '2' ? lineRTL(text) : dir === '1';
     const levels = bidiLevels(text, rtl);
@@ -30,11 +24,11 @@ test('the reference cases give the same levels, order and paragraph direction', 
     const order = bidiReorder(levels).filter((i) => want[i] !== 'x').join(' ');
     const ok = got === lev && order === ord && String(rtl ? 1 : 0) === par;
     return ok ? null : cps + ' dir ' + dir + ': levels ' + got + ' (want ' + lev + '), order ' + order + ' (want ' + ord + ')';
-  }).filter(Boolean)`, CASES);
+  }).filter(Boolean);
   assert.deepEqual(bad.slice(0, 5), [], `${bad.length} of ${CASES.length} cases differ`);
 });
 
-test('letter layout: mixed lines come out in display order, numbers and Latin words kept in order', async () => {
+test('letter layout: mixed lines come out in display order, numbers and Latin words kept in order', () => {
   // [what, text, right-to-left line, display order]
   const cases = [
     ['Hebrew word and a year, right to left', 'שלום 2025', true, '2025 םולש'],
@@ -54,11 +48,11 @@ test('letter layout: mixed lines come out in display order, numbers and Latin wo
     ['a Latin line in a right-to-left board keeps its order', 'TRUST THYSELF', true, 'TRUST THYSELF'],
     ['a Hebrew date line', 'יום ראשון, 1 בינואר', true, 'ראוניב 1 ,ןושאר םוי'],
   ];
-  const got = await js(page, `arg.map(([, text, rtl]) => bidiVisual(text, rtl))`, cases);
+  const got = cases.map(([, text, rtl]) => bidiVisual(text, rtl));
   cases.forEach(([what, , , want], i) => assert.equal(got[i], want, what));
 });
 
-test('word layout: whole words in display order for Urdu and Arabic lines', async () => {
+test('word layout: whole words in display order for Urdu and Arabic lines', () => {
   const cases = [
     ['Urdu words and a year', ['یہ', 'سال', '2025', 'ہے'], true, ['ہے', '2025', 'سال', 'یہ']],
     ['Arabic date line', ['الأحد،', '1', 'يناير'], true, ['يناير', '1', 'الأحد،']],
@@ -68,23 +62,23 @@ test('word layout: whole words in display order for Urdu and Arabic lines', asyn
     ['a single word', ['سلام'], true, ['سلام']],
     ['no words', [], true, []],
   ];
-  const got = await js(page, `arg.map(([, words, rtl]) => bidiWords(words, rtl))`, cases);
+  const got = cases.map(([, words, rtl]) => bidiWords(words, rtl));
   cases.forEach(([what, , , want], i) => assert.deepEqual(got[i], want, what));
 });
 
-test('a 64th pending opening bracket stops pairing; pairs found before keep their direction', async () => {
+test('a 64th pending opening bracket stops pairing; pairs found before keep their direction', () => {
   // In a left-to-right line, "א(ב)A" pairs its brackets and makes the closing
   // one right-to-left (an isolated neutral between ב and A would be L). After
   // the run of openings, "ב)A" only pairs while fewer than 64 are pending.
-  const r = await js(page, `arg.map((n) => {
+  const r = [62, 63, 64, 70].map((n) => {
     const text = 'א(ב)A' + 'ב' + '('.repeat(n) + 'ב)A';
     const levels = bidiLevels(text, false);
     return [levels[3], levels[text.length - 2]];
-  })`, [62, 63, 64, 70]);
+  });
   assert.deepEqual(r, [[1, 1], [1, 1], [1, 0], [1, 0]]);
 });
 
-test('bidiReorder reverses runs from the highest level down to the lowest odd one', async () => {
+test('bidiReorder reverses runs from the highest level down to the lowest odd one', () => {
   const cases = [
     [[0, 0, 0], [0, 1, 2]],
     [[0, 1, 1, 0], [0, 2, 1, 3]],
@@ -92,10 +86,10 @@ test('bidiReorder reverses runs from the highest level down to the lowest odd on
     [[0, 2, 2, 1, 0], [0, 3, 1, 2, 4]],
     [[], []],
   ];
-  for (const [levels, want] of cases) assert.deepEqual(await js(page, 'bidiReorder(arg)', levels), want, JSON.stringify(levels));
+  for (const [levels, want] of cases) assert.deepEqual(bidiReorder(levels), want, JSON.stringify(levels));
 });
 
-test('lineRTL: the first strong letter decides, else the board language', async () => {
+test('lineRTL: the first strong letter decides, else the board language', () => {
   const cases = [
     ['123 שלום', 'en', true],
     ['ABC שלום', 'he', false],
@@ -105,12 +99,14 @@ test('lineRTL: the first strong letter decides, else the board language', async 
     ['(!)', 'ar', true],
     ['', 'de', false],
   ];
-  const got = await js(page, `(() => { const saved = S.lang;
-    try { return arg.map(([text, lang]) => { S.lang = lang; return lineRTL(text); }); } finally { S.lang = saved; } })()`, cases);
-  cases.forEach(([text, lang, want], i) => assert.equal(got[i], want, `${text} in ${lang}`));
+  const S = loadSettings({});
+  for (const [text, lang, want] of cases) {
+    S.lang = lang;
+    assert.equal(lineRTL(text), want, `${text} in ${lang}`);
+  }
 });
 
-test('classes of the characters the page shows', async () => {
+test('classes of the characters the page shows', () => {
   const cases = [
     ['A', 'L'], ['ß', 'L'], ['Ж', 'L'], ['中', 'L'], ['한', 'L'], ['क', 'L'], ['\uD83D', 'L'],
     ['א', 'R'], ['\u200F', 'R'], ['ب', 'A'], ['ے', 'A'], ['\uFEFB', 'A'],
@@ -123,14 +119,15 @@ test('classes of the characters the page shows', async () => {
     ['!', 'O'], ['?', 'O'], ['(', 'O'], ['«', 'O'], ['\u00D7', 'O'],
     ['\u061F', 'A'], // the Arabic question mark counts as an Arabic letter
   ];
-  const got = await js(page, `arg.map(([c]) => bidiClass(c, 0))`, cases);
+  const got = cases.map(([c]) => bidiClass(c, 0));
   cases.forEach(([c, want], i) => assert.equal(got[i], want, `U+${c.charCodeAt(0).toString(16).toUpperCase()}`));
 });
 
-test('the class table in the page agrees with the Unicode data for every code unit', async () => {
+test('the class table in the page agrees with the Unicode data for every code unit', () => {
   const uni = unicodeBidiClasses();
   const want = uni.map((c) => FOLD[c]).join('');
-  const got = await js(page, `(() => { let s = ''; for (let c = 0; c < 0x10000; c++) s += bidiClass(String.fromCharCode(c), 0); return s; })()`);
+  let got = '';
+  for (let c = 0; c < 0x10000; c++) got += bidiClass(String.fromCharCode(c), 0);
   assert.equal(got.length, want.length);
   const differ = [];
   for (let c = 0; c < want.length && differ.length < 5; c++) {

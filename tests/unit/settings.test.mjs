@@ -1,0 +1,189 @@
+// The settings record without a browser: defaults, carry-over from older
+// stored versions, repairs of stored values, saving, a storage that fails,
+// and the migration of the legacy reminder mode.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { DEFAULTS, buildSettings, remMigrate, save, saveFields } from '../../page/js/settings.js';
+import * as settings from '../../page/js/settings.js';
+import { KEY, loadSettings, useNavigator, useStorage } from './fakes.mjs';
+
+test('defaults: 64 fields in order, frozen, and the record holds them when nothing is stored', () => {
+  assert.equal(settings.S, null, 'nothing exists before the start-up builds it');
+  const keys = Object.keys(DEFAULTS);
+  assert.equal(keys.length, 64);
+  assert.deepEqual(keys.slice(0, 4), ['lang', 'seen', 'theme', 'favs']);
+  assert.deepEqual(keys.slice(-3), ['ripple', 'sound', 'volume']);
+  assert.ok(Object.isFrozen(DEFAULTS) && Object.isFrozen(DEFAULTS.favs));
+  const S = loadSettings({});
+  const want = { lang: 'en', theme: 'classic', colon: 'gap', bright: 100, timerMin: 25, stripEvery: 30, boardEvery: 300, boardHold: 20,
+    boardSize: 15, rollMs: 55, riffleMs: 52, flipAll: 'hour', drum: 'num', drumClock: 'num', ripple: 'ltr', volume: 35,
+    stats: true, random: true, sound: false, night: true, protect: true, idle: true };
+  for (const [k, v] of Object.entries(want)) assert.deepEqual(S[k], v, k);
+  // Undecided phrase groups are filled from the older phrase source ("built": everything on).
+  assert.equal(DEFAULTS.phraseOff, null);
+  assert.deepEqual(S.phraseOff, []);
+  assert.deepEqual(Object.keys(S), keys, 'every field, nothing more');
+});
+
+test('the default language follows navigator.language', async () => {
+  // DEFAULTS are made when the module loads: a fresh copy of the module sees the navigator set here.
+  for (const [tag, code] of [['de-DE', 'de'], ['zh-TW', 'zh-Hant'], ['xx-YY', 'en']]) {
+    useNavigator({ language: tag });
+    try {
+      const fresh = await import(`../../page/js/settings.js?navigator=${tag}`);
+      assert.equal(fresh.DEFAULTS.lang, code, tag);
+    } finally {
+      useNavigator(undefined);
+    }
+  }
+  const throwing = {};
+  Object.defineProperty(throwing, 'language', { get() { throw new Error('no language'); } });
+  useNavigator(throwing);
+  try {
+    assert.equal((await import('../../page/js/settings.js?navigator=throws')).DEFAULTS.lang, 'en');
+  } finally {
+    useNavigator(undefined);
+  }
+});
+
+test('carry-over: the newest record below 32 gives its kept fields, and h24 only when chosen', () => {
+  const v31 = { custom: 'HELLO', theme: 'amber', h24: false, h24Chosen: true, seconds: true, stats: false, favs: ['green'] };
+  useStorage({ 'slatedeck.v30': { custom: 'OLD' }, 'slatedeck.v31': v31, 'slatedeck.v33': { custom: 'NEWER' }, 'slatedeck.vx': '{}' });
+  const s = buildSettings();
+  assert.equal(s.custom, 'HELLO');
+  assert.equal(s.theme, 'amber');
+  assert.equal(s.h24, false);
+  assert.equal(s.h24Chosen, true);
+  assert.equal(s.stats, false);
+  assert.deepEqual(s.favs, ['green']);
+  assert.equal(s.seconds, false, 'a field outside the carried list keeps its default');
+
+  useStorage({ 'slatedeck.v31': { h24: false, h24Chosen: false } });
+  assert.equal(buildSettings().h24, true);
+
+  // A record under the current key wins and nothing is carried over.
+  useStorage({ 'slatedeck.v31': { custom: 'OLD', theme: 'green' }, [KEY]: { theme: 'paper' } });
+  const current = buildSettings();
+  assert.equal(current.custom, '');
+  assert.equal(current.theme, 'paper');
+
+  // An unreadable old record carries nothing and breaks nothing.
+  const storage = useStorage({ 'slatedeck.v29': 'not json' });
+  assert.equal(buildSettings().custom, '');
+  // Old records are read, never written or deleted.
+  assert.deepEqual(storage.dump(), { 'slatedeck.v29': 'not json' });
+});
+
+test('stored values are repaired; nothing else the user stored is thrown away', () => {
+  const rows = [
+    { name: 'not JSON', stored: '{"theme":', check: { theme: 'classic', custom: '' } },
+    { name: 'a list', stored: '[1,2,3]', check: { theme: 'classic' }, absent: ['0'] },
+    { name: 'a number', stored: '5', check: { bright: 100 } },
+    { name: 'null', stored: 'null', check: { theme: 'classic' } },
+    { name: 'lists that are not lists', stored: { hidden: 'X', rested: 5, linkSkip: { a: 1 } }, check: { hidden: [], rested: [], linkSkip: [] } },
+    { name: 'wrong types', stored: { seconds: 'yes', h24: 0, bright: '80', theme: 7, custom: ['A'] },
+      check: { seconds: false, h24: true, bright: 100, theme: 'classic', custom: '' } },
+    { name: 'out of range', stored: { bright: 7, volume: 103, timerMin: 0, colon: 'dots', stripEvery: 45, pages: 'both', favAt: -5 },
+      check: { bright: 20, volume: 100, timerMin: 1, colon: 'gap', stripEvery: 30, pages: 'auto', favAt: 0 } },
+    { name: 'steps', stored: { bright: 83, volume: 12, timerMin: 12.4 }, check: { bright: 85, volume: 10, timerMin: 12 } },
+    { name: 'not a number', stored: '{"bright":1e999,"riffleMs":-3}', check: { bright: 100, riffleMs: 52 } },
+    { name: 'unknown language', stored: { lang: 'tlh' }, check: { lang: 'en' } },
+    { name: 'legacy values that are mapped later stay', stored: { boardSize: 18, drum: 'single', drumClock: 'full', flipAll: 'sometimes' },
+      check: { boardSize: 18, drum: 'single', drumClock: 'full', flipAll: 'sometimes' } },
+    { name: 'the user keeps everything valid and every unknown field', stored: { custom: 'A\nB', theme: 'pack:mine', remOnce: { x: '2026-01-01' },
+      notifyAsked: true, future: { n: 1 }, favs: ['paper', 3, 'pack:x'], phraseOff: ['@built'], remDays: { '07:30 X': [1, 2] } },
+      check: { custom: 'A\nB', theme: 'pack:mine', remOnce: { x: '2026-01-01' }, notifyAsked: true, future: { n: 1 }, favs: ['paper', 'pack:x'],
+        phraseOff: ['@built'], remDays: { '07:30 X': [1, 2] } } },
+    { name: 'a "__proto__" field stays a field', stored: '{"__proto__":{"polluted":true},"theme":"green"}', check: { theme: 'green' }, noPollution: true },
+  ];
+  for (const r of rows) {
+    useStorage({ [KEY]: r.stored });
+    const s = buildSettings();
+    for (const [k, v] of Object.entries(r.check)) assert.deepEqual(s[k], v, `${r.name}: ${k}`);
+    for (const k of r.absent || []) assert.equal(k in s, false, `${r.name}: ${k}`);
+    if (r.noPollution) {
+      assert.equal(Object.getPrototypeOf(s), Object.prototype, `${r.name}: the prototype is untouched`);
+      assert.deepEqual([s.polluted, ({}).polluted], [undefined, undefined], r.name);
+    }
+  }
+});
+
+test('the record built at start-up is repaired and migrated once', () => {
+  const S = loadSettings({ [KEY]: { drum: 'single', bright: 7, phraseSet: 'mine', remDays: { '07:30 X': [7, 1, 1] } } });
+  assert.equal(settings.S, S);
+  assert.deepEqual([S.drum, S.drumClock], ['num', 'single'], 'the legacy roll mode is mapped');
+  assert.equal(S.bright, 20);
+  assert.deepEqual(S.phraseOff, ['@built'], 'the older phrase source becomes the groups that are off');
+  assert.deepEqual(S.remDays, { '07:30 X': [1, 7] });
+});
+
+test('save and saveFields write the record; storage failures are ignored', () => {
+  const S = loadSettings({ [KEY]: { theme: 'green', custom: 'MINE' } });
+  const ls = window.localStorage;
+  // saveFields merges only the given fields into what is stored.
+  S.theme = 'paper';
+  saveFields({ updAt: 123, updSeen: '1.2.3' });
+  const merged = JSON.parse(ls.getItem(KEY));
+  assert.equal(merged.theme, 'green', 'unsaved changes stay unsaved');
+  assert.equal(merged.custom, 'MINE');
+  assert.equal(merged.updAt, 123);
+  assert.equal(merged.updSeen, '1.2.3');
+  // With nothing stored it writes the whole record.
+  ls.removeItem(KEY);
+  saveFields({ updAt: 5 });
+  const whole = JSON.parse(ls.getItem(KEY));
+  assert.equal(whole.theme, 'paper');
+  assert.ok(Object.keys(whole).length >= 64);
+  // A stored text that is not an object is left alone.
+  for (const text of ['[1]', 'garbage']) {
+    ls.setItem(KEY, text);
+    saveFields({ updAt: 9 });
+    assert.equal(ls.getItem(KEY), text);
+  }
+  // A full or disabled storage throws; nothing escapes.
+  const set = ls.setItem;
+  ls.setItem = () => { throw new Error('QuotaExceededError'); };
+  try {
+    assert.doesNotThrow(() => { save(); saveFields({ updAt: 1 }); });
+  } finally {
+    ls.setItem = set;
+  }
+  save();
+  assert.deepEqual(JSON.parse(ls.getItem(KEY)), JSON.parse(JSON.stringify(S)));
+  assert.equal(JSON.parse(ls.getItem(KEY)).theme, 'paper');
+});
+
+test('a storage that cannot even be reached gives the defaults, and saving is quietly skipped', () => {
+  globalThis.window = {};
+  Object.defineProperty(window, 'localStorage', { get() { throw new Error('SecurityError'); } });
+  settings.initSettings();
+  assert.equal(settings.S.theme, 'classic');
+  assert.equal(settings.S.flipAll, 'hour');
+  assert.doesNotThrow(() => { save(); saveFields({ updAt: 1 }); });
+});
+
+test('legacy reminder mode moves onto the lines; day lists are normalised', () => {
+  const S = loadSettings({});
+  S.custom = '07:30 WAKE UP\n!08:00 ALREADY\nA PHRASE\n  9:05 TEA';
+  S.remDays = { '07:30 WAKE UP': [1, 2], '9:05 TEA': [7, 1, 1, 9] };
+  S.hidden = ['9:05 TEA', 'A PHRASE'];
+  S.reminderMode = 'sticky';
+  remMigrate();
+  assert.equal(S.custom, '!07:30 WAKE UP\n!08:00 ALREADY\nA PHRASE\n!9:05 TEA');
+  assert.equal('reminderMode' in S, false);
+  assert.deepEqual(Object.keys(S.remDays).sort(), ['!07:30 WAKE UP', '!9:05 TEA']);
+  assert.deepEqual(S.hidden, ['!9:05 TEA', 'A PHRASE']);
+
+  S.custom = '07:30 WAKE UP\nA PHRASE';
+  S.remDays = {};
+  S.remRep = 'junk';
+  S.reminderMode = 'once';
+  remMigrate();
+  assert.deepEqual(S.remRep, { '07:30 WAKE UP': 'once' });
+  assert.equal(S.custom, '07:30 WAKE UP\nA PHRASE');
+
+  // Every day is the same as no entry; days are sorted, repeated and unknown days dropped.
+  S.remDays = { a: [7, 1, 1, 9], b: [1, 2, 3, 4, 5, 6, 7], c: 'once', d: 'nonsense' };
+  remMigrate();
+  assert.deepEqual(S.remDays, { a: [1, 7], c: 'once' });
+});
