@@ -180,7 +180,14 @@ TEST_F(KeepAwakeTest, HoldsOneInhibitionAndReleasesItAsCommanded) {
 }
 
 TEST_F(KeepAwakeTest, HangingPortalDelaysOnlyTheWorkerAndTimesOutToTheScreenSaver) {
-  ASSERT_TRUE(bus_->start_mock("portal_mock.py", R"({"mode": "hang", "delay": 8})", kPortal))
+  // The stand-in notes the call in a file as it arrives and answers only after an hour, far
+  // beyond this test's time limit: a worker that ends has given up on the answer.
+  constexpr int kAnswerAfterSeconds = 3600;
+  const std::string called = bus_->dir() + "/portal-called";
+  ASSERT_TRUE(bus_->start_mock("portal_mock.py",
+                               "{\"mode\": \"hang\", \"delay\": " + std::to_string(kAnswerAfterSeconds) +
+                                   ", \"mark\": \"" + called + "\"}",
+                               kPortal))
       << bus_->error();
   start_saver("ok", 555);
   if (HasFatalFailure()) return;
@@ -189,17 +196,19 @@ TEST_F(KeepAwakeTest, HangingPortalDelaysOnlyTheWorkerAndTimesOutToTheScreenSave
   const gint64 start = g_get_monotonic_time();
   std::thread worker(run_keep_awake, std::move(channel.receiver));
   EXPECT_TRUE(channel.sender.send(Cmd::KeepAwake));
-  g_usleep(100 * 1000);  // let the worker get stuck in the portal call
-  const gint64 before_sends = g_get_monotonic_time();
+  EXPECT_TRUE(wait_until([&] { return g_file_test(called.c_str(), G_FILE_TEST_EXISTS); }))
+      << "the worker never called the portal";
+  // The worker is stuck in the portal call. A send never waits for it: both return while the
+  // worker has not yet given up and turned to the ScreenSaver (which it does 3 s after its call).
   EXPECT_TRUE(channel.sender.send(Cmd::Release));
   EXPECT_TRUE(channel.sender.send(Cmd::Stop));
-  EXPECT_LT(g_get_monotonic_time() - before_sends, 500 * 1000) << "a send never waits";
+  EXPECT_EQ(saver_calls("Inhibit").size(), 0u) << "a send waited for the worker";
   worker.join();
   const gint64 took_ms = (g_get_monotonic_time() - start) / 1000;
 
-  // The portal call gives up after 3000 ms, well before the stand-in's 8 s answer.
+  // The portal call gives up after 3000 ms, long before the stand-in's answer.
   EXPECT_GE(took_ms, 2900);
-  EXPECT_LT(took_ms, 7000);
+  EXPECT_LT(took_ms, kAnswerAfterSeconds * 1000);
   EXPECT_EQ(saver_calls("Inhibit").size(), 1u);
   ASSERT_EQ(saver_calls("UnInhibit").size(), 1u);
   EXPECT_EQ(saver_calls("UnInhibit")[0].args, "[<uint32 555>]");
@@ -222,10 +231,10 @@ TEST_F(KeepAwakeTest, StartedWorkerFollowsSetAwakeAndTheExitPathStopsIt) {
   EXPECT_EQ(portal_inhibits().size(), 1u);
   EXPECT_EQ(closes(1), 1u);
 
-  // Nothing listens any more, and nothing breaks.
+  // Nothing listens any more, and nothing breaks. (The worker has ended, so no call can still
+  // be on its way.)
   set_awake(Cmd::KeepAwake);
   set_awake(Cmd::Release);
-  g_usleep(200 * 1000);
   EXPECT_EQ(portal_inhibits().size(), 1u);
   EXPECT_EQ(closes(1), 1u);
 }

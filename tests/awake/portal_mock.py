@@ -5,7 +5,8 @@ Parameters (JSON): "mode" is one of
   "error"    Inhibit fails with a D-Bus error;
   "no-path"  Inhibit answers with a number instead of a request path;
   "bad-path" Inhibit answers with a string that is not an object path;
-  "hang"     Inhibit answers only after "delay" seconds (default 5).
+  "hang"     Inhibit answers only after "delay" seconds (default 5); when "mark" names a file,
+             that file is made as soon as the call arrives.
 Request objects live at REQUEST_PREFIX + "t1", "t2", ... in the order they were made.
 '''
 
@@ -25,6 +26,7 @@ REQUEST_PREFIX = '/org/freedesktop/portal/desktop/request/1_1/t'
 def load(mock, parameters):
     mode = (parameters or {}).get('mode', 'ok')
     delay = float((parameters or {}).get('delay', 5))
+    mark = (parameters or {}).get('mark')
     mock.request_count = 0
 
     def inhibit_ok(self, _window, _flags, _options):
@@ -38,6 +40,9 @@ def load(mock, parameters):
                                             name='org.freedesktop.portal.Error.NotAllowed')
 
     def inhibit_hang(_self, _window, _flags, _options):
+        if mark:
+            with open(mark, 'w'):
+                pass
         time.sleep(delay)
         return dbus.ObjectPath(REQUEST_PREFIX + 'late')
 

@@ -10,6 +10,10 @@ namespace tw::test {
 
 namespace {
 
+// How long the test's own calls to the bus and the stand-ins may take: a busy Python stand-in
+// answers late, and a call that gives up early would read as "no such name" or "no calls".
+constexpr int kCallTimeoutMs = 60000;
+
 // A session bus that activates nothing: a missing service must stay missing, whatever desktop
 // services happen to be installed on the machine.
 constexpr const char* kConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -113,7 +117,7 @@ bool PrivateBus::name_has_owner(const char* bus_name) {
   g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       observer_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "NameHasOwner", g_variant_new("(s)", bus_name), G_VARIANT_TYPE("(b)"),
-      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
+      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
   gboolean owned = FALSE;
   if (reply) g_variant_get(reply, "(b)", &owned);
   return owned;
@@ -167,7 +171,7 @@ std::vector<RecordedCall> PrivateBus::calls(const char* bus_name, const char* ob
   if (!observer_) return found;
   g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       observer_, bus_name, object_path, "org.freedesktop.DBus.Mock", "GetCalls", nullptr,
-      G_VARIANT_TYPE("(a(tsav))"), G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
+      G_VARIANT_TYPE("(a(tsav))"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
   if (!reply) return found;
   g_autoptr(GVariant) list = g_variant_get_child_value(reply, 0);
   GVariantIter iter;

@@ -35,7 +35,8 @@ class PrivateBus {
   bool start_mock(const std::string& template_file, const std::string& parameters_json,
                   const char* bus_name);
 
-  // The calls recorded on the object; empty when it (or its service) does not exist.
+  // The calls recorded on the object; empty when it (or its service) does not exist (or does
+  // not answer within a minute).
   std::vector<RecordedCall> calls(const char* bus_name, const char* object_path);
   std::vector<RecordedCall> calls(const char* bus_name, const char* object_path,
                                   const char* method);
@@ -54,9 +55,11 @@ class PrivateBus {
   GDBusConnection* observer_ = nullptr;
 };
 
-// Waits until `done` holds, checking every 20 ms for at most `timeout_ms`.
+// Waits until `done` holds, checking every 20 ms for at most `timeout_ms`. The default is
+// generous: a busy machine is slow to start and answer Python stand-ins, and the wait ends as
+// soon as `done` holds.
 template <class Pred>
-bool wait_until(Pred done, int timeout_ms = 10000) {
+bool wait_until(Pred done, int timeout_ms = 60000) {
   const gint64 end = g_get_monotonic_time() + gint64{timeout_ms} * 1000;
   while (!done()) {
     if (g_get_monotonic_time() > end) return false;

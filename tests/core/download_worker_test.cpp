@@ -36,12 +36,16 @@ TEST(DownloadWorker, PostsOneResultAtIdlePriority) {
     SCOPED_TRACE(id);
     g_delivered.clear();
     g_loop = g_main_loop_new(nullptr, FALSE);
-    guint guard = g_timeout_add_seconds(20, [](gpointer) { return g_main_loop_quit(g_loop), G_SOURCE_REMOVE; }, nullptr);
-    std::thread(download_thread_entry, id).detach();
+    // Only ends a test whose result never comes.
+    guint guard = g_timeout_add_seconds(300, [](gpointer) { return g_main_loop_quit(g_loop), G_SOURCE_REMOVE; }, nullptr);
+    // The loop runs (and so owns the main context) while the worker hands its result over, as
+    // the host's does.
+    std::thread worker(download_thread_entry, id);
     g_main_loop_run(g_loop);
-    // Anything more would arrive within this extra turn of the loop.
-    g_timeout_add(200, [](gpointer) { return g_main_loop_quit(g_loop), G_SOURCE_REMOVE; }, nullptr);
-    g_main_loop_run(g_loop);
+    // Once the worker has ended, anything more it handed over is waiting on the main context.
+    worker.join();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
     g_source_remove(guard);
     g_main_loop_unref(g_loop);
 

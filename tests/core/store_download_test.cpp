@@ -45,6 +45,13 @@ std::string signed_body_of_size(const TestSigner& signer, std::string_view id, s
   }
 }
 
+// The test store's limits (see StoreDownloadTest::config).
+constexpr std::chrono::milliseconds kConnectLimit{60000};
+constexpr std::chrono::milliseconds kOverallLimit{120000};
+// Longer than the overall limit: a client that waited for the end of such a connection would
+// run out of time instead of finishing.
+constexpr double kLingerSeconds = 2.0 * kOverallLimit.count() / 1000;
+
 // A port on 127.0.0.1 where nothing listens.
 int closed_port() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -77,8 +84,10 @@ class StoreDownloadTest : public ::testing::Test {
     c.ca_bundle = store_->ca_bundle();
     c.downloads_folder = downloads_.path() + "/store/downloads";
     c.keys = signer_->table();
-    c.connect_limit = std::chrono::milliseconds(3000);
-    c.overall_limit = std::chrono::milliseconds(10000);
+    // Far above what a busy machine needs for a loopback handshake and a 16 MiB body, so
+    // that only the stalled answers below ever run into a limit.
+    c.connect_limit = kConnectLimit;
+    c.overall_limit = kOverallLimit;
     return c;
   }
   std::string saved_path(std::string_view id) const {
@@ -158,7 +167,7 @@ TEST_F(StoreDownloadTest, OutcomesInTheOrderOfTheChecks) {
       {"declared length ends the body on a kept-open connection", "keep",
        fallback(Answer{.body = signed_ok("keep"),
                        .head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(signed_ok("keep").size()),
-                       .linger = 60}),
+                       .linger = kLingerSeconds}),
        pack_json("keep")},
       {"declared -1 ignored", "neg",
        fallback(Answer{.body = signed_ok("neg"), .head = "HTTP/1.1 200 OK\r\nContent-Length: -1\r\nConnection: close"}),
@@ -175,8 +184,10 @@ TEST_F(StoreDownloadTest, OutcomesInTheOrderOfTheChecks) {
        chunked_payload},
       {"body cut short", "short",
        fallback(Answer{.body = std::string(50, 'x'), .head = "HTTP/1.1 200 OK\r\nContent-Length: 100"}), kNoAnswer},
+      // The store holds a stalled answer for 120 s; the limit lies far below that, and far above
+      // what a busy machine needs to reach the store and send the request.
       {"stalled body", "stall", fallback(Answer{.body = signed_ok("stall"), .stall = 10}), kNoAnswer, 1, 1,
-       [](StoreConfig& c) { c.overall_limit = std::chrono::milliseconds(1500); }},
+       [](StoreConfig& c) { c.overall_limit = std::chrono::milliseconds(15000); }},
       {"body of the largest size passes the size checks", "big16", fallback(Answer{.body = max_body_wrong_id}),
        kNotAsked},
       {"body one byte larger", "big17",

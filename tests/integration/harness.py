@@ -37,11 +37,14 @@ OUTPUT = ROOT / 'test-output'
 AWAKE_MOCKS = ROOT / 'tests' / 'awake'
 PYTHON = '/usr/bin/python3'
 
-# The machine may be busy: a page load can take many seconds. Waits are generous and end as
-# soon as what they wait for has happened.
+# The machine may be busy (a load average of 20 on 8 cores, the host built with sanitizers): a
+# page load can take minutes and any step many seconds. Waits are generous and end as soon as
+# what they wait for has happened; only a host that never gets there runs into them.
 SLOW = float(os.environ.get('TOCKWHEEL_TEST_TIME_SCALE', '1'))
-READY_TIMEOUT = 240 * SLOW
-STEP_TIMEOUT = 60 * SLOW
+READY_TIMEOUT = 300 * SLOW
+STEP_TIMEOUT = 120 * SLOW
+# D-Bus calls of the tests to the stand-ins (milliseconds): a busy Python stand-in answers late.
+BUS_CALL_TIMEOUT_MS = int(STEP_TIMEOUT * 1000)
 
 SCREEN = '-screen 0 1280x800x24'
 SCREEN_SIZE = (1280, 800)
@@ -82,6 +85,29 @@ def _gi():
         warnings.simplefilter('ignore', ImportWarning)  # PyGObject's importer is old-style
         from gi.repository import Gio, GLib
     return Gio, GLib
+
+
+def reports(lines):
+    '''The host's report lines among `lines`, without the answers to scripts and without "zoom"
+    reports: the host applies the zoom on a timer after every map and page load, so a zoom
+    report can fall between any two others.'''
+    return [t for t in lines if not t.startswith(('result ', 'error ', 'zoom '))]
+
+
+def web_processes(pgid):
+    '''The WebKit web processes in the process group `pgid` (a host's own group).'''
+    found = []
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path('/proc', entry, 'stat').read_text()
+            comm = Path('/proc', entry, 'comm').read_text().strip()
+        except OSError:
+            continue
+        if int(stat[stat.rindex(')') + 2:].split()[2]) == pgid and comm.startswith('WebKitWebProces'):
+            found.append(int(entry))
+    return found
 
 
 def wait_until(predicate, timeout, interval=0.1, what='condition'):
@@ -286,10 +312,11 @@ class Desktop:
             self.focus(wid)
         self.run(['xdotool', 'key', '--clearmodifiers', *keys], check=True)
 
-    def send_delete_request(self, wid):
+    def send_delete_request(self, wid, times=1):
         '''Asks the window to close the way a window manager does (WM_DELETE_WINDOW), also when
-        the window is hidden and no window manager would ask any more.'''
-        self.run([PYTHON, HERE / 'x_close.py', str(wid)], check=True)
+        the window is hidden and no window manager would ask any more; `times` requests go out
+        back to back, so that the host finds them all waiting at once.'''
+        self.run([PYTHON, HERE / 'x_close.py', str(wid), str(times)], check=True)
 
     def screenshot(self, name, wid=None):
         OUTPUT.mkdir(exist_ok=True)
@@ -308,7 +335,8 @@ class Desktop:
     def name_has_owner(self, name):
         _, GLib = _gi()
         reply = self.bus().call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
-                                     'NameHasOwner', GLib.Variant('(s)', (name,)), None, 0, 3000, None)
+                                     'NameHasOwner', GLib.Variant('(s)', (name,)), None, 0, BUS_CALL_TIMEOUT_MS,
+                                     None)
         return reply.unpack()[0]
 
     def start_mock(self, template, bus_name, parameters=None):
@@ -323,7 +351,8 @@ class Desktop:
 
     def mock_calls(self, bus_name, path, method=None):
         '''The calls a dbusmock object recorded: a list of (method, [arguments]).'''
-        reply = self.bus().call_sync(bus_name, path, 'org.freedesktop.DBus.Mock', 'GetCalls', None, None, 0, 3000, None)
+        reply = self.bus().call_sync(bus_name, path, 'org.freedesktop.DBus.Mock', 'GetCalls', None, None, 0,
+                                     BUS_CALL_TIMEOUT_MS, None)
         calls = [(m, list(args)) for _stamp, m, args in reply.unpack()[0]]
         return [c for c in calls if method is None or c[0] == method]
 
@@ -338,6 +367,8 @@ class Host:
         self.lines = []  # (monotonic time, text)
         self._cond = threading.Condition()
         self._eof = False
+        self._eof_at = None
+        self.answer_index = None  # where the answer to the latest script is
         self.stderr_path = desktop.tmp / ('host-%d.err' % id(self))
         environment = env if env is not None else desktop.env(home=self.home)
         self.proc = desktop.spawn([binary, *args], env=environment, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -353,6 +384,7 @@ class Host:
                 self._cond.notify_all()
         with self._cond:
             self._eof = True
+            self._eof_at = time.monotonic()
             self._cond.notify_all()
 
     # ---- report lines ----
@@ -412,6 +444,7 @@ class Host:
         self.proc.stdin.write((script + '\n').encode())
         self.proc.stdin.flush()
         index = self.wait_for(re.compile(r'(result|error) .*', re.S), timeout, start)
+        self.answer_index = index
         text = self.text_of(index)
         if text.startswith('error '):
             recent = [t for t in self.texts() if not t.startswith(('result ', 'error '))][-12:]
@@ -419,11 +452,14 @@ class Host:
         body = text[len('result '):]
         return None if body == 'undefined' else json.loads(body)
 
-    def post(self, message):
-        '''Posts a message to the host through the page's "flip" channel, exactly as given: a
-        dict or list is sent as its JSON text, a str as that text.'''
-        text = message if isinstance(message, str) else json.dumps(message)
-        self.eval('window.webkit.messageHandlers.flip.postMessage(%s), 1' % json.dumps(text))
+    def post(self, *messages):
+        '''Posts messages to the host through the page's "flip" channel, each exactly as given: a
+        dict or list is sent as its JSON text, a str as that text. Several messages go out from
+        one script, so that they reach the host back to back. When this returns, the host has
+        handled them: the script's answer travels behind them.'''
+        texts = [m if isinstance(m, str) else json.dumps(m) for m in messages]
+        self.eval(''.join('window.webkit.messageHandlers.flip.postMessage(%s), ' % json.dumps(t) for t in texts)
+                  + '1')
 
     def settle(self, seconds=1.5, since=None):
         '''Lets the page and the host act on what was sent, then returns the host's lines (not the
@@ -459,8 +495,26 @@ class Host:
         with self._cond:
             while not self._eof:
                 self._cond.wait(0.5)
-        self._reader.join()
-        return time.monotonic()
+            return self._eof_at
+
+    def hold_page(self):
+        '''Stops the host's web processes (SIGSTOP) as soon as there are any, so that the page
+        cannot finish loading until `release_page`: a page load that takes as long as the test
+        needs. Returns the stopped processes.'''
+        held = wait_until(lambda: web_processes(self.proc.pid), STEP_TIMEOUT, interval=0.01,
+                          what='a web process of the host')
+        for pid in held:
+            os.kill(pid, signal.SIGSTOP)
+        self._held = held
+        return held
+
+    def release_page(self):
+        for pid in getattr(self, '_held', []):
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+        self._held = []
 
     def state_file(self):
         return Path(self.home) / 'data' / 'Tockwheel' / 'window'

@@ -1,46 +1,60 @@
 '''Closing: the host refuses the close, saves the window state, hides the window, gives a
 loaded page a second to send its statistics, and exits with status 0.'''
 
+import re
+import time
 import unittest
 
 import harness
-from harness import Desktop, Host, wait_until, write_state
+from harness import Desktop, Host, reports, wait_until, write_state
+
+# From the page's one second to the "exit" report the host only runs its exit path; a host that
+# waited for anything else (the page's answer, a second timer) would take far longer or never
+# end. The bound is one that a busy machine does not reach.
+EXIT_BOUND = 20 * harness.SLOW
 
 
 class ClosingTest(unittest.TestCase):
     def close_and_check(self, d, how, fullscreen, second_close=False):
         home = d.new_home()
         path = write_state(home, '1024,600,%d' % fullscreen)
+        state = 'state 1024,600,%d' % fullscreen
         h = Host(d, home=home)
         w = h.window()
         h.wait_ready()
         wait_until(lambda: d.is_fullscreen(w) == bool(fullscreen), harness.STEP_TIMEOUT, what='the start mode')
 
         m = h.mark()
+        asked_at = time.monotonic()
         if how == 'wmctrl':
             d.run(['wmctrl', '-i', '-c', hex(w)], check=True)
         elif how == 'alt+F4':
             d.key('alt+F4', wid=w)
         else:
-            d.send_delete_request(w)
+            # With a second request right behind the first, the host finds it waiting when it has
+            # handled the first: it arrives during the wait, with the window hidden, which is
+            # how a desktop would still ask.
+            d.send_delete_request(w, times=2 if second_close else 1)
         flush = h.wait_for('flush', start=m)
-        self.assertEqual(h.texts(m)[:flush - m], ['close', 'state 1024,600,%d' % fullscreen])
-        flushed_at = h.time_of(flush)
+        self.assertEqual(reports(h.texts(m)[:flush - m]), ['close', state])
         wait_until(lambda: h.proc.poll() is not None or not d.geometry(w)[2], harness.STEP_TIMEOUT,
                    what='the window hidden')
-        if second_close:
-            self.assertIsNone(h.proc.poll(), 'the host ended before the second close')
-            d.send_delete_request(w)
-            h.wait_for('close', start=flush)
+        exit_line = h.wait_for('exit', start=flush)
         self.assertEqual(h.wait_exit(), 0)
-        exited_at = h.exit_time()
-        lines = h.texts(m)
-        self.assertEqual([t for t in lines if t != 'close'], ['state 1024,600,%d' % fullscreen, 'flush', 'exit'])
-        self.assertEqual(lines.count('close'), 2 if second_close else 1)
+        lines = reports(h.texts(m))
+        self.assertEqual([t for t in lines if t != 'close'], [state, 'flush', 'exit'])
+        closes = [i for i, t in enumerate(lines) if t == 'close']
+        self.assertEqual(len(closes), 2 if second_close else 1)
+        if second_close:
+            self.assertTrue(lines.index('flush') < closes[1] < lines.index('exit'),
+                            'the second close did not come during the wait: %r' % lines)
         self.assertEqual(path.read_text(), '1024,600,%d' % fullscreen)
-        # The page is given one second, and no more than a moment beyond it.
-        self.assertGreaterEqual(exited_at - flushed_at, 0.9)
-        self.assertLess(exited_at - flushed_at, 10 * harness.SLOW)
+        # The page is given one second: the host's timer starts after the request was sent and
+        # ends before "exit" is read, so no busy moment can make this shorter.
+        exited_at = h.time_of(exit_line)
+        self.assertGreaterEqual(exited_at - asked_at, 0.99)  # (the host counts whole microseconds)
+        # ... and no more than a moment beyond it.
+        self.assertLess(exited_at - h.time_of(flush), EXIT_BOUND)
         return home
 
     def test_closing_through_the_window_manager(self):
@@ -49,7 +63,6 @@ class ClosingTest(unittest.TestCase):
 
     def test_a_second_close_during_the_wait_changes_nothing(self):
         with Desktop() as d:
-            # The window is hidden by then: this is how a desktop would still ask.
             self.close_and_check(d, 'delete-request', 0, second_close=True)
 
     def test_closing_in_fullscreen_with_alt_f4_keeps_fullscreen_for_the_next_start(self):
@@ -57,20 +70,29 @@ class ClosingTest(unittest.TestCase):
             home = self.close_and_check(d, 'alt+F4', 1)
             h = Host(d, home=home)
             w = h.window()
-            self.assertEqual(h.texts()[0], 'state 1024,600,1')
+            first = h.wait_for(re.compile(r'state .*'))
+            self.assertEqual((first, h.text_of(first)), (0, 'state 1024,600,1'))
             wait_until(lambda: d.is_fullscreen(w), harness.STEP_TIMEOUT, what='fullscreen')
 
     def test_closing_before_the_page_is_ready_exits_at_once_without_a_flush(self):
         with Desktop() as d:
-            h = Host(d)
-            w = h.window()
-            m = h.mark()
-            d.send_delete_request(w)
-            self.assertEqual(h.wait_exit(), 0)
-            lines = h.texts()
-            self.assertNotIn('ready', lines[:m], 'the page loaded before the close; nothing was tested')
-            self.assertEqual([t for t in lines[m:] if not t.startswith('zoom ')], ['close', 'state 980,470,1', 'exit'])
-            self.assertEqual(h.state_file().read_text(), '980,470,1')
+            # The web process is held stopped, so the page cannot load before the close arrives.
+            # (Should it have loaded already when it was held, the next host tries again.)
+            for _attempt in range(3):
+                h = Host(d)
+                w = h.window()
+                h.hold_page()
+                m = h.mark()
+                d.send_delete_request(w)
+                self.assertEqual(h.wait_exit(), 0)
+                lines = h.texts()
+                if 'ready' in lines[:lines.index('close')]:
+                    continue
+                self.assertEqual(reports(lines[m:]), ['close', 'state 980,470,1', 'exit'])
+                self.assertEqual(h.state_file().read_text(), '980,470,1')
+                break
+            else:
+                self.fail('the page loaded before every close: nothing was tested')
 
 
 def load_tests(loader, tests, pattern):

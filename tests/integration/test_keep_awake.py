@@ -39,13 +39,13 @@ class KeepAwakeTest(unittest.TestCase):
             h.post(awake(True))
             inhibits = self.wait_calls(d, PORTAL, PORTAL_PATH, 'Inhibit', 1)
             self.assertEqual(inhibits[0][1], PORTAL_INHIBIT)
-            h.settle()
-            self.assertEqual(len(d.mock_calls(PORTAL, PORTAL_PATH, 'Inhibit')), 1)
-            self.assertEqual(d.mock_calls(SAVER, SAVER_PATH), [])
 
-            # The page lets go.
+            # The page lets go. The worker takes its commands in order, so once the release has
+            # arrived the second request has been dealt with as well.
             h.post(awake(False))
             self.wait_calls(d, PORTAL, REQUEST % 1, 'Close', 1)
+            self.assertEqual(len(d.mock_calls(PORTAL, PORTAL_PATH, 'Inhibit')), 1)
+            self.assertEqual(d.mock_calls(SAVER, SAVER_PATH), [])
             h.post(awake(False))  # nothing held: nothing to release
 
             # A reload lets go of what the old page asked for.
@@ -78,12 +78,14 @@ class KeepAwakeTest(unittest.TestCase):
             self.assertEqual(inhibits[0][1], SAVER_INHIBIT)
             self.assertEqual(len(d.mock_calls(PORTAL, PORTAL_PATH, 'Inhibit')), 1)
             h.post(awake(True))
-            h.settle()
-            self.assertEqual(len(d.mock_calls(SAVER, SAVER_PATH, 'Inhibit')), 1)
 
+            # Commands are taken in order: by the time the cookie comes back, the second
+            # request has been dealt with, and it asked nobody again.
             h.post(awake(False))
             uninhibits = self.wait_calls(d, SAVER, SAVER_PATH, 'UnInhibit', 1)
             self.assertEqual(uninhibits[0][1], [31337])
+            self.assertEqual(len(d.mock_calls(SAVER, SAVER_PATH, 'Inhibit')), 1)
+            self.assertEqual(len(d.mock_calls(PORTAL, PORTAL_PATH, 'Inhibit')), 1)
 
 
 def load_tests(loader, tests, pattern):

@@ -18,8 +18,7 @@ def padded(message, length, pad='x'):
     return text[:-2] + pad * (length - len(text)) + text[-2:]
 
 
-def only_host_lines(lines):
-    return [t for t in lines if not t.startswith(('result ', 'zoom '))]
+only_host_lines = harness.reports
 
 
 class MessagesTest(unittest.TestCase):
@@ -97,10 +96,12 @@ class MessagesTest(unittest.TestCase):
             self.assertEqual(only_host_lines(h.settle(since=m)), [])
             self.assertEqual(d.geometry(w)[:2], (1024, 600))
 
-            # A minimised window switches without a cover.
+            # A minimised window switches without a cover. The window manager has acted once
+            # xdotool returns; the page is hidden once the host has taken the window's new state
+            # (the web view follows the same state change of the window).
             d.run(['xdotool', 'windowminimize', '--sync', str(w)], check=True)
-            # The window manager has acted; give the host's main loop time to hear of it.
-            h.settle()
+            wait_until(lambda: h.eval('document.visibilityState') == 'hidden', harness.STEP_TIMEOUT,
+                       what='the host to see its window minimised')
             m = h.mark()
             h.post({'type': 'window-mode', 'mode': 'full'})
             self.assertEqual(only_host_lines(h.settle(since=m)), ['state 1024,600,1'])
@@ -132,10 +133,11 @@ class LinksTest(unittest.TestCase):
             self.assertEqual(only_host_lines(h.settle(since=m)), [])
 
             # Allowed: the domain in any case, the default port dropped; a second link right
-            # after is not opened.
+            # after (from the same script, so "right after" holds on a busy machine too) is not
+            # opened.
             m = h.mark()
-            h.post({'type': 'open-url', 'url': 'https://%s:443/store?theme=abc' % DOMAIN.upper()})
-            h.post({'type': 'open-url', 'url': 'https://www.%s/second' % DOMAIN})
+            h.post({'type': 'open-url', 'url': 'https://%s:443/store?theme=abc' % DOMAIN.upper()},
+                   {'type': 'open-url', 'url': 'https://www.%s/second' % DOMAIN})
             h.wait_for('open https://%s/store?theme=abc' % DOMAIN, start=m)
             wait_until(lambda: h.opened_urls(), harness.STEP_TIMEOUT, what='the browser to be started')
             self.assertEqual(h.opened_urls(), ['https://%s/store?theme=abc' % DOMAIN])

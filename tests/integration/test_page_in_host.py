@@ -128,7 +128,7 @@ class PageTestCase(unittest.TestCase):
             return not state['busy'] and all(top == bot == val for val, top, bot in state['faces']) and \
                 [f[0] for f in state['faces']] in wanted
         try:
-            wait_until(settled, 20 * harness.SLOW, interval=0.2, what='the clock to show the time')
+            wait_until(settled, harness.STEP_TIMEOUT, interval=0.2, what='the clock to show the time')
         except AssertionError:
             self.fail('%s: the clock shows %r (12/24: %s), the local time is %s' % (
                 context, last.get('faces'), 'h24' if last.get('h24') else 'h12',
@@ -143,7 +143,7 @@ class PageTestCase(unittest.TestCase):
         longer on a busy machine; right after "ready" the window may still be blank.)'''
         path = Path(path)
         earlier = self.desktop.tmp / ('earlier-' + path.name)
-        deadline = time.monotonic() + 30 * harness.SLOW
+        deadline = time.monotonic() + harness.STEP_TIMEOUT
         seen = False
         while True:
             time.sleep(0.5 * harness.SLOW)
@@ -231,7 +231,7 @@ class BoardTest(PageTestCase):
                 # A turn may end (on its time limit) while modules of the hidden board still flip;
                 # the next turn starts once they rest, as it would minutes later for a user.
                 wait_until(lambda: h.eval("page === 'clock' && !turning && !board.flat().some((m) => !!m.t || !!m.st)"),
-                           30 * harness.SLOW, what='the clock page')
+                           harness.STEP_TIMEOUT, what='the clock page')
                 h.eval("S.lang = %s; change(); 1" % json.dumps(code))
                 earlier = self.before()
                 h.eval("S.pages = 'board'; change(); applyPages(); 1")
@@ -240,7 +240,7 @@ class BoardTest(PageTestCase):
                 def landed():
                     last.update(h.eval(BOARD))
                     return last['page'] == 'board' and not last['turning'] and not last['busy'] and last['visible']
-                wait_until(landed, 30 * harness.SLOW, interval=0.3, what='the board page in ' + code)
+                wait_until(landed, harness.STEP_TIMEOUT, interval=0.3, what='the board page in ' + code)
                 self.assertEqual(last['errors'], [])
                 self.assertIn(last['shown'], builtin_phrases(code))
                 self.assert_board_reads(code, last)
@@ -253,16 +253,19 @@ class BoardTest(PageTestCase):
         # face a module was passing when its turn began.
         h = self.host
         text = 'TRUST THYSELF'
-        h.eval("S.pages = 'clock'; S.lang = 'en'; change(); setBoard(%s, true); 1" % json.dumps(text))
-        wait_until(lambda: h.eval('board.flat().filter((m) => !!m.t).length > 20'), 10 * harness.SLOW,
-                   interval=0.05, what='the board modules to flip')
-        h.eval("boardOverride = %s; S.pages = 'board'; goTo('board'); 1" % json.dumps(text))
+        # The page itself asks for the board at the first moment that more than 20 modules are
+        # flipping, so that the request comes while they flip however busy the machine is.
+        h.eval("window.__flipping = 0; S.pages = 'clock'; S.lang = 'en'; change(); setBoard(%s, true);"
+               " (function ask() { const n = board.flat().filter((m) => !!m.t).length;"
+               " if (n <= 20) { setTimeout(ask, 0); return; }"
+               " __flipping = n; boardOverride = %s; S.pages = 'board'; goTo('board'); })(); 1" % ((json.dumps(text),) * 2))
+        wait_until(lambda: h.eval('__flipping'), harness.STEP_TIMEOUT, what='the board modules to flip')
         last = {}
 
         def landed():
             last.update(h.eval(BOARD))
             return last['page'] == 'board' and not last['turning'] and not last['busy']
-        wait_until(landed, 30 * harness.SLOW, interval=0.3, what='the board page')
+        wait_until(landed, harness.STEP_TIMEOUT, interval=0.3, what='the board page')
         self.shot('board-turn-while-flipping.png')
         self.assertEqual(last['shown'], text)
         self.assert_board_reads('en', last)

@@ -60,19 +60,22 @@ class HandOffTest(unittest.TestCase):
         with Desktop() as d:
             first = Host(d)
             first.window()
+            # The page cannot finish loading while its web process is held.
+            first.hold_page()
             for theme in ('early', 'later'):
                 second = Host(d, home=first.home, args=['tockwheel://theme/' + theme])
                 self.assertEqual(second.wait_exit(), 0)
-            raised = [i for i, t in enumerate(first.texts()) if t == 'raised']
+            raised = first.wait_for('raised', start=first.wait_for('raised') + 1)
+            first.release_page()
             ready = first.wait_ready()
-            self.assertEqual(len(raised), 2)
-            if raised[-1] > ready:
-                # A fast machine loaded the page before the second starts came; the links were
-                # then delivered at once, which other tests cover.
+            if raised > ready:
+                # The page had loaded before it was held; the links were then delivered at once,
+                # which other tests cover.
                 self.skipTest('the page loaded before the hand-offs')
             first.wait_for(theme_call('later'), start=ready)
             first.settle()
             self.assertEqual(calls(first.texts()), [theme_call('later')])
+            self.assertEqual(first.texts().count('raised'), 2)
 
     def test_links_of_the_first_start_reach_the_page_once_it_is_ready_last_of_each_kind_token_first(self):
         with Desktop() as d:
@@ -92,6 +95,20 @@ def start_owner(desktop, mode):
     desktop.spawn([PYTHON, harness.HERE / 'link_owner.py', mode], stdout_path=out, log='owner-' + mode)
     wait_until(lambda: out.exists() and 'owned' in out.read_text(), harness.STEP_TIMEOUT, what='the stand-in owner')
     return lambda: [json.loads(t[5:]) for t in out.read_text().splitlines() if t.startswith('open ')]
+
+
+def send_marker(desktop, marker):
+    '''Calls the stand-in owner's Open with [marker], expecting no answer. The bus delivers it
+    after every call that reached it earlier, so once the owner has noted the marker it has
+    noted all of those.'''
+    Gio, GLib = harness._gi()
+    bus = desktop.bus()
+    message = Gio.DBusMessage.new_method_call('app.tockwheel.clock.Link', '/app/tockwheel/clock/Link',
+                                              'app.tockwheel.clock.Link', 'Open')
+    message.set_body(GLib.Variant('(as)', ([marker],)))
+    message.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+    bus.send_message(message, Gio.DBusSendMessageFlags.NONE)
+    bus.flush_sync(None)
 
 
 class NoBusTest(unittest.TestCase):
@@ -118,7 +135,10 @@ class UnansweredOwnerTest(unittest.TestCase):
             h = Host(d, args=['tockwheel://theme/abc'])
             first_line = h.wait_for('state 980,470,1', timeout=harness.READY_TIMEOUT)
             self.assertGreaterEqual(h.time_of(first_line) - started, least_seconds)
-            self.assertEqual(opens(), [['tockwheel://theme/abc']] * 25)
+            # A busy owner may note the last tries late: a marker sent now comes after them all.
+            send_marker(d, 'marker')
+            wait_until(lambda: ['marker'] in opens(), harness.STEP_TIMEOUT, what='the owner to note the marker')
+            self.assertEqual(opens(), [['tockwheel://theme/abc']] * 25 + [['marker']])
             h.window()
             ready = h.wait_ready()
             # Running alone, it keeps its own link for its page.

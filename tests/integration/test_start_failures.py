@@ -40,7 +40,7 @@ class PageFailureTest(unittest.TestCase):
         with Desktop() as d:
             home = d.new_home()
             h = Host(d, home=home, env=d.env(home=home, TOCKWHEEL_TEST_FAIL_PAGE='1'))
-            h.wait_for('dialog')
+            h.wait_for('dialog', timeout=harness.READY_TIMEOUT)  # after a page load that fails
             main = h.window()
             dialogs = wait_until(lambda: [w for w in h.visible_windows(name='') if w != main],
                                  harness.STEP_TIMEOUT, what='the dialog window')

@@ -6,10 +6,9 @@ import os
 import re
 import signal
 import unittest
-from pathlib import Path
 
 import harness
-from harness import Desktop, Host, wait_until, write_state
+from harness import Desktop, Host, reports, wait_until, web_processes, write_state
 
 DOMAIN = harness.WEB_DOMAIN
 
@@ -19,21 +18,6 @@ FETCH_PROBE = (
     " type: r.headers.get('content-type'), cache: r.headers.get('cache-control'),"
     " length: r.headers.get('content-length'), bytes: b.byteLength, body: new TextDecoder().decode(b)}; }); })"
     ".catch(function (e) { __fetched[u] = {error: String(e)}; }); }, 1")
-
-
-def web_processes(pgid):
-    found = []
-    for entry in os.listdir('/proc'):
-        if not entry.isdigit():
-            continue
-        try:
-            stat = Path('/proc', entry, 'stat').read_text()
-            comm = Path('/proc', entry, 'comm').read_text().strip()
-        except OSError:
-            continue
-        if int(stat[stat.rindex(')') + 2:].split()[2]) == pgid and comm.startswith('WebKitWebProces'):
-            found.append(int(entry))
-    return found
 
 
 class SchemeTest(unittest.TestCase):
@@ -112,9 +96,12 @@ class NewWindowTest(unittest.TestCase):
             h = Host(d, home=home)
             w = h.window()
             h.wait_ready()
-            h.eval("window.__downs = []; addEventListener('mousedown', function (e) { __downs.push(e.button); }, true), 1")
+            h.eval("window.__downs = []; window.__clicks = 0;"
+                   " addEventListener('mousedown', function (e) { __downs.push(e.button); }, true);"
+                   " addEventListener('click', function () { __clicks += 1; }, true), 1")
             d.run(['xdotool', 'windowactivate', '--sync', str(w)])
-            for href, opened in (('https://%s/new' % DOMAIN, True), ('https://example.org/new', False)):
+            for clicks, (href, opened) in enumerate((('https://%s/new' % DOMAIN, True),
+                                                     ('https://example.org/new', False)), 1):
                 with self.subTest(href=href):
                     h.eval("(function () { var a = document.getElementById('probe-link') || document.createElement('a');"
                            " a.id = 'probe-link'; a.target = '_blank'; a.href = %s; a.textContent = 'link';"
@@ -122,8 +109,12 @@ class NewWindowTest(unittest.TestCase):
                            "z-index:2147483647;display:block'; document.body.appendChild(a); })(), 1" % json.dumps(href))
                     m = h.mark()
                     d.run(['xdotool', 'mousemove', '--window', str(w), '300', '200', 'click', '1'], check=True)
-                    lines = [t for t in h.settle(2.5, since=m) if not t.startswith('zoom ')]
-                    self.assertEqual(lines, ['open ' + href] if opened else [])
+                    if opened:
+                        h.wait_for('open ' + href, start=m)
+                    # The link asks for its new window while the page handles the click, so the
+                    # host has had the request before it answers a script that sees the click.
+                    wait_until(lambda: h.eval('__clicks') == clicks, harness.STEP_TIMEOUT, what='the click in the page')
+                    self.assertEqual(reports(h.settle(2.5, since=m)), ['open ' + href] if opened else [])
                     self.assertEqual(h.visible_windows(name=''), [w])
                     self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
             # Each press reached the page as well.
@@ -134,9 +125,15 @@ class NewWindowTest(unittest.TestCase):
             h.eval("document.getElementById('probe-link').remove(), 1")
             before = d.visible_windows(name='')
             d.run(['xdotool', 'mousemove', '--window', str(w), '300', '200', 'click', '3'], check=True)
+            wait_until(lambda: h.eval('__downs') == [0, 0, 2], harness.STEP_TIMEOUT, what='the right press in the page')
             h.settle(2)
             self.assertEqual(d.visible_windows(name=''), before)
             self.assertEqual(h.eval('__downs'), [0, 0, 2])
+
+
+def pointer(desktop):
+    out = desktop.run(['xdotool', 'getmouselocation', '--shell']).stdout
+    return int(re.search(r'X=(\d+)', out).group(1)), int(re.search(r'Y=(\d+)', out).group(1))
 
 
 def position(desktop, wid):
@@ -161,16 +158,26 @@ class DragTest(unittest.TestCase):
             h.settle(3)
             self.assertEqual(position(d, w), start)
 
-            # Press, ask for the drag while the button is down, move, let go.
+            # Press, ask for the drag while the button is down, move, let go. The host notes the
+            # press before the web view passes it on, so once the page has it, so has the host.
+            h.eval("window.__downs = 0; addEventListener('mousedown', function () { __downs += 1; }, true), 1")
             d.run(['xdotool', 'mousemove', '--window', str(w), '200', '150', 'mousedown', '1'], check=True)
-            h.settle(0.5)
+            wait_until(lambda: h.eval('__downs') == 1, harness.STEP_TIMEOUT, what='the press in the page')
             h.post({'type': 'drag'})
-            h.settle(0.5)
+            # The window manager takes over the pointer whenever it gets to the request; moves
+            # before that are lost, so the pointer keeps moving until the window follows it.
+            x, y = pointer(d)
             for step in range(1, 11):
-                d.run(['xdotool', 'mousemove', '--window', str(w), str(200 + 15 * step), str(150 + 10 * step)])
+                d.run(['xdotool', 'mousemove', str(x + 15 * step), str(y + 10 * step)])
+            turn = [0]
+
+            def follows():
+                turn[0] += 1
+                d.run(['xdotool', 'mousemove', str(x + 150 - 5 * (turn[0] % 2)), str(y + 100 - 5 * (turn[0] % 2))])
+                p = position(d, w)
+                return p if p != start else None
+            moved = wait_until(follows, harness.STEP_TIMEOUT, interval=0.2, what='the window to follow the pointer')
             d.run(['xdotool', 'mouseup', '1'], check=True)
-            moved = wait_until(lambda: (lambda p: p if p != start else None)(position(d, w)),
-                               harness.STEP_TIMEOUT, what='the window to move')
             self.assertGreater(moved[0], start[0])
             self.assertGreater(moved[1], start[1])
 

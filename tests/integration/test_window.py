@@ -147,53 +147,64 @@ class CoverTest(unittest.TestCase):
             h.wait_ready()
             h.eval(PAINTED_SPY)
 
-            # Two quick F11: generations 1 and 2. The first one's report or wait never lifts
+            # Two quick F11 (sent without a pause, so that the host has both before the first
+            # switch can end): generations 1 and 2. The first one's report or wait never lifts
             # the second cover.
-            m = h.mark()
+            quick = h.mark()
             d.run(['xdotool', 'windowactivate', '--sync', str(w)])
-            d.run(['xdotool', 'key', 'F11', 'F11'], check=True)
-            c1 = h.wait_for('cover 1', start=m)
+            d.run(['xdotool', 'key', '--delay', '0', 'F11', 'F11'], check=True)
+            c1 = h.wait_for('cover 1', start=quick)
             s1 = h.wait_for('state 1024,600,1', start=c1)
             c2 = h.wait_for('cover 2', start=s1)
             h.wait_for('state 1024,600,0', start=c2)
             h.wait_for('uncover 2', start=c2)
-            time.sleep(3.0 * harness.SLOW)  # past the first switch's wait as well
-            self.assertNotIn('uncover 1', h.texts(m))
-            self.assertEqual(h.texts(m).count('uncover 2'), 1)
             wait_until(lambda: not d.is_fullscreen(w), harness.STEP_TIMEOUT, what='windowed')
 
             # From here on the page never sees its size change, so it never reports by itself.
             h.eval(DEAF_TO_RESIZE)
             h.eval('__painted = [], 1')
 
-            # Reports of other generations leave the cover up for the whole wait of 2.5 s.
+            # Reports of other generations leave the cover up for the whole wait of 2.5 s. The
+            # host starts that wait after the key was sent and reports its end before the line
+            # is read, so a busy moment cannot make it look shorter.
+            d.focus(w)
             m = h.mark()
-            d.key('F11', wid=w)
+            keyed = time.monotonic()
+            d.key('F11')
             c3 = h.wait_for('cover 3', start=m)
             h.eval(painted(2) + ', ' + painted(4) + ', ' + painted(4294967295) + ', 1')
             u3 = h.wait_for('uncover 3', start=c3)
-            self.assertGreaterEqual(h.time_of(u3) - h.time_of(c3), 2.4)
+            self.assertGreaterEqual(h.time_of(u3) - keyed, 2.49)  # (the host counts whole microseconds)
             # (Scripts of the first two switches may still be waiting and report now: too late.)
             self.assertNotIn(3, h.eval('__painted'))
+            # The waits of the first two switches started before this one's and ended before it:
+            # neither lifted a cover.
+            self.assertNotIn('uncover 1', h.texts(quick))
+            self.assertEqual(h.texts(quick).count('uncover 2'), 1)
             wait_until(lambda: d.is_fullscreen(w), harness.STEP_TIMEOUT, what='fullscreen')
 
-            # The report of the current generation lifts the cover at once. (On a very busy
-            # machine the report may come after the wait; then the next switch tries again.)
-            for generation in range(4, 10):
+            # The report of the current generation lifts the cover at once: it is lifted after
+            # the report was sent and before the answer to the script that sent it. That holds
+            # only where the report reached the host within the wait, which is certain when the
+            # answer came well within 2.5 s of the key; on a machine too busy for that, the next
+            # switch tries again.
+            for generation in range(4, 20):
+                d.focus(w)
                 m = h.mark()
-                d.key('F11', wid=w)
+                keyed = time.monotonic()
+                d.key('F11')
                 cover = h.wait_for('cover %d' % generation, start=m)
                 sent = h.mark()
                 h.eval(painted(generation) + ', 1')
-                if h.time_of(sent) - h.time_of(cover) > 1.5:
-                    h.wait_for('uncover %d' % generation, start=cover)
-                    continue
+                answered = h.answer_index
                 lifted = h.wait_for('uncover %d' % generation, start=cover)
+                if h.time_of(answered) - keyed >= 2.4:
+                    continue
                 self.assertGreaterEqual(lifted, sent)
-                self.assertLess(h.time_of(lifted) - h.time_of(cover), 2.4)
+                self.assertLess(lifted, answered)
                 break
             else:
-                self.fail('the page channel never answered within 1.5 s of a switch')
+                self.fail('the page channel never answered within 2.5 s of a switch')
 
 
 def load_tests(loader, tests, pattern):

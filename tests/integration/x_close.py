@@ -1,5 +1,6 @@
 '''Sends WM_DELETE_WINDOW to a window, as a window manager does when the user closes it.
-Usage: x_close.py WINDOW-ID (the display comes from DISPLAY and XAUTHORITY).'''
+Usage: x_close.py WINDOW-ID [COUNT] (the display comes from DISPLAY and XAUTHORITY). COUNT
+requests (default 1) go out back to back on one connection, so they arrive together.'''
 
 import ctypes
 import sys
@@ -19,6 +20,7 @@ class XEvent(ctypes.Union):
 
 def main():
     wid = int(sys.argv[1], 0)
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 1
     x = ctypes.CDLL('libX11.so.6')
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -37,7 +39,8 @@ def main():
     event.xclient.format = 32
     event.xclient.l[0] = x.XInternAtom(dpy, b'WM_DELETE_WINDOW', 0)
     event.xclient.l[1] = 0  # CurrentTime
-    x.XSendEvent(dpy, wid, 0, 0, ctypes.byref(event))
+    for _ in range(count):
+        x.XSendEvent(dpy, wid, 0, 0, ctypes.byref(event))
     x.XSync(dpy, 0)
     x.XCloseDisplay(dpy)
 
