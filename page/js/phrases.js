@@ -1,6 +1,7 @@
-// The user's lines (S.custom): one phrase, category heading or reminder per
-// line. Every view is recomputed from the settings when asked; nothing here
-// keeps state of its own. A line is identified everywhere by its trimmed text.
+// Edits of the user's lines: writing them back in their canonical order,
+// switching a line off or resting a built-in one, and bringing what shows the
+// lines up to date afterwards (drums, board, ticker). The line format and the
+// views of the lines are in lines.js.
 
 import { boardDropOff } from './board.js';
 import { refitDrums } from './drumfit.js';

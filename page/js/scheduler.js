@@ -1,5 +1,5 @@
-// The page's repeating work: named tasks, each with its period, started in the
-// order they were registered. A feature registers its task here instead of
+// The page's repeating work: named tasks, each with its period, started in a
+// fixed order whatever order they register in. A feature registers its task here instead of
 // starting an interval of its own, so that every timer of the page is listed
 // in one place and none runs twice.
 
