@@ -1,7 +1,7 @@
 // The page's repeating work: named tasks, each with its period, started in a
-// fixed order whatever order they register in. A feature registers its task here instead of
-// starting an interval of its own, so that every timer of the page is listed
-// in one place and none runs twice.
+// fixed order whatever order they register in. A feature registers its task
+// here instead of starting an interval of its own, so that every timer of the
+// page is listed in one place and none runs twice.
 
 /** The order in which the tasks start, whatever order they register in: the
  * wall-clock guard first, so that deadlines are moved back before anything
