@@ -1,30 +1,52 @@
 #!/usr/bin/python3
-'''CPU the running clock costs per minute in the real web view, side by side in one run.
+'''CPU the running clock costs per minute in the real web view, against its floor, side by side.
 
-For each case the host runs on its own throw-away desktop (Xvfb, a private session bus,
-openbox; the integration tests' harness) in a 1280 x 720 window. After the page has
-loaded and settled, the CPU time (user + system, from /proc/<pid>/stat) of the host and
-of every process it started (the WebKit web, network and GPU processes) is read, the
-host is left alone for the chosen number of minutes, and read again. Reported: CPU
-seconds per minute of the host alone and of the host with its WebKit processes, and for
-the clock page the time from navigation start to its first contentful paint (the first
-render draws the clock before the first paint).
+Every case runs at the same time, each on its own throw-away desktop (Xvfb, a private
+session bus, openbox; the integration tests' harness) with its own host in a 1280 x 720
+window, and all are measured over the same minutes. On a busy machine the absolute
+numbers move with the load, but every case sees the same load at the same moments, so
+the ratios between them hold.
 
-Cases: every page variant with WebKit's default renderer and with
-WEBKIT_DISABLE_DMABUF_RENDERER=1.
-  clock   the page as it ships
-  blank   the same host showing a blank page (it navigates to its dark boot page once
-          the clock has loaded, so the host, the view and the WebKit processes are the same)
+Cases (each with WebKit's default renderer and with WEBKIT_DISABLE_DMABUF_RENDERER=1):
+  real         the page as it ships, default settings
+  floor        bench/idle/floor.html: the same modules (4 clock, 26 strip, 16 x 4 board)
+               flapping on the same schedule with the plainest look that still flaps;
+               the page's own overhead is real / floor
+  real-clock   the page with the ticker off and the clock page only (stored settings)
+  floor-clock  the floor with its four clock modules only
+  blank        the host showing its dark boot page (host and WebKit at rest)
+The floor is written into the host's boot page, so it runs in the same host and web view
+as the real page. All pages (re)load together just before the settle time, so that
+their schedules (ticker every 30 s, the board 300 s after load for 20 s) line up and a
+run of 5.5 minutes sees every kind of event.
 
-Usage: bench/idle/run.py [--host PATH] [--page clock|blank|both] [--minutes N] [--settle S]
-Defaults: build-hooks/tockwheel (a build with TOCKWHEEL_TEST_HOOKS: the script reads its
-"ready" line and evaluates scripts in its page), both variants, 5 minutes, 20 s.
+Measured: CPU time (user + system, /proc/<pid>/stat) of the host and every process below
+it (WebKit's web, network and GPU processes), sampled every 0.2 s.
+  CPU/min     CPU seconds per minute, host + WebKit
+  host/min    the host process alone
+  busy s/min  seconds per minute in samples that used at least 20 % of one core
+  busy %      share of the CPU spent in those samples
+  quiet/min   CPU seconds per minute spent outside them
+  per event   CPU milliseconds each kind of event costs, above the quiet rate: a clock
+              flip, a strip rotation, a board turn in and a board turn out. The page
+              notes when each starts (an observer of the modules' "flipping" class and
+              of the body's "turning" class, installed alike in every page); events whose
+              CPU windows overlap are split by the costs of events of the kinds seen alone.
+
+Usage: bench/idle/run.py [--host PATH] [--cases real,floor,...] [--modes default,dmabuf-off]
+                         [--minutes N] [--settle S]
+Defaults: build-hooks/tockwheel (a build with -DTOCKWHEEL_TEST_HOOKS=ON: the script reads its
+"ready" line and evaluates scripts in its page), every case, both modes, 5.5 minutes, 15 s.
 '''
 
 import argparse
+import json
 import os
+import statistics
 import sys
+import threading
 import time
+from contextlib import ExitStack
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -33,6 +55,47 @@ sys.path.insert(0, str(ROOT / 'tests' / 'integration'))
 import harness  # noqa: E402  (Xvfb, session bus, window manager, the host under test)
 
 TICKS = os.sysconf('SC_CLK_TCK')
+CASES = ['real', 'floor', 'real-clock', 'floor-clock', 'blank']
+MODES = ['default', 'dmabuf-off']
+MODE_LABEL = {'default': 'default renderer', 'dmabuf-off': 'DMA-BUF off'}
+SAMPLE_S = 0.2
+BUSY_SHARE = 0.20          # of one core, within one sample
+DESCENDANTS_EVERY_S = 5.0  # WebKit may start a helper late
+SETTINGS_KEY = 'slatedeck.v32'
+CLOCK_ONLY_SETTINGS = {'ticker': False, 'pages': 'clock'}
+# How long after its start an event keeps the processes busy (s); the flaps of a strip
+# spin end within 2.5 s, a board turn starts its 64 modules over 1.4 s and spins them.
+EVENT_KINDS = ['clock', 'strip', 'board in', 'board out']
+EVENT_SPAN_S = {'clock': 3.0, 'strip': 4.0, 'board in': 6.0, 'board out': 6.0}
+EVENT_LEAD_S = 0.3  # a sample that began just before the start still holds part of it
+
+# Notes the start of each event in window.__idleEvents as [kind, Date.now()]: the first
+# flap of a clock or strip module after 4 s without one (not during a page turn), and
+# each page turn as it starts. Flaps are told by the "flipping" class, turns by "turning".
+RECORDER = ' '.join('''
+(() => {
+  const log = window.__idleEvents = [];
+  const last = {};
+  const note = (kind) => { const t = Date.now(); if (!(last[kind] > t - 4000)) log.push([kind, t]); last[kind] = t; };
+  const body = document.body;
+  let was = body.classList.contains('turning');
+  new MutationObserver(() => {
+    const turning = body.classList.contains('turning');
+    if (turning && !was) note(body.classList.contains('page-board') ? 'board out' : 'board in');
+    was = turning;
+  }).observe(body, { attributes: true, attributeFilter: ['class'] });
+  for (const id of ['clock', 'strip']) {
+    const el = document.getElementById(id);
+    if (!el) continue;
+    const seen = new MutationObserver((records) => {
+      if (body.classList.contains('turning')) return;
+      for (const r of records) if (r.target.classList.contains('flipping')) { note(id); return; }
+    });
+    for (const m of el.querySelectorAll('.digit')) seen.observe(m, { attributes: true, attributeFilter: ['class'] });
+  }
+  return true;
+})()
+'''.split())
 
 
 def cpu_ticks(pid):
@@ -69,78 +132,246 @@ def descendants(root):
     return out
 
 
-def sample(host_pid):
-    '''CPU ticks by pid for the host and its descendants.'''
-    pids = [host_pid] + descendants(host_pid)
-    return {pid: t for pid in pids if (t := cpu_ticks(pid)) is not None}
+class Case:
+    '''One host on its own desktop, showing one page in one renderer mode.'''
 
+    def __init__(self, name, mode, host_binary):
+        self.name, self.mode, self.binary = name, mode, host_binary
+        self.label = '%s, %s' % (name, MODE_LABEL[mode])
+        self.host = None
+        self.error = None
+        self.samples = []  # (wall time, host ticks, all ticks), cumulative from the first
+        self.events = []
 
-def spent(before, after, pids):
-    '''CPU seconds spent between two samples by the given pids (a process that started
-    in between counts from zero; one that ended is not counted after its last sample).'''
-    total = 0
-    for pid in pids:
-        if pid in after:
-            total += after[pid] - before.get(pid, 0)
-    return total / TICKS
+    # ---- set-up, on a thread of its own ----
 
-
-def run_case(host_binary, variant, dmabuf_off, minutes, settle):
-    with harness.Desktop() as desktop:
+    def start(self, stack, lock):
+        desktop = harness.Desktop()
+        with lock:
+            stack.enter_context(desktop)
         home = desktop.new_home()
         harness.write_state(home, '1280,720,0')
-        env = desktop.env(home=home, WEBKIT_DISABLE_DMABUF_RENDERER='1' if dmabuf_off else None)
-        host = harness.Host(desktop, home=home, env=env, binary=host_binary)
-        host.wait_ready()
-        first_paint = None
-        if variant == 'clock':
-            first_paint = host.eval("(() => { const p = performance.getEntriesByName('first-contentful-paint')[0];"
-                                    " return p ? p.startTime : null; })()")
+        env = desktop.env(home=home, WEBKIT_DISABLE_DMABUF_RENDERER='1' if self.mode == 'dmabuf-off' else None)
+        self.host = harness.Host(desktop, home=home, env=env, binary=self.binary)
+        self.host.wait_ready()
+        if self.name == 'real-clock':
+            self.host.eval('localStorage.setItem(%s, %s), true' % (
+                json.dumps(SETTINGS_KEY), json.dumps(json.dumps(CLOCK_ONLY_SETTINGS))))
+
+    def load(self):
+        '''Shows the case's page afresh, so that its schedule starts now.'''
+        host = self.host
+        if self.name.startswith('real'):
+            mark = host.mark()
+            host.eval('location.reload(), true')
+            host.wait_for('ready', harness.READY_TIMEOUT, start=mark)
         else:
             host.eval("location.replace('slatedeck://app/__boot'), true")
-        time.sleep(settle)
-        pid = host.proc.pid
-        before = sample(pid)
-        time.sleep(minutes * 60)
-        after = sample(pid)
-        helpers = [p for p in after if p != pid]
-        return {
-            'host': spent(before, after, [pid]) / minutes,
-            'all': spent(before, after, [pid] + helpers) / minutes,
-            'helpers': len(helpers),
-            'first_paint_ms': first_paint,
-        }
+            harness.wait_until(lambda: host.eval("location.pathname === '/__boot' && document.readyState === 'complete'"),
+                               harness.STEP_TIMEOUT, interval=0.2, what='the boot page')
+            if self.name.startswith('floor'):
+                page = (HERE / 'floor.html').read_text()
+                if self.name == 'floor-clock':
+                    page = page.replace('<html lang="en">', '<html lang="en" data-only="clock">', 1)
+                host.eval('document.open(), document.write(%s), document.close(), true' % json.dumps(page))
+        host.eval(RECORDER)
+
+    # ---- measuring ----
+
+    def pids(self):
+        root = self.host.proc.pid
+        return [root] + descendants(root)
+
+    def read_events(self):
+        self.events = [(kind, t / 1000.0) for kind, t in self.host.eval('window.__idleEvents')]
+
+
+def sample_all(cases, seconds):
+    '''Samples every case's CPU ticks each SAMPLE_S for `seconds`, all in one loop.'''
+    pid_lists = {}
+    refreshed = 0.0
+    start = time.monotonic()
+    next_at = start
+    while True:
+        now = time.monotonic()
+        if now - refreshed >= DESCENDANTS_EVERY_S:
+            pid_lists = {id(c): c.pids() for c in cases}
+            refreshed = now
+        wall = time.time()
+        for c in cases:
+            root, *helpers = pid_lists[id(c)]
+            ticks = {pid: t for pid in [root, *helpers] if (t := cpu_ticks(pid)) is not None}
+            c.samples.append((wall, ticks))
+        if now - start >= seconds:
+            return
+        next_at += SAMPLE_S
+        time.sleep(max(0.0, next_at - time.monotonic()))
+
+
+def series(case):
+    '''Per-sample (start, end, host CPU s, all CPU s) from the cumulative readings; a process
+    that appears counts from zero, one that ends is not counted after its last reading.'''
+    out = []
+    root = case.host.proc.pid
+    for (t0, a), (t1, b) in zip(case.samples, case.samples[1:]):
+        all_ticks = sum(b[p] - a.get(p, 0) for p in b)
+        host_ticks = b.get(root, 0) - a.get(root, 0) if root in b else 0
+        out.append((t0, t1, host_ticks / TICKS, all_ticks / TICKS))
+    return out
+
+
+def event_costs(rows, events, quiet_rate):
+    '''CPU ms per event kind above the quiet rate. Events whose windows overlap form one
+    cluster; a cluster of one kind measures that kind, and a mixed cluster is split by
+    taking the known kinds' costs off its total.'''
+    spans = sorted((t - EVENT_LEAD_S, t + EVENT_SPAN_S[kind], kind) for kind, t in events)
+    clusters = []
+    for lo, hi, kind in spans:
+        if clusters and lo < clusters[-1][1]:
+            c = clusters[-1]
+            c[1] = max(c[1], hi)
+            c[2].append(kind)
+        else:
+            clusters.append([lo, hi, [kind]])
+    t_first, t_last = rows[0][0], rows[-1][1]
+    totals = []
+    for lo, hi, kinds in clusters:
+        if lo < t_first or hi > t_last:
+            continue  # cut by the measuring window
+        cpu = 0.0
+        for t0, t1, _host, allc in rows:
+            overlap = min(t1, hi) - max(t0, lo)
+            if overlap > 0:
+                cpu += allc * overlap / (t1 - t0)
+        totals.append((kinds, max(0.0, cpu - quiet_rate * (hi - lo))))
+    alone = {k: [cpu for kinds, cpu in totals if kinds == [k]] for k in EVENT_KINDS}
+    known = {k: statistics.median(v) for k, v in alone.items() if v}
+    mixed = {k: [] for k in EVENT_KINDS}
+    for kinds, cpu in totals:
+        unknown = [k for k in kinds if k not in known]
+        if len(kinds) > 1 and len(set(unknown)) == 1:
+            rest = sum(known[k] for k in kinds if k in known)
+            mixed[unknown[0]].append(max(0.0, cpu - rest) / len(unknown))
+    out = {}
+    for k in EVENT_KINDS:
+        if k in known:
+            out[k] = (known[k] * 1000, len(alone[k]), '')
+        elif mixed[k]:
+            out[k] = (statistics.median(mixed[k]) * 1000, len(mixed[k]), '*')
+    return out
+
+
+def summarise(case):
+    rows = series(case)
+    span = rows[-1][1] - rows[0][0]
+    per_min = 60.0 / span
+    total = sum(r[3] for r in rows)
+    busy_rows = [r for r in rows if r[3] >= BUSY_SHARE * (r[1] - r[0])]
+    busy_cpu = sum(r[3] for r in busy_rows)
+    busy_s = sum(r[1] - r[0] for r in busy_rows)
+    quiet_cpu = total - busy_cpu
+    quiet_rate = quiet_cpu / max(1e-9, span - busy_s)
+    return {
+        'all': total * per_min,
+        'host': sum(r[2] for r in rows) * per_min,
+        'busy_s': busy_s * per_min,
+        'busy_share': busy_cpu / total if total > 0 else 0.0,
+        'quiet': quiet_cpu * per_min,
+        'events': event_costs(rows, case.events, quiet_rate),
+        'counts': {k: sum(1 for kind, _ in case.events if kind == k) for k in EVENT_KINDS},
+    }
+
+
+def run_each(cases, step, what):
+    '''Runs step(case) for every case at once; a case that fails is dropped with its reason.'''
+    def one(c):
+        try:
+            step(c)
+        except Exception as e:  # noqa: BLE001  (reported below, the other cases go on)
+            c.error = '%s: %s' % (what, str(e).splitlines()[0] if str(e) else type(e).__name__)
+    threads = [threading.Thread(target=one, args=(c,)) for c in cases]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for c in cases:
+        if c.error:
+            print('%s dropped: %s' % (c.label, c.error), file=sys.stderr, flush=True)
+    return [c for c in cases if not c.error]
+
+
+def fmt_event(cost):
+    return '-' if cost is None else '%.0f%s (%d)' % cost
+
+
+def print_table(results, minutes, cases, modes):
+    print('Over the same %.2f min for every case (user + system CPU from /proc, sampled every %.1f s)'
+          % (minutes, SAMPLE_S))
+    head = ('case', 'CPU/min', 'host/min', 'busy s/min', 'busy %', 'quiet/min') + tuple(EVENT_KINDS)
+    widths = (30, 8, 9, 11, 7, 10, 12, 12, 12, 12)
+    print(' '.join(h.rjust(w) if i else h.ljust(w) for i, (h, w) in enumerate(zip(head, widths))))
+    for mode in modes:
+        for name in cases:
+            r = results.get((name, mode))
+            if r is None:
+                continue
+            cells = ['%.3f' % r['all'], '%.3f' % r['host'], '%.1f' % r['busy_s'], '%.0f' % (100 * r['busy_share']),
+                     '%.3f' % r['quiet']] + [fmt_event(r['events'].get(k)) for k in EVENT_KINDS]
+            print(' '.join([('%s, %s' % (name, MODE_LABEL[mode])).ljust(widths[0])]
+                           + [c.rjust(w) for c, w in zip(cells, widths[1:])]))
+    print('per event: CPU ms above the quiet rate, median (events measured); * split from a mixed cluster')
+    for mode in modes:
+        for real, floor in (('real', 'floor'), ('real-clock', 'floor-clock')):
+            a, b = results.get((real, mode)), results.get((floor, mode))
+            if not a or not b:
+                continue
+            parts = ['CPU %s' % ratio(a['all'], b['all']), 'busy s %s' % ratio(a['busy_s'], b['busy_s'])]
+            for k in EVENT_KINDS:
+                ea, eb = a['events'].get(k), b['events'].get(k)
+                if ea and eb:
+                    parts.append('%s %s' % (k, ratio(ea[0], eb[0])))
+            print('%s / %s, %s: %s' % (real, floor, MODE_LABEL[mode], ', '.join(parts)))
+
+
+def ratio(a, b):
+    return '%.2fx' % (a / b) if b > 0 else 'inf'
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--host', default=str(ROOT / 'build-hooks' / 'tockwheel'))
-    ap.add_argument('--page', choices=['clock', 'blank', 'both'], default='both')
-    ap.add_argument('--minutes', type=float, default=5.0)
-    ap.add_argument('--settle', type=float, default=20.0)
+    ap.add_argument('--cases', default=','.join(CASES), help='comma-separated, of: ' + ', '.join(CASES))
+    ap.add_argument('--modes', default=','.join(MODES), help='comma-separated, of: ' + ', '.join(MODES))
+    ap.add_argument('--minutes', type=float, default=5.5)
+    ap.add_argument('--settle', type=float, default=15.0)
     args = ap.parse_args()
     if not Path(args.host).is_file():
         sys.exit('no host binary at %s (build it with -DTOCKWHEEL_TEST_HOOKS=ON)' % args.host)
-    variants = ['clock', 'blank'] if args.page == 'both' else [args.page]
-    results = {}
-    for dmabuf_off in (False, True):
-        for variant in variants:
-            label = '%s, %s' % (variant, 'DMA-BUF renderer off' if dmabuf_off else 'default renderer')
-            print('running %s for %.2f min ...' % (label, args.minutes), file=sys.stderr, flush=True)
-            results[(variant, dmabuf_off)] = run_case(args.host, variant, dmabuf_off, args.minutes, args.settle)
+    names = [n for n in args.cases.split(',') if n]
+    modes = [m for m in args.modes.split(',') if m]
+    for n in names:
+        if n not in CASES:
+            sys.exit('unknown case %r' % n)
+    for m in modes:
+        if m not in MODES:
+            sys.exit('unknown mode %r' % m)
 
-    print('CPU seconds per minute over %.2f min (user + system, from /proc)' % args.minutes)
-    print('%-34s %10s %12s %8s %16s' % ('case', 'host', 'host+WebKit', 'helpers', 'first paint ms'))
-    for (variant, dmabuf_off), r in results.items():
-        label = '%s, %s' % (variant, 'DMA-BUF off' if dmabuf_off else 'default renderer')
-        paint = '-' if r['first_paint_ms'] is None else '%.0f' % r['first_paint_ms']
-        print('%-34s %10.3f %12.3f %8d %16s' % (label, r['host'], r['all'], r['helpers'], paint))
-    if 'blank' in variants and 'clock' in variants:
-        for dmabuf_off in (False, True):
-            clock, blank = results[('clock', dmabuf_off)], results[('blank', dmabuf_off)]
-            ratio = clock['all'] / blank['all'] if blank['all'] > 0 else float('inf')
-            print('clock / blank, %s: %.2f x (%+.3f CPU s per minute)' % (
-                'DMA-BUF off' if dmabuf_off else 'default renderer', ratio, clock['all'] - blank['all']))
+    with ExitStack() as stack:
+        cases = [Case(n, m, args.host) for m in modes for n in names]
+        print('starting %d hosts ...' % len(cases), file=sys.stderr, flush=True)
+        lock = threading.Lock()
+        cases = run_each(cases, lambda c: c.start(stack, lock), 'start')
+        print('loading the pages together ...', file=sys.stderr, flush=True)
+        cases = run_each(cases, Case.load, 'load')
+        if not cases:
+            sys.exit('no case left to measure')
+        time.sleep(args.settle)
+        print('measuring %d cases side by side for %.2f min ...' % (len(cases), args.minutes),
+              file=sys.stderr, flush=True)
+        sample_all(cases, args.minutes * 60)
+        cases = run_each(cases, Case.read_events, 'events')
+        results = {(c.name, c.mode): summarise(c) for c in cases}
+    print_table(results, args.minutes, names, modes)
 
 
 if __name__ == '__main__':
