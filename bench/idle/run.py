@@ -32,6 +32,8 @@ it (WebKit's web, network and GPU processes), sampled every 0.2 s.
               notes when each starts (an observer of the modules' "flipping" class and
               of the body's "turning" class, installed alike in every page); events whose
               CPU windows overlap are split by the costs of events of the kinds seen alone.
+Then the ratios real / floor and real-clock / floor-clock per renderer mode, against the
+goal: the page costs at most 1.25 times its floor.
 
 Usage: bench/idle/run.py [--host PATH] [--cases real,floor,...] [--modes default,dmabuf-off]
                          [--minutes N] [--settle S]
@@ -59,6 +61,9 @@ CASES = ['real', 'floor', 'real-clock', 'floor-clock', 'blank']
 MODES = ['default', 'dmabuf-off']
 MODE_LABEL = {'default': 'default renderer', 'dmabuf-off': 'DMA-BUF off'}
 SAMPLE_S = 0.2
+# The page may cost at most this much more than its floor, in every renderer mode and
+# with the clock alone as with everything on.
+GOAL_RATIO = 1.25
 BUSY_SHARE = 0.20          # of one core, within one sample
 DESCENDANTS_EVERY_S = 5.0  # WebKit may start a helper late
 SETTINGS_KEY = 'slatedeck.v32'
@@ -301,7 +306,10 @@ def run_each(cases, step, what):
 
 
 def fmt_event(cost):
-    return '-' if cost is None else '%.0f%s (%d)' % cost
+    if cost is None:
+        return '-'
+    ms, n, split = cost
+    return '%.0f%s (%d)' % (ms, split, n)
 
 
 def print_table(results, minutes, cases, modes):
@@ -330,7 +338,9 @@ def print_table(results, minutes, cases, modes):
                 ea, eb = a['events'].get(k), b['events'].get(k)
                 if ea and eb:
                     parts.append('%s %s' % (k, ratio(ea[0], eb[0])))
-            print('%s / %s, %s: %s' % (real, floor, MODE_LABEL[mode], ', '.join(parts)))
+            verdict = 'within' if a['all'] <= GOAL_RATIO * b['all'] else 'over'
+            print('%s / %s, %s: %s; CPU %s the %.2fx goal'
+                  % (real, floor, MODE_LABEL[mode], ', '.join(parts), verdict, GOAL_RATIO))
 
 
 def ratio(a, b):
