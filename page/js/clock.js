@@ -114,41 +114,64 @@ export function pmCard(text) {
   return fits;
 }
 
-/** Measures the face's ink and sets --nudge, --fs, --sfs and --bfs so the
- * tallest ink fills a fixed share of each kind of module. */
+/** The letters strip and board modules show besides digits. */
+const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
+/** Share of a module's height the measured ink box spans before each kind's factor. */
+const INK_SHARE = 0.735;
+/** Canvas size at which the face is measured: below about 256 px the canvas
+ * rounds ink bounds to whole pixels, which at a large clock would put the
+ * digits a pixel or two off the hinge. */
+const FACE_REF_PX = 1000;
+
+/** Ink ascent and descent of the tallest and deepest of `faces` on ctx. */
+function inkBox(ctx, faces) {
+  let A = 0;
+  let Dd = 0;
+  for (const f of faces) {
+    const mt = ctx.measureText(f);
+    A = Math.max(A, mt.actualBoundingBoxAscent || 0);
+    Dd = Math.max(Dd, mt.actualBoundingBoxDescent || 0);
+  }
+  return [A, Dd];
+}
+
+/** Measures the face's ink and sets --nudge, --fs, --sfs and --bfs: the clock
+ * digits' ink is centred on the hinge and fills a fixed share of the module;
+ * strip and board letters take their size from the letters' ink, so a tail
+ * such as Q's neither shrinks nor lifts the clock's digits. */
 export function fitFace() {
   try {
     const probe = document.querySelector('.half span') || document.body;
     const family = getComputedStyle(probe).fontFamily;
     const ctx = (fitFace.ctx || (fitFace.ctx = document.createElement('canvas').getContext('2d')));
-    ctx.font = `700 200px ${family}`;
-    const faces = Array.from(num('0123456789')).concat(Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZ'));
-    let A = 0;
-    let Dd = 0;
+    ctx.font = `700 ${FACE_REF_PX}px ${family}`;
+    const figures = Array.from(num('0123456789'));
     const ink = {};
-    for (const f of faces) {
+    for (const f of figures.concat(Array.from(LETTERS))) {
       const mt = ctx.measureText(f);
-      A = Math.max(A, mt.actualBoundingBoxAscent || 0);
-      Dd = Math.max(Dd, mt.actualBoundingBoxDescent || 0);
       if (mt.width && typeof mt.actualBoundingBoxLeft === 'number') {
         const lb = -mt.actualBoundingBoxLeft;
         const rb = mt.width - mt.actualBoundingBoxRight;
-        const shift = (rb - lb) / 2 / 200;
+        const shift = (rb - lb) / 2 / FACE_REF_PX;
         if (Math.abs(shift) > 0.0008) ink[f] = shift;
       }
     }
+    // The clock shows digits only: their own ink box is what sits centred.
+    const [A, Dd] = inkBox(ctx, figures);
     if (!(A > 0)) return;
+    const [LA, LD] = inkBox(ctx, figures.concat(Array.from(LETTERS)));
     const zero = ctx.measureText(num('0'));
     const fa = zero.fontBoundingBoxAscent || 0;
     const fd = zero.fontBoundingBoxDescent || 0;
-    const nudge = ((A - Dd) / 2 - (fa - fd) / 2) / 200;
-    const scale = 0.735 / ((A + Dd) / 200);
+    const nudge = ((A - Dd) / 2 - (fa - fd) / 2) / FACE_REF_PX;
+    const scale = INK_SHARE / ((A + Dd) / FACE_REF_PX);
+    const letterScale = INK_SHARE / ((LA + LD) / FACE_REF_PX);
     const root = document.documentElement.style;
     INK_X = ink;
     root.setProperty('--nudge', nudge.toFixed(4) + 'em');
     root.setProperty('--fs', `calc(var(--dh) * ${(0.96 * scale).toFixed(3)})`);
-    root.setProperty('--sfs', `calc(var(--sdh) * ${(0.74 * scale).toFixed(3)})`);
-    root.setProperty('--bfs', `calc(var(--bdh) * ${(0.76 * scale).toFixed(3)})`);
+    root.setProperty('--sfs', `calc(var(--sdh) * ${(0.74 * letterScale).toFixed(3)})`);
+    root.setProperty('--bfs', `calc(var(--bdh) * ${(0.76 * letterScale).toFixed(3)})`);
     fitFace.face = family;
     fitFace.nudge = nudge;
     fitFace.scale = scale;

@@ -125,8 +125,9 @@ function measurePanels(texts, host) {
       fresh.set(todo[i], Math.max(laid, inkWide(todo[i], cs)));
     });
     for (const s of copies) s.remove();
-    // A copy that is not laid out (a hidden strip or board) says nothing lasting.
-    if (settled && [...fresh.values()].some((w) => w > 0)) for (const [t, w] of fresh) known.set(t, w);
+    // A copy that is not laid out (a hidden strip or board) says nothing
+    // lasting, nor does one laid out in a fallback while its font loads.
+    if (settled && fontsSettled() && [...fresh.values()].some((w) => w > 0)) for (const [t, w] of fresh) known.set(t, w);
     return texts.map((t) => (fresh.has(String(t)) ? fresh.get(String(t)) : known.get(String(t))));
   }
   return texts.map((t) => known.get(String(t)));
@@ -147,16 +148,22 @@ function inkBoxes(faces, weight, family) {
     INK_CACHE.set(key, known);
   }
   ctx.font = `${weight} ${INK_REF_PX}px ${family}`;
-  return faces.map((f) => {
+  const fresh = [];
+  const boxes = faces.map((f) => {
     let box = known.get(f);
     if (!box) {
       const m = ctx.measureText(f);
       box = [m.actualBoundingBoxAscent || 0, m.actualBoundingBoxDescent || 0, m.fontBoundingBoxAscent || 0,
         m.fontBoundingBoxDescent || 0];
-      known.set(f, box);
+      fresh.push([f, box]);
     }
     return box;
   });
+  // A face whose part of a font is not loaded yet (a language's subset) is
+  // measured in a fallback while measuring starts the load: such boxes serve
+  // this fit only, and the fit runs again once the fonts are in.
+  if (fontsSettled()) for (const [f, box] of fresh) known.set(f, box);
+  return boxes;
 }
 
 function setFit(host, k, liftEm) {
@@ -372,11 +379,17 @@ export function initFitProbes() {
   if (probe && typeof ResizeObserver === 'function') new ResizeObserver(probeChanged).observe(probe);
   window.addEventListener('resize', probeChanged);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', probeChanged);
-  // Faces measured before the fonts arrived were measured in a fallback. The
-  // refit waits a turn so that the clock face, refitted to the same fonts,
-  // has set the face sizes first.
-  if (document.fonts && document.fonts.status !== 'loaded' && document.fonts.ready) {
-    document.fonts.ready.then(() => setTimeout(() => { INK_CACHE.clear(); WIDTH_CACHE.clear(); refitAll(); }, 0), () => {});
+  // Faces measured before their fonts arrived were measured in a fallback:
+  // at start-up, and whenever a language first shows letters of a font part
+  // not loaded yet (measuring them starts the load). The refit waits a turn
+  // so that the clock face, refitted to the same fonts, has set the face
+  // sizes first.
+  if (document.fonts && typeof document.fonts.addEventListener === 'function') {
+    document.fonts.addEventListener('loadingdone', () => setTimeout(() => {
+      INK_CACHE.clear();
+      WIDTH_CACHE.clear();
+      refitAll();
+    }, 0));
   }
   probeChanged();
 }

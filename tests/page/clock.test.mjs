@@ -60,6 +60,66 @@ test('fitFace measures the ink and sets the face sizes; the ink correction goes 
   assert.ok(kept);
 });
 
+/** Where each digit's ink lies in a clock module, against the card: the
+ * baseline as laid out (a zero-size inline box on it), the ink from a large
+ * canvas in the face's own font scaled to its size. */
+const DIGIT_INK = `(() => {
+  const m = D.m[1];
+  const span = m.topEl;
+  const keep = m.val;
+  const ctx = document.createElement('canvas').getContext('2d');
+  const out = [];
+  for (const face of num('0123456789')) {
+    snapDigit(m, face);
+    const cs = getComputedStyle(span);
+    const size = parseFloat(cs.fontSize);
+    const mark = document.createElement('i');
+    mark.style.cssText = 'display:inline-block;width:0;height:0;vertical-align:baseline';
+    span.appendChild(mark);
+    const base = mark.getBoundingClientRect().bottom;
+    mark.remove();
+    ctx.font = cs.fontWeight + ' 1000px ' + cs.fontFamily;
+    const t = ctx.measureText(face);
+    const card = m.getBoundingClientRect();
+    const top = base - t.actualBoundingBoxAscent * size / 1000;
+    const bottom = base + t.actualBoundingBoxDescent * size / 1000;
+    out.push({ face, off: (top + bottom) / 2 - (card.top + card.height / 2), top: top - card.top, bottom: bottom - card.top, H: card.height });
+  }
+  snapDigit(m, keep);
+  return out;
+})()`;
+
+test('every digit\'s ink sits centred on the hinge at the intended share of the card', async () => {
+  for (const viewport of [{ width: 1280, height: 720 }, { width: 1920, height: 1080 }, { width: 800, height: 600 }]) {
+    const { page } = await env.open({ viewport });
+    await page.evaluate(() => document.fonts.ready);
+    await page.clock.runFor(500);
+    const ink = await js(page, DIGIT_INK);
+    const at = `${viewport.width}×${viewport.height}`;
+    // The digits share one baseline and height, as the typeface draws them:
+    // their common ink box is centred on the hinge and fills 0.96 × 0.735 of
+    // the card. A round top or bottom overshoots that of a flat one, so a digit
+    // with only one round end ("2", "5") is off centre by half the overshoot.
+    const H = ink[0].H;
+    const top = Math.min(...ink.map((d) => d.top));
+    const bottom = Math.max(...ink.map((d) => d.bottom));
+    const flat = Math.min(...ink.map((d) => d.bottom - d.top));
+    const overshoot = (bottom - top - flat) / 2;
+    assert.ok(Math.abs((top + bottom) / 2 - H / 2) <= 1, `${at}: the digits' ink ${top.toFixed(1)}..${bottom.toFixed(1)} is centred in ${H.toFixed(1)}`);
+    assert.ok(Math.abs(bottom - top - 0.96 * 0.735 * H) <= 1, `${at}: the digits' ink is ${(bottom - top).toFixed(1)} px tall of ${H.toFixed(1)}`);
+    assert.ok(overshoot < 0.03 * H, `${at}: overshoot ${overshoot.toFixed(1)} px`);
+    for (const d of ink) {
+      assert.ok(Math.abs(d.off) <= 1 + overshoot / 2, `${at}: "${d.face}" ink centre ${d.off.toFixed(2)} px from the card's centre`);
+    }
+    // Digits round at both ends or flat at both ends sit centred themselves.
+    const even = ink.filter((d) => Math.abs((d.top - top) - (bottom - d.bottom)) < 0.5);
+    assert.ok(even.length >= 5, `${at}: ${even.map((d) => d.face).join('')} are alike at both ends`);
+    for (const d of even) {
+      assert.ok(Math.abs(d.off) <= 1, `${at}: "${d.face}" ink centre ${d.off.toFixed(2)} px from the card's centre`);
+    }
+  }
+});
+
 test('Devanagari digits only where the board language offers them', async () => {
   const { page } = await env.open({ time: '2026-03-02T09:07:00', stored: { lang: 'hi', indic: true, h24: true, h24Chosen: true } });
   assert.equal(await clockFaces(page), '\u0966\u096f\u0966\u096d');

@@ -216,3 +216,90 @@ test('the usable width is the probe inset by the safe-area insets, and a resize 
   await page.setViewportSize({ width: 1280, height: 720 });
   await useLang('en');
 });
+
+/** Where the tallest and the deepest face of a host's drums put their ink in
+ * its first module, against the card: the baseline as laid out (a zero-size
+ * inline box on it), the ink from a large canvas in the face's own font. */
+const TALLEST_INK = `((which) => {
+  const mods = which === 'board' ? board.flat() : strip;
+  const m = mods[0];
+  const span = m.topEl;
+  const ctx = document.createElement('canvas').getContext('2d');
+  const font = () => { const cs = getComputedStyle(span); return [cs.fontWeight, cs.fontFamily, parseFloat(cs.fontSize)]; };
+  const [weight, family] = font();
+  ctx.font = weight + ' 1000px ' + family;
+  let tall = null, deep = null, A = -1, D = -1;
+  for (const f of panelStrings(mods)) {
+    const t = ctx.measureText(f);
+    if (t.actualBoundingBoxAscent > A) { A = t.actualBoundingBoxAscent; tall = f; }
+    if (t.actualBoundingBoxDescent > D) { D = t.actualBoundingBoxDescent; deep = f; }
+  }
+  const keep = m.val;
+  const card = m.getBoundingClientRect();
+  const at = (face) => {
+    snapDigit(m, face);
+    const size = font()[2];
+    const mark = document.createElement('i');
+    mark.style.cssText = 'display:inline-block;width:0;height:0;vertical-align:baseline';
+    span.appendChild(mark);
+    const base = mark.getBoundingClientRect().bottom;
+    mark.remove();
+    const t = ctx.measureText(face);
+    return { face, top: base - t.actualBoundingBoxAscent * size / 1000 - card.top, bottom: base + t.actualBoundingBoxDescent * size / 1000 - card.top };
+  };
+  const out = { H: card.height, tall: at(tall), deep: at(deep) };
+  snapDigit(m, keep === null ? ' ' : keep);
+  return out;
+})`;
+
+test('the tallest and the deepest faces of every language stay inside the cards of strip and board', async () => {
+  const { page: fresh } = await env.open({ viewport: { width: 1920, height: 1080 } });
+  await fresh.evaluate(() => document.fonts.ready);
+  await fresh.clock.runFor(500);
+  const codes = await js(fresh, 'LANGS.map((l) => l.code)');
+  assert.equal(codes.length, 43);
+  const bad = [];
+  for (const code of codes) {
+    await js(fresh, `(S.lang = arg, change(), S.lang)`, code);
+    // A language's letters may start loading a part of a font; the refit follows its arrival.
+    await fresh.evaluate(() => document.fonts.ready);
+    await fresh.clock.runFor(1);
+    for (const which of ['strip', 'board']) {
+      const r = await js(fresh, `(() => {
+        if (arg === 'board') { document.body.classList.add('page-board'); sizeBoardWordCells(); }
+        try { return (${TALLEST_INK})(arg); } finally { document.body.classList.remove('page-board'); }
+      })()`, which);
+      // Layout puts the baseline on whole pixels: a pixel of slack.
+      if (r.tall.top < -1) bad.push(`${code} ${which}: "${r.tall.face}" ink top ${r.tall.top.toFixed(1)} above the card`);
+      if (r.deep.bottom > r.H + 1) bad.push(`${code} ${which}: "${r.deep.face}" ink bottom ${r.deep.bottom.toFixed(1)} below ${r.H.toFixed(1)}`);
+    }
+  }
+  assert.deepEqual(bad, []);
+});
+
+test('faces first measured while their part of a font loads are fitted again once it is in', async () => {
+  // A fresh page that has never drawn Vietnamese letters, with faces large
+  // enough that the fit must shrink and lift them.
+  const { page: fresh } = await env.open({ viewport: { width: 1920, height: 1080 } });
+  await fresh.evaluate(() => document.fonts.ready);
+  await fresh.clock.runFor(500);
+  await js(fresh, `(document.getElementById('board').style.setProperty('--bfs', 'calc(var(--bdh) * 1.05)'), S.lang = 'vi', change())`);
+  await fresh.evaluate(() => document.fonts.ready);
+  await fresh.clock.runFor(1);
+  const r = await js(fresh, `(() => {
+    const el = document.getElementById('board');
+    const read = () => [el.style.getPropertyValue('--panfit'), el.style.getPropertyValue('--panlift')];
+    const fitted = read();
+    INK_CACHE.clear();
+    WIDTH_CACHE.clear();
+    fitBoardPanels();
+    document.body.classList.add('page-board');
+    const ink = (${TALLEST_INK})('board');
+    document.body.classList.remove('page-board');
+    return { fitted, again: read(), ink };
+  })()`);
+  assert.ok(Number(r.again[0]) < 1, `the large faces are shrunk (${r.again})`);
+  assert.deepEqual(r.fitted, r.again, 'the fit after the font arrived is the fit of the loaded font');
+  assert.ok(r.ink.tall.top >= -1, `"${r.ink.tall.face}" ink top ${r.ink.tall.top}`);
+  assert.ok(r.ink.deep.bottom <= r.ink.H + 1, `"${r.ink.deep.face}" ink bottom ${r.ink.deep.bottom} of ${r.ink.H}`);
+});
