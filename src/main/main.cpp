@@ -1,7 +1,6 @@
 // Start-up of the host: environment, arguments, single instance, configuration, shell, run.
 #include <glib.h>
 #include <pthread.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "main/closing.h"
 #include "main/config.h"
 #include "main/link_service.h"
+#include "main/renderer.h"
 #include "main/scheme.h"
 #include "main/setup.h"
 #include "shell/shell.h"
@@ -49,17 +49,17 @@ tw::Result<tw::AppContext> build_context_on_thread() {
   return std::move(*job.result);
 }
 
-// Some NVIDIA drivers draw nothing with WebKit's DMA-BUF renderer; a set variable is respected.
-void apply_display_driver_workaround() {
-  if (g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER") != nullptr) return;
-  struct stat st;
-  if (stat("/proc/driver/nvidia", &st) == 0) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
+// WebKit's DMA-BUF renderer is left out on NVIDIA's driver and without a GPU render node
+// (see main/renderer.h); a variable the user set is respected.
+void choose_web_renderer() {
+  if (tw::should_disable_dmabuf_renderer(g_getenv(tw::kDisableDmabufVariable)))
+    g_setenv(tw::kDisableDmabufVariable, "1", TRUE);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  apply_display_driver_workaround();
+  choose_web_renderer();
 
   // Arguments that are not UTF-8 cannot be deep links; they are passed on in a lossy form.
   std::vector<std::string> args;
