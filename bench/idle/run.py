@@ -156,7 +156,9 @@ class Case:
             stack.enter_context(desktop)
         home = desktop.new_home()
         harness.write_state(home, '1280,720,0')
-        env = desktop.env(home=home, WEBKIT_DISABLE_DMABUF_RENDERER='1' if self.mode == 'dmabuf-off' else None)
+        # "0" asks for the default renderer outright: without it the host would turn the
+        # DMA-BUF renderer off by itself on a machine without a GPU render node.
+        env = desktop.env(home=home, WEBKIT_DISABLE_DMABUF_RENDERER='1' if self.mode == 'dmabuf-off' else '0')
         self.host = harness.Host(desktop, home=home, env=env, binary=self.binary)
         self.host.wait_ready()
         if self.name == 'real-clock':
