@@ -9,11 +9,6 @@ import { render } from './schedule.js';
  * while paused, else 0. */
 export const count = { on: false, done: false, end: 0, left: 0 };
 
-/** The countdown is running, finished-and-unacknowledged or paused. */
-function countOn() {
-  return count.on || count.done || count.left > 0;
-}
-
 /** Whole seconds left: 0 when finished, the paused seconds when not running,
  * else the rounded time to the end (never below 0). */
 export function countLeft() {
@@ -22,9 +17,10 @@ export function countLeft() {
   return Math.max(0, Math.round((count.end - Date.now()) / 1000));
 }
 
-/** The countdown is running, paused or finished (the clock shows time left). */
+/** The countdown is running, paused, or finished and not yet acknowledged
+ * (the clock shows the time left). */
 export function countdownActive() {
-  return countOn();
+  return count.on || count.done || count.left > 0;
 }
 
 /** The countdown is running (its seconds drive the tick). */

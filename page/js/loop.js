@@ -37,21 +37,12 @@ export function markBoardTime() {
   boardAt = Date.now();
 }
 
-/** The page shown ("clock" or "board") and whether a page turn runs. */
-function shownPage() {
-  return page;
-}
-
-function isTurning() {
-  return turning;
-}
-
-/** One turn of the loop: announce, draw, dim, re-arm. */
+/** One turn of the loop: announce, draw, re-arm. */
 export function tick() {
   if (timer) { clearTimeout(timer); timer = null; }
   const now = new Date();
   announce(now);
-  if (!isTurning() && shownPage() === 'clock') {
+  if (!turning && page === 'clock') {
     const whole = now.getSeconds() === 0 &&
       (S.flipAll === 'always' || (S.flipAll === 'hour' && now.getMinutes() === 0));
     render(now, !document.hidden, whole);
@@ -72,7 +63,7 @@ export function tick() {
   timer = setTimeout(tick, period - elapsed + TICK_LATE_MS);
 }
 
-/** Draws the clock now, applies dimming and runs the loop afresh. */
+/** Draws the clock now and runs the loop afresh. */
 export function restart(animate) {
   if (timer) { clearTimeout(timer); timer = null; }
   render(new Date(), !!animate, false);
@@ -118,7 +109,7 @@ function wallSetBack() {
 /** Every second: the set-back guard, then repair a face that fell behind. */
 function guardTick() {
   wallSetBack();
-  if (document.hidden || isTurning() || shownPage() !== 'clock' || countdownActive()) return;
+  if (document.hidden || turning || page !== 'clock' || countdownActive()) return;
   const mods = timeModules();
   if (!mods[0]) return;
   for (const m of mods) if (m.val === null || m.t || m.st) return;
@@ -127,7 +118,7 @@ function guardTick() {
 
 /** Every second: the page mode, the date roll-over and page turns. */
 function pagesTick() {
-  if (document.hidden || isTurning()) return;
+  if (document.hidden || turning) return;
   const now = new Date();
   const ms = now.getTime();
   if (S.pages !== 'auto') applyPages();
@@ -135,11 +126,11 @@ function pagesTick() {
   const today = dateLine(now);
   const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1, 12);
   if (!S.stripDate && stripShown === today) setStrip(stripText(now), true);
-  else if (S.stripDate && stripShown === dateLine(yesterday) && stripShown !== today) {
+  else if (S.stripDate && stripShown !== today && stripShown === dateLine(yesterday)) {
     setStrip(stripText(now), true);
   }
 
-  if (S.pages === 'board' && shownPage() === 'board' && !isTurning()) {
+  if (S.pages === 'board' && page === 'board' && !turning) {
     if (ms - boardAt >= S.boardEvery * 1000) {
       boardAt = ms;
       setBoard(boardText(), true);
@@ -148,14 +139,14 @@ function pagesTick() {
   if (S.pages !== 'auto') return;
   if (countdownActive()) {
     boardAt = ms;
-    if (shownPage() === 'board') goTo('clock');
+    if (page === 'board') goTo('clock');
     return;
   }
   const idle = (ms - boardAt) / 1000;
-  if (shownPage() === 'clock' && idle >= S.boardEvery) {
+  if (page === 'clock' && idle >= S.boardEvery) {
     boardAt = ms;
     goTo('board');
-  } else if (shownPage() === 'board' && idle >= S.boardHold) {
+  } else if (page === 'board' && idle >= S.boardHold) {
     boardAt = ms;
     goTo('clock');
   }
@@ -163,7 +154,7 @@ function pagesTick() {
 
 /** Every second: move the ticker on once its time has come. */
 function tickerTick() {
-  if (document.hidden || isTurning() || shownPage() === 'board' || currentAlert()) return;
+  if (document.hidden || turning || page === 'board' || currentAlert()) return;
   if (!tickerHas()) return;
   const ms = Date.now();
   if (ms - stripAt >= S.stripEvery * 1000) {
