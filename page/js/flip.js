@@ -98,11 +98,20 @@ function px(n) {
   return (n === 0 ? 0 : n) + 'px';
 }
 
-/** Writes a face into one half, with the font's horizontal ink correction. */
+/** Writes a face into one half, with the font's horizontal ink correction.
+ * What a half already shows is not written again: each write costs a style
+ * and layout pass and a repaint of the half, and in a run of flaps the lower
+ * back already shows the face the next flap starts from. */
 function setPanel(span, face) {
-  span.textContent = face;
+  if (span.face !== face) {
+    span.face = face;
+    span.textContent = face;
+  }
   const x = inkX(face);
-  if (x) span.style.setProperty('--glyph-x', x.toFixed(4) + 'em');
+  const gx = x ? x.toFixed(4) + 'em' : '';
+  if (span.gx === gx) return;
+  span.gx = gx;
+  if (gx) span.style.setProperty('--glyph-x', gx);
   else span.style.removeProperty('--glyph-x');
 }
 
@@ -233,7 +242,12 @@ function runFlaps(m, seq, rate, span, soundSpan, done) {
     prevMs = ms;
     const a = m.val;
     const b = seq[i];
-    m.style.setProperty('--half', ms / 2 + 'ms');
+    // The flaps of a run mostly share one length: restyle only on a change.
+    const half = ms / 2 + 'ms';
+    if (m.halfMs !== half) {
+      m.halfMs = half;
+      m.style.setProperty('--half', half);
+    }
     setPanel(m.topEl, b);
     setPanel(m.botEl, a);
     setPanel(m.foldEl, a);

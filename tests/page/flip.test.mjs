@@ -151,3 +151,33 @@ test('module look: cards, tiles and ink from the creation counters; the 23rd boa
   assert.deepEqual(r.kids, ['half top back', 'half bot back', 'half top fold', 'half bot unfold', 'seam']);
   assert.equal(r.val, null);
 });
+
+test('a flap moves three layers by transform, opacity and filter alone, and writes each face once', async () => {
+  const { page } = await env.open({ stored: { drum: 'num', drumClock: 'num', random: false } });
+  await makeModule(page, 'paint', 'clock', '3');
+  const r = await page.evaluate(() => {
+    const m = window.mods.paint;
+    let writes = 0;
+    new MutationObserver((recs) => { writes += recs.length; })
+      .observe(m, { subtree: true, childList: true, characterData: true });
+    setDigit(m, '7', true, false, 0, null);
+    const anims = m.getAnimations({ subtree: true });
+    const props = new Set();
+    for (const a of anims) for (const k of a.effect.getKeyframes()) {
+      for (const p of Object.keys(k)) if (!['offset', 'computedOffset', 'easing', 'composite'].includes(p)) props.add(p);
+    }
+    window.paintWrites = () => writes;
+    return { animated: new Set(anims.map((a) => a.effect.target)).size, props: [...props].sort() };
+  });
+  // The folding flap, the landing flap and the shade on the lower back: a
+  // shading overlay of their own on each flap would double the layers to move.
+  assert.equal(r.animated, 3);
+  assert.deepEqual(r.props, ['filter', 'opacity', 'transform']);
+  await page.clock.runFor(6000);
+  const { val, writes } = await page.evaluate(() => ({ val: window.mods.paint.val, writes: window.paintWrites() }));
+  assert.equal(val, '7');
+  // 3 -> 7 walks four flaps; each writes the upper back, the two flaps and, as
+  // it lands, the lower back: the lower back already shows the face a flap
+  // starts from, and is not written again.
+  assert.equal(writes, 4 * 4);
+});
