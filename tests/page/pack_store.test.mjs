@@ -4,7 +4,12 @@
 // window's drop target, the host's download callbacks and sprite capping.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync, readdirSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { startPage, js, storedRecord } from './harness.mjs';
+
+const SAMPLES = resolve(dirname(fileURLToPath(import.meta.url)), '../fixtures/packs');
 
 let env;
 before(async () => { env = await startPage(); });
@@ -352,4 +357,33 @@ test('pictures shown only by sprites are stored at most 4 pixels per CSS pixel o
   assert.deepEqual(sizes, {
     scene: [64, 36, 'image/png'], small: [80, 80, 'image/png'], kept: [400, 400, 'image/png'], shared: [400, 400, 'image/png'],
   });
+});
+
+test('every sample pack installs by a drop, the 12 MiB one too, and all come back after a reload', async () => {
+  const { page, errors } = await openPage();
+  const names = readdirSync(SAMPLES).filter((n) => n.endsWith('.sdpack')).sort();
+  await page.route('**/samples/*.sdpack', (route) => route.fulfill({
+    status: 200, contentType: 'application/octet-stream', body: readFileSync(join(SAMPLES, new URL(route.request().url()).pathname.split('/').pop())),
+  }));
+  for (const name of names) {
+    const id = name.replace('.sdpack', '');
+    const got = await js(page, `(async () => {
+      const blob = await (await fetch('/samples/' + arg)).blob();
+      const dt = new DataTransfer();
+      dt.items.add(new File([blob], arg));
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true }));
+      await new Promise((ok) => { const wait = () => (window.S.theme === 'pack:' + arg.replace('.sdpack', '') ? ok() : setTimeout(wait, 20)); wait(); });
+      return { size: blob.size, status: document.getElementById('themePackStatus').textContent };
+    })()`, name);
+    assert.ok(got.status.startsWith('Theme installed: '), `${name}: ${got.status}`);
+    assert.equal(await js(page, `window.customThemes[arg].id`, id), id);
+  }
+  const stored = await js(page, 'window.records()');
+  assert.deepEqual(stored.map((r) => r.id), names.map((n) => n.replace('.sdpack', '')));
+  for (const r of stored) assert.ok(Object.values(r.assets).every((k) => /^blob image\/(png|webp|avif)$/.test(k)), `${r.id}: ${JSON.stringify(r.assets)}`);
+
+  await page.reload();
+  await js(page, 'window.restoreThemePacks()');
+  assert.deepEqual(await js(page, 'Object.keys(window.customThemes).sort()'), names.map((n) => n.replace('.sdpack', '')));
+  assert.deepEqual(errors, []);
 });
