@@ -233,15 +233,14 @@ test('at start every stored pack that still validates is restored; a broken reco
 });
 
 test('without theme storage the start goes on with a warning', async () => {
-  const warnings = [];
-  const { page } = await env.open({ pause: false, init: () => {
+  const { page, warnings, errors } = await env.open({ pause: false, init: () => {
     IDBFactory.prototype.open = function () { throw new Error('blocked'); };
   } });
-  page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
   await js(page, 'window.restoreThemePacks()');
-  const early = await js(page, 'document.getElementById("clock").children.length');
-  assert.ok(early > 0, 'the clock is built');
+  assert.ok(warnings.some((w) => w.startsWith('slatedeck: theme storage unavailable')), warnings.join('\n'));
+  assert.ok(await js(page, 'document.getElementById("clock").children.length') > 0, 'the clock is built');
   assert.deepEqual(await js(page, 'Object.keys(window.customThemes)'), []);
+  assert.deepEqual(errors, []);
 });
 
 test('the window is a drop target for one .sdpack file', async () => {
