@@ -370,9 +370,16 @@ function dragFiles(e) {
   return dt && dt.files ? [...dt.files] : [];
 }
 
-/** Whether a drag carries a pack: any of its files named ".sdpack". */
+/** Whether a drag carries a pack: any of its files named ".sdpack". While
+ * the pointer is still moving, WebKit and Chromium list no files at all (the
+ * names are kept from the page until the drop); a drag of files whose names
+ * are hidden so counts as one that may carry a pack, or the drop would be
+ * refused before the page could look at the names. */
 export function draggedThemePack(e) {
-  return dragFiles(e).some((f) => PACK_FILE.test(f.name));
+  const files = dragFiles(e);
+  if (files.length) return files.some((f) => PACK_FILE.test(f.name));
+  const types = e.dataTransfer && e.dataTransfer.types ? [...e.dataTransfer.types] : [];
+  return types.includes('Files');
 }
 
 function onDragOver(e) {

@@ -264,6 +264,17 @@ test('the window is a drop target for one .sdpack file', async () => {
   assert.deepEqual(await drag('dragover', ['photo.png', 'Night.SDPACK']), { prevented: true, effect: 'copy', drop: true, shown: 'flex' });
   assert.equal(await js(page, 'document.getElementById("themeDrop").innerText.replace(/\\s+/g, " ").trim()'), 'Drop to install .sdpack');
   assert.equal(await js(page, 'getComputedStyle(document.getElementById("themeDrop")).pointerEvents'), 'none');
+  // During a real drag the browser hides the files' names: a drag of files then may carry a pack.
+  assert.deepEqual(await js(page, `(() => {
+    const dt = new DataTransfer();
+    dt.items.add(new File(['x'], 'hidden.sdpack'));
+    Object.defineProperty(dt, 'files', { get: () => [] });
+    let effect = 'unset';
+    Object.defineProperty(dt, 'dropEffect', { get: () => effect, set: (v) => { effect = v; } });
+    const e = new DragEvent('dragover', { dataTransfer: dt, cancelable: true });
+    window.dispatchEvent(e);
+    return [effect, document.body.classList.contains('theme-drop')];
+  })()`), ['copy', true]);
   // Moving between elements keeps the overlay; leaving the window removes it.
   assert.equal((await drag('dragleave', ['a.sdpack'], true)).drop, true);
   assert.equal((await drag('dragleave', ['a.sdpack'])).drop, false);
