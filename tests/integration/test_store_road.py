@@ -131,6 +131,25 @@ class StoreRoadTest(unittest.TestCase):
                                what='the installed status')
             self.assertEqual(h.eval("JSON.parse(localStorage.getItem('slatedeck.v32')).theme"), 'pack:harbour-night')
             self.assertEqual(h.eval("document.body.dataset.theme"), 'pack:harbour-night')
+            # The web view's storage keeps the record, its pictures as Blobs, across a reload.
+            h.eval('window.beforeReload = 1, location.reload(), 1')
+            read = ("(function(){var r=indexedDB.open('slatedeck-theme-packs-v1',1);r.onsuccess=function(){"
+                    "var q=r.result.transaction('packs').objectStore('packs').getAll();q.onsuccess=function(){"
+                    "window.packRecords=q.result.map(function(p){return [p.id,Object.keys(p.assets).map(function(k){"
+                    "return p.assets[k] instanceof Blob?p.assets[k].type:typeof p.assets[k];}).sort()];});r.result.close();};};"
+                    "return 1;})()")
+            def reloaded():
+                try:
+                    return h.eval("!window.beforeReload && document.readyState === 'complete'")
+                except AssertionError:  # a script that meets the navigation half way fails
+                    return False
+            harness.wait_until(reloaded, harness.STEP_TIMEOUT, what='the reloaded page')
+            h.eval(read)
+            records = harness.wait_until(lambda: h.eval('window.packRecords || null'), harness.STEP_TIMEOUT,
+                                         what='the stored records')
+            types = sorted(('image/png' if v.startswith('data:image/avif') else v[5:v.index(';')])
+                           for v in sent['assets'].values())
+            self.assertEqual(records, [['harbour-night', types]])
 
     def test_failures_reach_the_page_with_the_reason(self):
         # Signed with the right key but for another id: refused on both addresses.
