@@ -194,9 +194,14 @@ test('a quiet install registers the pack without touching the theme or the skip 
   assert.deepEqual(await install(page, JSON.stringify(pack('hush', 'Hush', { scene })), 'hush', true), { ok: 'hush' });
   assert.deepEqual(await js(page, '[window.S.theme, window.S.linkSkip, Object.keys(window.customThemes)]'), ['green', ['hush'], ['hush']]);
   assert.equal((await status(page)).text, '');
-  // A plain install of the same pack takes it off the skip list.
+  // A plain install of the same pack, while it is drawn, takes it off the skip
+  // list and clears the drawn pack so that the new version is drawn afresh.
+  await js(page, `(() => { window.cleared = 0; const clear = window.clearThemePackVisuals;
+    window.clearThemePackVisuals = () => { window.cleared++; clear(); }; window.appliedPackId = 'hush'; })()`);
+  assert.deepEqual(await install(page, JSON.stringify(pack('hush', 'Hush', { scene })), 'hush', true), { ok: 'hush' });
+  assert.equal(await js(page, 'window.cleared'), 0, 'a quiet install leaves the drawing alone');
   assert.deepEqual(await install(page, JSON.stringify(pack('hush', 'Hush', { scene }))), { ok: 'hush' });
-  assert.deepEqual(await js(page, '[window.S.theme, window.S.linkSkip]'), ['pack:hush', []]);
+  assert.deepEqual(await js(page, '[window.S.theme, window.S.linkSkip, window.cleared]'), ['pack:hush', [], 1]);
 });
 
 test('at start every stored pack that still validates is restored; a broken record is skipped with a warning and stays', async () => {
