@@ -395,6 +395,21 @@ const ACCEPTED = [
     p.sprites = [{ id: 'flake', count: 1, path: 'M-4 0L0-6 4 0 0 6Z m1.5e1,-2 c1 1 2 2 3 3 a2 2 0 0 1 2 2', fill: 'rgba(255,255,255,.8)',
       z: 12, size: [4, 80], opacity: [0.05, 1], periods: [401], sway: 0, seed: 0 }];
   }],
+  ['six layers', (p) => {
+    p.layers = [scene(), ...[37, 41, 43, 47, 53].map((period) => scene({ role: 'overlay', z: 12, drift: { amp: 80, period } }))];
+  }],
+  ['four sprites, one with eight periods', (p) => {
+    p.sprites = [sprite({ count: 1, periods: [11, 13, 17, 19, 23, 29, 37, 41] }), sprite({ count: 1, periods: [43] }),
+      sprite({ count: 1, periods: [47] }), sprite({ count: 1, periods: [53] })];
+  }],
+  ['two variants, one hidden', (p) => {
+    p.decals = [decal({ variants: [{ crop: [100, 0, 100, 100], corner: 'br' }, { crop: [100, 0, 100, 100], corner: 'br', hidden: true }] })];
+  }],
+  ['extremes of every layer field', (p) => {
+    p.layers = [scene({ portraitSrc: 'leaf', portraitFit: 'contain-top', portraitOffset: [-300, 300], portraitScale: 1.5, z: 12,
+      flip: false, scale: 0.9, offset: [180, -180], opacity: 0.08, drift: { amp: 0, period: 401 },
+      wind: { angle: 0.05, period: 120, origin: [100, 0] }, flow: { x: 4, y: 0, period: 7 } })];
+  }],
   ['rgba with spaces, capitals and .5', (p) => { p.palette.shadow = 'RGBA( 0 , 10 ,255 , .5 )'; }],
   ['four card palettes', (p) => { p.palette.cards = [card(), card(), card(), card()]; }],
 ];
