@@ -8,6 +8,7 @@ import { buildClock, fitFace } from './clock.js';
 import { initFitProbes } from './fit.js';
 import { initLangPicker, sortLangs } from './language.js';
 import { startTimers, tick } from './loop.js';
+import { initThemeDrop, restoreThemePacks } from './pack_store.js';
 import { render } from './schedule.js';
 import { initSettings } from './settings.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
@@ -45,6 +46,7 @@ function startUp() {
 
   // Settings panel and list editor.
   // Theme controls, favourites, the stored packs asked for.
+  restoreThemePacks();
   // Language picker.
   sortLangs();
   initLangPicker();
@@ -52,6 +54,7 @@ function startUp() {
   initStrip();
 
   // HUD and window controls, dialogs, the pack drop target, keys, visibility handlers.
+  initThemeDrop();
 
   // Resize, orientation and safe-area probes.
   initLayoutProbes();

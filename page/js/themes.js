@@ -2,7 +2,7 @@
    here are their ids, their text keys, and the vintage theme's picture loading. */
 
 /** The built-in theme ids, in the order the theme select lists them. */
-const BUILTIN_THEMES = Object.freeze(['classic', 'paper', 'vintage', 'amber', 'green', 'pink', 'rose', 'blue']);
+export const BUILTIN_THEMES = Object.freeze(['classic', 'paper', 'vintage', 'amber', 'green', 'pink', 'rose', 'blue']);
 
 /** Text key of a built-in theme's name (blue's key was renamed once). */
 function builtinThemeKey(id) {

@@ -16,6 +16,7 @@ import harness
 from harness import Desktop, Host
 
 STORE_SERVER = harness.ROOT / 'tests' / 'core' / 'store_server.py'
+SAMPLE_PACKS = harness.ROOT / 'tests' / 'fixtures' / 'packs'
 
 
 def openssl(*args, input=None):
@@ -100,6 +101,55 @@ class StoreRoadTest(unittest.TestCase):
             self.assertEqual(served, [200, 'application/json', payload.decode()])
             # No temporary file is left behind.
             self.assertEqual(sorted(p.name for p in saved.parent.iterdir()), ['sunny-day.sdpack'])
+
+    def test_a_sample_pack_is_converted_installed_and_applied_by_the_page(self):
+        # The harbour sample carries AVIF, WebP and PNG pictures; it is signed here with the
+        # store's throw-away key, like every pack of this store.
+        payload = (SAMPLE_PACKS / 'harbour-night.sdpack').read_bytes()
+        sent = json.loads(payload)
+        self.assertTrue(any(v.startswith('data:image/avif;') for v in sent['assets'].values()))
+        self.store.put('primary', 'harbour-night', payload)
+        with Desktop() as d:
+            home = d.new_home()
+            h = Host(d, home=home, env=self.store.host_env(d, home))
+            h.wait_ready()
+            m = h.mark()
+            h.post({'type': 'install-theme', 'id': 'harbour-night'})
+            url = 'slatedeck://app/store/downloads/harbour-night.sdpack'
+            h.wait_for(call_line('window.tockWheelThemeDownloadReady', 'harbour-night', url), start=m)
+            saved = json.loads((Path(home) / 'data' / 'Tockwheel' / 'store' / 'downloads' /
+                                'harbour-night.sdpack').read_bytes())
+            # The AVIF pictures were turned into PNG; the others are as they were sent.
+            for name, picture in sent['assets'].items():
+                if picture.startswith('data:image/avif;'):
+                    self.assertTrue(saved['assets'][name].startswith('data:image/png;base64,iVBORw0KGgo'), name)
+                else:
+                    self.assertEqual(saved['assets'][name], picture, name)
+            # The page fetched, validated, stored and applied it.
+            status = "document.getElementById('themePackStatus').textContent"
+            harness.wait_until(lambda: h.eval(status) == 'Theme installed: Harbour at night', harness.STEP_TIMEOUT,
+                               what='the installed status')
+            self.assertEqual(h.eval("JSON.parse(localStorage.getItem('slatedeck.v32')).theme"), 'pack:harbour-night')
+            self.assertEqual(h.eval("document.body.dataset.theme"), 'pack:harbour-night')
+            # The web view's storage keeps the record, its pictures as Blobs, across a reload.
+            h.eval('window.beforeReload = 1, location.reload(), 1')
+            read = ("(function(){var r=indexedDB.open('slatedeck-theme-packs-v1',1);r.onsuccess=function(){"
+                    "var q=r.result.transaction('packs').objectStore('packs').getAll();q.onsuccess=function(){"
+                    "window.packRecords=q.result.map(function(p){return [p.id,Object.keys(p.assets).map(function(k){"
+                    "return p.assets[k] instanceof Blob?p.assets[k].type:typeof p.assets[k];}).sort()];});r.result.close();};};"
+                    "return 1;})()")
+            def reloaded():
+                try:
+                    return h.eval("!window.beforeReload && document.readyState === 'complete'")
+                except AssertionError:  # a script that meets the navigation half way fails
+                    return False
+            harness.wait_until(reloaded, harness.STEP_TIMEOUT, what='the reloaded page')
+            h.eval(read)
+            records = harness.wait_until(lambda: h.eval('window.packRecords || null'), harness.STEP_TIMEOUT,
+                                         what='the stored records')
+            types = sorted(('image/png' if v.startswith('data:image/avif') else v[5:v.index(';')])
+                           for v in sent['assets'].values())
+            self.assertEqual(records, [['harbour-night', types]])
 
     def test_failures_reach_the_page_with_the_reason(self):
         # Signed with the right key but for another id: refused on both addresses.
