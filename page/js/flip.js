@@ -6,6 +6,7 @@
 import { inkX } from './clock.js';
 import { countdownActive } from './countdown.js';
 import { num } from './digits.js';
+import { themePackPrintBegin, themePackPrintFinish } from './pack_draw.js';
 import { DRUMS, MIN_SPIN, STRIP_DRUM, STRIP_LAND, drumFaces, flapMs, randInt, spinFace } from './plans.js';
 import { turnGroup } from './schedule.js';
 import { DEFAULTS, S } from './settings.js';
@@ -115,6 +116,7 @@ export function startLater(m, fn, delay) {
 /** Shows a value at once. */
 function snapDigit(m, value) {
   const v = String(value);
+  themePackPrintFinish(m);
   if (m.t) { clearTimeout(m.t); m.t = null; }
   if (m.st) { clearTimeout(m.st); m.st = null; }
   m.val = v;
@@ -139,6 +141,7 @@ export function setDigit(m, value, animate, force, revs, done, plan) {
     m.t = null;
     if (m.val !== null) {
       setPanel(m.botEl, m.val);
+      themePackPrintFinish(m);
       m.classList.remove('flipping');
     }
   }
@@ -234,6 +237,7 @@ function runFlaps(m, seq, rate, span, soundSpan, done) {
     const a = m.val;
     const b = seq[i];
     m.style.setProperty('--half', ms / 2 + 'ms');
+    themePackPrintBegin(m);
     setPanel(m.topEl, b);
     setPanel(m.botEl, a);
     setPanel(m.foldEl, a);
@@ -243,6 +247,7 @@ function runFlaps(m, seq, rate, span, soundSpan, done) {
     m.val = b;
     m.t = setTimeout(() => {
       setPanel(m.botEl, b);
+      themePackPrintFinish(m);
       if (!last) { flap(i + 1); return; }
       m.t = null;
       m.classList.remove('flipping');
