@@ -34,15 +34,15 @@ function packWake() {
   const loops = document.getAnimations().filter((a) => PACK_LOOPS.includes(a.animationName) && 'playbackRate' in a);
   const run = ++packWakeRun;
   const t0 = performance.now();
-  const step = (now) => {
+  const step = () => {
     if (run !== packWakeRun) return;
-    const k = Math.min(1, Math.max(0, (now - t0) / PACK_WAKE_MS));
+    const k = Math.min(1, Math.max(0, (performance.now() - t0) / PACK_WAKE_MS));
     const rate = k >= 1 ? 1 : Math.max(0.05, k * k * (3 - 2 * k));
     for (const a of loops) a.playbackRate = rate;
     if (k < 1) requestAnimationFrame(step);
   };
   // The first step now, so that no frame runs at full speed before the ramp.
-  step(t0);
+  step();
 }
 
 /** The page's visibility changes the rest state at once. */
