@@ -260,6 +260,8 @@ function packLayer(pack, layer, i) {
   ws.setProperty('--drift-1', `${dec(a, 2)}px, ${dec(-0.4 * a, 2)}px`);
   ws.setProperty('--drift-2', `${dec(0.3 * a, 2)}px, ${dec(0.6 * a, 2)}px`);
   ws.setProperty('--drift-3', `${dec(-0.7 * a, 2)}px, ${dec(0.2 * a, 2)}px`);
+  // A drift of no amplitude moves nothing: no loop for it at all.
+  if (a === 0) wrap.classList.add('still');
 
   const wind = document.createElement('div');
   wind.className = 'theme-pack-wind';

@@ -177,6 +177,15 @@ test('layers: four nested elements with their loops, portrait art, and the stack
   assert.equal(portrait[1][1], '100% auto');
 });
 
+test('a layer without drift amplitude runs no drift loop', async () => {
+  const { page } = await openPage();
+  const pack = meadowPack();
+  pack.layers[0].drift.amp = 0;
+  await installFixture(page, pack);
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.theme-pack-layer')].map((w) => getComputedStyle(w).animationName)),
+    ['none', 'themePackDrift', 'themePackDrift']);
+});
+
 test('a layer at level 5 lies behind the clock, at level 6 in front of it', async () => {
   const { page } = await openPage();
   const red = (z) => ({
