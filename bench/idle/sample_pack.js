@@ -28,10 +28,10 @@
       g.beginPath(); g.arc((i * 997) % w, (i * 613) % (h / 2), 4 + (i % 7) * 3, 0, 7); g.fill();
     }
   };
-  const hills = (k) => (g, w, h) => {
+  const hills = (k, top) => (g, w, h) => {
     g.fillStyle = ['#2f6b34', '#24562a', '#3d7d3f', '#1d4622', '#4a8a46'][k % 5];
     g.beginPath(); g.moveTo(0, h);
-    for (let x = 0; x <= w; x += w / 8) g.lineTo(x, h * (0.55 + 0.2 * Math.sin(x / w * 6 + k)));
+    for (let x = 0; x <= w; x += w / 8) g.lineTo(x, h * (top + (1 - top) * 0.45 * Math.sin(x / w * 6 + k)));
     g.lineTo(w, h); g.closePath(); g.fill();
   };
   const petal = (g, w, h) => { g.fillStyle = '#f39ac0'; g.beginPath(); g.ellipse(w / 2, h / 2, w * 0.45, h * 0.3, 0.6, 0, 7); g.fill(); };
@@ -45,7 +45,7 @@
   const flow = [59, 61, 67, 71, 73, 79];
   const spritePeriods = [83, 89, 97, 101];
   const jobs = { scene: picture(W, H, scene), petal: picture(64, 64, petal), sheet: picture(256, 128, sheet) };
-  for (let i = 1; i < layerCount; i++) jobs['hills-' + i] = picture(W, H, hills(i));
+  for (let i = 1; i < layerCount; i++) jobs['hills-' + i] = picture(W, H, hills(i, i === layerCount - 1 ? 0.9 : 0.6));
   const names = Object.keys(jobs);
   Promise.all(names.map((n) => jobs[n])).then((urls) => {
     const assets = Object.fromEntries(names.map((n, i) => [n, urls[i]]));

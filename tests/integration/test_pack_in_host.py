@@ -23,9 +23,8 @@ LOOPS = ("(() => { const a = document.getAnimations().filter((x) => /^themePack/
 
 def pixel(path, x, y):
     '''The colour of one pixel of a picture, as (r, g, b) in 0..255.'''
-    out = subprocess.run(['convert', str(path), '-format', '%[fx:int(255*p{%d,%d}.r)],%[fx:int(255*p{%d,%d}.g)],'
-                          '%[fx:int(255*p{%d,%d}.b)]' % (x, y, x, y, x, y), 'info:'],
-                         capture_output=True, text=True, check=True).stdout
+    fx = ','.join('%%[fx:int(255*p{%d,%d}.%s)]' % (x, y, c) for c in 'rgb')
+    out = subprocess.run(['convert', str(path), '-format', fx, 'info:'], capture_output=True, text=True, check=True).stdout
     return tuple(int(v) for v in out.strip().split(','))
 
 
