@@ -2,7 +2,7 @@
 // variables, the layers and sprites on the stage, the decal prints stepping
 // with the flaps, clearing, and what the page refuses to draw. Screenshots of
 // the drawn fixture go to build/shots/ for a person to look at.
-import { test, before, after } from 'node:test';
+import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -15,13 +15,17 @@ const SHOTS = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build',
 let env;
 before(async () => { env = await startPage(); mkdirSync(SHOTS, { recursive: true }); });
 after(async () => { await env.close(); });
+// A drawn pack keeps its loops running: each test's page goes when the test ends.
+let opened = [];
+afterEach(async () => { for (const c of opened) await c.close().catch(() => {}); opened = []; });
 
 /** Opens the page and lets the first render happen. */
 async function openPage(options = {}) {
-  const opened = await env.open(options);
-  await opened.page.clock.runFor(100);
-  await opened.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
-  return opened;
+  const one = await env.open(options);
+  opened.push(one.context);
+  await one.page.clock.runFor(100);
+  await one.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
+  return one;
 }
 
 /** The inline custom properties of an element (selector or a clock module index). */

@@ -1,7 +1,7 @@
 // Pack rest: a drawn pack's loops pause while the page is hidden or nobody
 // has touched the computer for ten minutes, and come back to speed over
 // 1.2 s along a smoothstep curve. Time is the page's controlled clock.
-import { test, before, after } from 'node:test';
+import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage } from './harness.mjs';
 import { builtIn, installFixture, meadowPack } from './fixtures_pack.mjs';
@@ -9,17 +9,21 @@ import { builtIn, installFixture, meadowPack } from './fixtures_pack.mjs';
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
+// A drawn pack keeps its loops running: each test's page goes when the test ends.
+let opened = [];
+afterEach(async () => { for (const c of opened) await c.close().catch(() => {}); opened = []; });
 
 async function openPage() {
-  const opened = await env.open();
-  await opened.page.clock.runFor(100);
-  await opened.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
+  const one = await env.open();
+  opened.push(one.context);
+  await one.page.clock.runFor(100);
+  await one.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
   // The page's visibility, as a test switch: hidden(true) / hidden(false).
-  await opened.page.evaluate(() => {
+  await one.page.evaluate(() => {
     window.__hidden = false;
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => window.__hidden });
   });
-  return opened;
+  return one;
 }
 
 function setHidden(page, hidden) {
