@@ -181,6 +181,24 @@ test('layers: four nested elements with their loops, portrait art, and the stack
   assert.equal(portrait[1][1], '100% auto');
 });
 
+test('the housing takes the pack\'s scale and shift, and its portrait ones in portrait', async () => {
+  const { page } = await openPage();
+  const geometry = () => page.evaluate(() => {
+    const c = getComputedStyle(document.getElementById('cabinet'));
+    return [c.scale, c.translate, getComputedStyle(document.getElementById('strip')).scale];
+  });
+  await installFixture(page, meadowPack());
+  assert.deepEqual(await geometry(), ['0.8', '25.6px -21.6px', 'none']);
+  // In portrait without portrait values the plain ones hold; the strip is enlarged.
+  await page.setViewportSize({ width: 540, height: 960 });
+  await page.waitForFunction(() => document.body.classList.contains('stack'));
+  assert.deepEqual(await geometry(), ['0.8', '10.8px -28.8px', '1.16']);
+  await installFixture(page, { ...meadowPack(), id: 'phone', portraitClockScale: 0.7, portraitStageOffset: [0, 5] });
+  assert.deepEqual(await geometry(), ['0.7', '0px 48px', '1.16']);
+  await builtIn(page);
+  assert.deepEqual(await geometry(), ['1', '0px', 'none']);
+});
+
 test('a layer without drift amplitude runs no drift loop', async () => {
   const { page } = await openPage();
   const pack = meadowPack();
