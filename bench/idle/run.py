@@ -15,6 +15,12 @@ Cases (each with WebKit's default renderer and with WEBKIT_DISABLE_DMABUF_RENDER
   real-clock   the page with the ticker off and the clock page only (stored settings)
   floor-clock  the floor with its four clock modules only
   blank        the host showing its dark boot page (host and WebKit at rest)
+  pack         the real page with a sample theme pack drawn (bench/idle/sample_pack.js: a scene,
+               two swaying and flowing overlays, eight falling sprites, two decals); what a drawn
+               pack costs is pack / real
+  pack-large   the real page with the largest pack the format allows drawn (six 2560 x 1440
+               layers with wind and flow, 24 sprites, four decals); its web process's resident
+               memory against the plain page's is what the pictures of a pack cost
 The floor is written into the host's boot page, so it runs in the same host and web view
 as the real page. All pages (re)load together just before the settle time, so that
 their schedules (ticker every 30 s, the board 300 s after load for 20 s) line up and a
@@ -27,13 +33,16 @@ it (WebKit's web, network and GPU processes), sampled every 0.2 s.
   busy s/min  seconds per minute in samples that used at least 20 % of one core
   busy %      share of the CPU spent in those samples
   quiet/min   CPU seconds per minute spent outside them
+  web RSS     the web process's resident memory (VmRSS of WebKitWebProcess), median of the
+              readings taken every 5 s, in MiB
   per event   CPU milliseconds each kind of event costs, above the quiet rate: a clock
               flip, a strip rotation, a board turn in and a board turn out. The page
               notes when each starts (an observer of the modules' "flipping" class and
               of the body's "turning" class, installed alike in every page); events whose
               CPU windows overlap are split by the costs of events of the kinds seen alone.
 Then the ratios real / floor and real-clock / floor-clock per renderer mode, against the
-goal: the page costs at most 1.25 times its floor.
+goal: the page costs at most 1.25 times its floor; and pack / real (CPU) and pack-large / real
+(CPU and web RSS) per renderer mode.
 
 Usage: bench/idle/run.py [--host PATH] [--cases real,floor,...] [--modes default,dmabuf-off]
                          [--minutes N] [--settle S]
@@ -57,7 +66,8 @@ sys.path.insert(0, str(ROOT / 'tests' / 'integration'))
 import harness  # noqa: E402  (Xvfb, session bus, window manager, the host under test)
 
 TICKS = os.sysconf('SC_CLK_TCK')
-CASES = ['real', 'floor', 'real-clock', 'floor-clock', 'blank']
+CASES = ['real', 'floor', 'real-clock', 'floor-clock', 'blank', 'pack', 'pack-large']
+PACK_KIND = {'pack': 'sample', 'pack-large': 'large'}
 MODES = ['default', 'dmabuf-off']
 MODE_LABEL = {'default': 'default renderer', 'dmabuf-off': 'DMA-BUF off'}
 SAMPLE_S = 0.2
@@ -73,6 +83,8 @@ CLOCK_ONLY_SETTINGS = {'ticker': False, 'pages': 'clock'}
 EVENT_KINDS = ['clock', 'strip', 'board in', 'board out']
 EVENT_SPAN_S = {'clock': 3.0, 'strip': 4.0, 'board in': 6.0, 'board out': 6.0}
 EVENT_LEAD_S = 0.3  # a sample that began just before the start still holds part of it
+PACK_TIMEOUT_S = 120.0  # painting and drawing the large pack on a busy machine
+WEB_PROCESS = 'WebKitWebProces'  # /proc/<pid>/comm keeps 15 characters
 
 # Notes the start of each event in window.__idleEvents as [kind, Date.now()]: the first
 # flap of a clock or strip module after 4 s without one (not during a page turn), and
@@ -147,6 +159,7 @@ class Case:
         self.error = None
         self.samples = []  # (wall time, host ticks, all ticks), cumulative from the first
         self.events = []
+        self.rss = []  # resident memory of the web process (KiB), one reading every DESCENDANTS_EVERY_S
 
     # ---- set-up, on a thread of its own ----
 
@@ -168,10 +181,21 @@ class Case:
     def load(self):
         '''Shows the case's page afresh, so that its schedule starts now.'''
         host = self.host
-        if self.name.startswith('real'):
+        if self.name.startswith(('real', 'pack')):
             mark = host.mark()
             host.eval('location.reload(), true')
             host.wait_for('ready', harness.READY_TIMEOUT, start=mark)
+            if self.name in PACK_KIND:
+                script = (HERE / 'sample_pack.js').read_text().split('*/', 1)[1]
+                script = ' '.join(script.replace('__KIND__', json.dumps(PACK_KIND[self.name])).split())
+                harness.wait_until(lambda: host.eval("typeof change === 'function' && !!D.h[0] && D.h[0].val !== null"),
+                                   harness.STEP_TIMEOUT, interval=0.2, what='the clock')
+                host.eval(script)
+                harness.wait_until(lambda: host.eval('window.__packReady') is not False, PACK_TIMEOUT_S, interval=0.5,
+                                   what='the sample pack')
+                ready = host.eval('window.__packReady')
+                if ready is not True:
+                    raise AssertionError('the sample pack was not drawn: %s' % ready)
         else:
             host.eval("location.replace('slatedeck://app/__boot'), true")
             harness.wait_until(lambda: host.eval("location.pathname === '/__boot' && document.readyState === 'complete'"),
@@ -189,6 +213,20 @@ class Case:
         root = self.host.proc.pid
         return [root] + descendants(root)
 
+    def web_rss(self, pids):
+        '''Resident memory (KiB) of the case's web processes, or None when there is none.'''
+        total = None
+        for pid in pids:
+            try:
+                if Path('/proc/%d/comm' % pid).read_text().strip() != WEB_PROCESS:
+                    continue
+                for line in Path('/proc/%d/status' % pid).read_text().splitlines():
+                    if line.startswith('VmRSS:'):
+                        total = (total or 0) + int(line.split()[1])
+            except OSError:
+                continue
+        return total
+
     def read_events(self):
         self.events = [(kind, t / 1000.0) for kind, t in self.host.eval('window.__idleEvents')]
 
@@ -204,6 +242,10 @@ def sample_all(cases, seconds):
         if now - refreshed >= DESCENDANTS_EVERY_S:
             pid_lists = {id(c): c.pids() for c in cases}
             refreshed = now
+            for c in cases:
+                kib = c.web_rss(pid_lists[id(c)])
+                if kib is not None:
+                    c.rss.append(kib)
         wall = time.time()
         for c in cases:
             root, *helpers = pid_lists[id(c)]
@@ -285,6 +327,7 @@ def summarise(case):
         'busy_share': busy_cpu / total if total > 0 else 0.0,
         'quiet': quiet_cpu * per_min,
         'events': event_costs(rows, case.events, quiet_rate),
+        'rss': statistics.median(case.rss) / 1024.0 if case.rss else None,
         'counts': {k: sum(1 for kind, _ in case.events if kind == k) for k in EVENT_KINDS},
     }
 
@@ -317,8 +360,8 @@ def fmt_event(cost):
 def print_table(results, minutes, cases, modes):
     print('Over the same %.2f min for every case (user + system CPU from /proc, sampled every %.1f s)'
           % (minutes, SAMPLE_S))
-    head = ('case', 'CPU/min', 'host/min', 'busy s/min', 'busy %', 'quiet/min') + tuple(EVENT_KINDS)
-    widths = (30, 8, 9, 11, 7, 10, 12, 12, 12, 12)
+    head = ('case', 'CPU/min', 'host/min', 'busy s/min', 'busy %', 'quiet/min', 'web RSS') + tuple(EVENT_KINDS)
+    widths = (30, 8, 9, 11, 7, 10, 8, 12, 12, 12, 12)
     print(' '.join(h.rjust(w) if i else h.ljust(w) for i, (h, w) in enumerate(zip(head, widths))))
     for mode in modes:
         for name in cases:
@@ -326,7 +369,7 @@ def print_table(results, minutes, cases, modes):
             if r is None:
                 continue
             cells = ['%.3f' % r['all'], '%.3f' % r['host'], '%.1f' % r['busy_s'], '%.0f' % (100 * r['busy_share']),
-                     '%.3f' % r['quiet']] + [fmt_event(r['events'].get(k)) for k in EVENT_KINDS]
+                     '%.3f' % r['quiet'], '-' if r['rss'] is None else '%.0f' % r['rss']] + [fmt_event(r['events'].get(k)) for k in EVENT_KINDS]
             print(' '.join([('%s, %s' % (name, MODE_LABEL[mode])).ljust(widths[0])]
                            + [c.rjust(w) for c, w in zip(cells, widths[1:])]))
     print('per event: CPU ms above the quiet rate, median (events measured); * split from a mixed cluster')
@@ -343,6 +386,16 @@ def print_table(results, minutes, cases, modes):
             verdict = 'within' if a['all'] <= GOAL_RATIO * b['all'] else 'over'
             print('%s / %s, %s: %s; CPU %s the %.2fx goal'
                   % (real, floor, MODE_LABEL[mode], ', '.join(parts), verdict, GOAL_RATIO))
+    for mode in modes:
+        plain = results.get(('real', mode))
+        for name in ('pack', 'pack-large'):
+            r = results.get((name, mode))
+            if not r or not plain:
+                continue
+            parts = ['CPU %s (%+.3f s/min)' % (ratio(r['all'], plain['all']), r['all'] - plain['all'])]
+            if r['rss'] is not None and plain['rss'] is not None:
+                parts.append('web RSS %s (%+.0f MiB)' % (ratio(r['rss'], plain['rss']), r['rss'] - plain['rss']))
+            print('%s / real, %s: %s' % (name, MODE_LABEL[mode], ', '.join(parts)))
 
 
 def ratio(a, b):

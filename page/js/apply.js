@@ -15,6 +15,7 @@ import { appPlatform } from './host.js';
 import { applyLang } from './language.js';
 import { BOARD, boardLang } from './layouts.js';
 import { render } from './schedule.js';
+import { applyInstalledTheme } from './pack_draw.js';
 import { S, resetRecord, save } from './settings.js';
 import { STRIP_N, buildStrip, resetStripRotation, setStrip, stripRoom, stripText } from './strip.js';
 import { T } from './texts.js';
@@ -100,6 +101,7 @@ export function applyAll() {
   const th = S.theme || 'classic';
   if (th === 'vintage') vintageTextures();
   body.dataset.theme = th;
+  applyInstalledTheme(th);
   const light = boardIsLight();
   setClass(body, 'uilight', S.uiTheme === 'light' || (S.uiTheme !== 'dark' && (th === 'paper' || (th.startsWith('pack:') && light))));
   setClass(body, 'lightboard', light);

@@ -6,6 +6,7 @@
 import { inkX } from './clock.js';
 import { countdownActive } from './countdown.js';
 import { num } from './digits.js';
+import { themePackPrintBegin, themePackPrintFinish } from './pack_draw.js';
 import { DRUMS, MIN_SPIN, STRIP_DRUM, STRIP_LAND, drumFaces, flapMs, randInt, spinFace } from './plans.js';
 import { turnGroup } from './schedule.js';
 import { DEFAULTS, S } from './settings.js';
@@ -124,6 +125,7 @@ export function startLater(m, fn, delay) {
 /** Shows a value at once. */
 function snapDigit(m, value) {
   const v = String(value);
+  themePackPrintFinish(m);
   if (m.t) { clearTimeout(m.t); m.t = null; }
   if (m.st) { clearTimeout(m.st); m.st = null; }
   m.val = v;
@@ -148,6 +150,7 @@ export function setDigit(m, value, animate, force, revs, done, plan) {
     m.t = null;
     if (m.val !== null) {
       setPanel(m.botEl, m.val);
+      themePackPrintFinish(m);
       m.classList.remove('flipping');
     }
   }
@@ -248,6 +251,7 @@ function runFlaps(m, seq, rate, span, soundSpan, done) {
       m.halfMs = half;
       m.style.setProperty('--half', half);
     }
+    themePackPrintBegin(m);
     setPanel(m.topEl, b);
     setPanel(m.botEl, a);
     setPanel(m.foldEl, a);
@@ -257,6 +261,7 @@ function runFlaps(m, seq, rate, span, soundSpan, done) {
     m.val = b;
     m.t = setTimeout(() => {
       setPanel(m.botEl, b);
+      themePackPrintFinish(m);
       if (!last) { flap(i + 1); return; }
       m.t = null;
       m.classList.remove('flipping');

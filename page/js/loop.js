@@ -7,12 +7,14 @@ import { applyPages, boardText, goTo, page, setBoard, turning } from './board.js
 import { count, countEnd, countdownActive, countdownRunning } from './countdown.js';
 import { hhmm, pad2 } from './plans.js';
 import { render, timeModules } from './schedule.js';
+import { packRest, packResting } from './pack_rest.js';
 import { addTask, startTasks } from './scheduler.js';
 import { S } from './settings.js';
 import { advanceStrip, dateLine, setStrip, stripShown, stripText, tickerHas } from './strip.js';
 
 const TICK_LATE_MS = 12;
 const IDLE_UI_MS = 2600;
+const IDLE_DIM_MS = 600000;
 const GUARD_MS = 1000;
 
 /** The pending tick. */
@@ -163,10 +165,32 @@ function tickerTick() {
   }
 }
 
-/** Every second: idle state of the pointer and controls. */
+/** Every second: idle state of the pointer and controls, and the theme
+ * pack's rest. */
 function idleTick() {
   const idle = Date.now() - idleAt > IDLE_UI_MS;
   if (idle !== document.body.classList.contains('idle')) document.body.classList.toggle('idle', idle);
+  packRest();
+}
+
+/** True when nobody has touched the computer for more than ten minutes. */
+export function awayLong() {
+  return Date.now() - idleAt > IDLE_DIM_MS;
+}
+
+/** User input: the idle time starts again, a resting pack wakes, the pointer
+ * and the controls come back. */
+export function wake() {
+  idleAt = Date.now();
+  if (packResting) packRest();
+  if (document.body.classList.contains('idle')) document.body.classList.remove('idle');
+}
+
+/** Every mouse move, button, key, wheel turn and touch counts as input. */
+export function initWake() {
+  for (const type of ['mousemove', 'mousedown', 'keydown', 'wheel', 'touchstart']) {
+    window.addEventListener(type, wake, { passive: true });
+  }
 }
 
 /** Registers the loop's repeating tasks and starts them (the weather and the

@@ -7,7 +7,8 @@ import { applyPages, boardText, buildBoard, initBoard, setBoard } from './board.
 import { buildClock, fitFace } from './clock.js';
 import { initFitProbes } from './fit.js';
 import { initLangPicker, sortLangs } from './language.js';
-import { startTimers, tick } from './loop.js';
+import { initWake, startTimers, tick } from './loop.js';
+import { initPackRest } from './pack_rest.js';
 import { initThemeDrop, restoreThemePacks } from './pack_store.js';
 import { render } from './schedule.js';
 import { initSettings } from './settings.js';
@@ -30,7 +31,8 @@ function startUp() {
   // The text table (a language without one falls back to English).
   initTexts();
 
-  // Drift and reduced motion; flap sounds.
+  // Drift and reduced motion; user input; flap sounds.
+  initWake();
 
   // The display: the clock, the ticker strip (26 modules), the board (16 columns).
   buildClock();
@@ -43,6 +45,7 @@ function startUp() {
   // The repeating timers; the board's click; pack rest on visibility.
   startTimers();
   initBoard();
+  initPackRest();
 
   // Settings panel and list editor.
   // Theme controls, favourites, the stored packs asked for.
