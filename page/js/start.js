@@ -5,8 +5,10 @@
 import { applyAll, initLayoutProbes } from './apply.js';
 import { applyPages, boardText, buildBoard, initBoard, setBoard } from './board.js';
 import { buildClock, fitFace } from './clock.js';
+import { initDialog } from './dialog.js';
 import { initFitProbes } from './fit.js';
 import { initLangPicker, sortLangs } from './language.js';
+import { initThemeLibrary } from './library.js';
 import { startTimers, tick } from './loop.js';
 import { render } from './schedule.js';
 import { initSettings } from './settings.js';
@@ -45,6 +47,7 @@ function startUp() {
 
   // Settings panel and list editor.
   // Theme controls, favourites, the stored packs asked for.
+  initThemeLibrary();
   // Language picker.
   sortLangs();
   initLangPicker();
@@ -52,6 +55,7 @@ function startUp() {
   initStrip();
 
   // HUD and window controls, dialogs, the pack drop target, keys, visibility handlers.
+  initDialog();
 
   // Resize, orientation and safe-area probes.
   initLayoutProbes();

@@ -3,8 +3,14 @@
 // the page has defined it (its call text tests the name first), so a name this
 // page does not define yet is simply never called.
 
+import { openStoreTheme } from './library.js';
+import { themeDownloadFailed, themeDownloadReady } from './pack_store.js';
+
 /** The functions published on window, by name. */
 const SURFACE = Object.freeze({
+  tockWheelOpenStoreTheme: openStoreTheme,
+  tockWheelThemeDownloadReady: themeDownloadReady,
+  tockWheelThemeDownloadFailed: themeDownloadFailed,
 });
 
 /** Puts the surface on window (start-up, before anything can call it). */
