@@ -328,3 +328,15 @@ test('removing the current pack asks first, then makes classic current, drops th
   assert.deepEqual([rec.theme, rec.favs, rec.linkSkip], ['classic', ['amber'], ['x', 'autumn-grove']]);
   assert.deepEqual(errors, []);
 });
+
+test('without a host, Install of a theme with no pack address on the store site reports the failure', async (t) => {
+  const { page, errors, context } = await env.open({ pause: false });
+  t.after(() => context.close());
+  page.setDefaultTimeout(60000);
+  await js(page, `window.tockWheelOpenStoreTheme('misty-moor')`);
+  await page.click('.app-theme-card.linked .app-theme-action');
+  const lib = await library(page);
+  assert.deepEqual([lib.status, lib.statusBad, lib.installed[0].note, lib.installed[0].disabled],
+    ['The theme could not be downloaded.', true, 'The theme could not be downloaded.', false]);
+  assert.deepEqual(errors, []);
+});
