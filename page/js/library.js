@@ -71,10 +71,15 @@ function cssString(s) {
   return '"' + String(s).replace(/["\\\n\r\f]/g, (c) => '\\' + c.charCodeAt(0).toString(16) + ' ') + '"';
 }
 
-/** The review build's mode (never set by the desktop host). */
-function reviewMode() {
+/** The review build's mode (never set by the desktop host): the store tab
+ * lists the whole catalogue and a bar steps through it. Other features that
+ * must stay quiet in review builds read this. */
+export function reviewMode() {
   return window.TOCKWHEEL_PREVIEW_REVIEW === true;
 }
+
+/** In review builds: a requested theme not yet installed (one at a time). */
+let reviewPending = false;
 
 function libraryOpen() {
   const dlg = $('themeLibrary');
@@ -136,11 +141,27 @@ export function openStoreTheme(id) {
 export function requestStoreTheme(id) {
   const entry = storeTheme(id);
   if (!entry) return;
+  if (reviewMode()) {
+    if (reviewPending) return;
+    reviewPending = true;
+    renderReviewBar();
+  }
   statusFor = entry.id;
   themeLibraryStatus(T('themeLibrary.downloading'), false, true);
   if (hostPost({ type: 'install-theme', id: entry.id })) return;
   if (entry.pack) installThemePackUrl(storeBase() + entry.pack, entry.id).catch(() => {});
-  else themeLibraryStatus(T('themeLibrary.downloadFailed'), true, false);
+  else {
+    endStoreReview(false);
+    themeLibraryStatus(T('themeLibrary.downloadFailed'), true, false);
+  }
+}
+
+/** A review request has ended: installed (the library closes) or failed. */
+export function endStoreReview(installedNow) {
+  if (!reviewMode()) return;
+  reviewPending = false;
+  renderReviewBar();
+  if (installedNow) closeThemeLibrary();
 }
 
 /** How long a pack download by the page may take. */
@@ -161,8 +182,10 @@ export async function installThemePackUrl(url, expectedId) {
     if (statusFor === expectedId) statusFor = '';
     themeLibraryStatus(T('themePacks.installed') + ': ' + pack.name, false, false);
     renderThemeLibrary();
+    endStoreReview(true);
     return pack;
   } catch (e) {
+    endStoreReview(false);
     themeLibraryStatus(T('themePacks.bad') + errorText(e), true, false);
     throw e;
   } finally {
@@ -357,8 +380,10 @@ export function renderThemeLibrary() {
       if (r.id === linkedStoreThemeId) c.classList.add('linked');
       return c;
     }));
+    filterStoreGrid();
   }
   updateThemePackControls();
+  renderReviewBar();
 }
 
 /** Keeps the theme controls in step with the current theme: the Remove
@@ -395,6 +420,18 @@ export function themeCard(name, description, value, preview, installable) {
   const isInstalled = installable && installed(packId);
   let label = 'themeLibrary.use';
   let badge = '';
+  if (installable && reviewMode()) {
+    // Review builds fetch the newest version of every store theme, installed or not.
+    const btn = make('button', 'app-theme-action', 'Show latest on clock');
+    btn.type = 'button';
+    btn.addEventListener('click', () => requestStoreTheme(packId));
+    info.appendChild(btn);
+    btn.setAttribute('aria-describedby', title.id);
+    const state = make('span', 'theme-card-state', current ? 'Current' : 'Preview');
+    card.append(pic, info, state);
+    cardNote(card);
+    return card;
+  }
   if (current) {
     label = 'themeLibrary.current';
     badge = '\u2713 ' + T('themeLibrary.current');
@@ -436,6 +473,10 @@ function cardPress(card, btn, value, installable, packId) {
   S.favAt = Date.now();
   change();
   renderThemeLibrary();
+  if (reviewMode()) {
+    closeThemeLibrary();
+    return;
+  }
   if (!hadFocus || !grid) return;
   const again = [...grid.querySelectorAll('.app-theme-card')].find((c) => c.dataset.value === value);
   const next = again && again.querySelector('.app-theme-action');
@@ -629,6 +670,86 @@ export async function removeCurrentPack() {
   renderThemeLibrary();
 }
 
+// ---- review builds -------------------------------------------------------------
+
+/** Shows the store cards whose name or collection holds the search text, and the count. */
+function filterStoreGrid() {
+  const grid = $('themeStoreGrid');
+  if (!grid) return;
+  const input = $('themeStoreSearch');
+  const q = input ? input.value.trim().toLowerCase() : '';
+  const cards = [...grid.querySelectorAll('.app-theme-card')];
+  let shown = 0;
+  for (const c of cards) {
+    c.hidden = !!q && !String(c.dataset.find || '').includes(q);
+    if (!c.hidden) shown++;
+  }
+  const count = $('themeStoreCount');
+  if (count) count.textContent = shown + ' of ' + cards.length + ' themes';
+}
+
+/** The catalogue theme before (-1) or after (+1) the current one, wrapping. */
+function reviewStep(step) {
+  const n = STORE_THEMES.length;
+  if (!n) return;
+  const th = String(S.theme);
+  const at = th.startsWith('pack:') ? STORE_THEMES.findIndex((r) => r.id === th.slice(5)) : -1;
+  const next = at < 0 ? (step > 0 ? 0 : n - 1) : (at + step + n) % n;
+  requestStoreTheme(STORE_THEMES[next].id);
+}
+
+/** Refreshes the review bar: the current theme's name and whether a request runs. */
+function renderReviewBar() {
+  const bar = $('themeReviewBar');
+  if (!bar) return;
+  bar.querySelector('.theme-review-name').textContent = currentThemeName();
+  for (const b of bar.querySelectorAll('.theme-review-step')) b.disabled = reviewPending;
+  bar.classList.toggle('busy', reviewPending);
+}
+
+/** Review builds: the store tab, its heading and search, and the bar at the bottom. */
+function initReview() {
+  if (!reviewMode()) return;
+  const view = $('themeViewStore');
+  if (view) {
+    const head = view.querySelector('h3');
+    if (head) {
+      head.removeAttribute('data-i18n');
+      head.textContent = 'All local themes';
+    }
+    const search = make('input', 'theme-store-search');
+    search.id = 'themeStoreSearch';
+    search.type = 'search';
+    search.placeholder = 'Search themes';
+    search.setAttribute('aria-label', 'Search themes');
+    search.addEventListener('input', filterStoreGrid);
+    const count = make('p', 'theme-store-count');
+    count.id = 'themeStoreCount';
+    count.setAttribute('aria-live', 'polite');
+    view.insertBefore(count, $('themeStoreGrid'));
+    view.insertBefore(search, count);
+  }
+  const bar = make('nav', 'theme-review-bar');
+  bar.id = 'themeReviewBar';
+  bar.setAttribute('aria-label', 'Theme review controls');
+  const button = (text, cls, fn) => {
+    const b = make('button', cls, text);
+    b.type = 'button';
+    b.addEventListener('click', fn);
+    return b;
+  };
+  bar.append(make('span', 'theme-review-name'),
+    button('\u2190 Previous', 'theme-review-step', () => reviewStep(-1)),
+    button('All themes', 'theme-review-all', () => openThemeLibrary('store')),
+    button('Next \u2192', 'theme-review-step', () => reviewStep(1)));
+  document.body.appendChild(bar);
+  renderReviewBar();
+  setTimeout(() => openThemeLibrary('store'), REVIEW_OPEN_MS);
+}
+
+/** Review builds open the store tab this long after start. */
+const REVIEW_OPEN_MS = 500;
+
 // ---- wiring ------------------------------------------------------------------
 
 /** Outside clicks close the library and go no further. */
@@ -668,6 +789,7 @@ export function initThemeLibrary() {
     const storeTab = $('themeTabStore');
     if (storeTab) storeTab.hidden = !reviewMode();
   }
+  initReview();
   document.addEventListener('click', outsideClick, true);
   document.addEventListener('keydown', libraryKeys);
 }

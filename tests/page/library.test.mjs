@@ -340,3 +340,58 @@ test('without a host, Install of a theme with no pack address on the store site 
     ['The theme could not be downloaded.', true, 'The theme could not be downloaded.', false]);
   assert.deepEqual(errors, []);
 });
+
+test('review builds: the store tab opens after 500 ms with every catalogue theme, a search, and a bar that requests one theme at a time', async (t) => {
+  const init = () => {
+    window.TOCKWHEEL_PLATFORM = 'linux';
+    window.TOCKWHEEL_PREVIEW_REVIEW = true;
+    window.TOCKWHEEL_PREVIEW_CATALOG = [{ id: 'harbour-night', name: 'Duplicate' }, { id: 'extra-one', name: 'Extra One', collection: 'Late' }, { id: 'Bad Id' }];
+    window.posted = [];
+    window.webkit = { messageHandlers: { flip: { postMessage: (t) => window.posted.push(JSON.parse(t)) } } };
+  };
+  const { page, errors, context } = await env.open({ init });
+  t.after(() => context.close());
+  page.setDefaultTimeout(60000);
+  // Preview pictures are not under test here: an empty answer keeps the log quiet.
+  await page.route(env.origin + '/store/**', (route) => route.fulfill({ status: 200, contentType: 'image/webp', body: '' }));
+  assert.equal(await js(page, `document.getElementById('themeLibrary').hidden`), true);
+  await page.clock.runFor(500);
+  const store = () => js(page, `(() => ({
+    view: document.getElementById('themeLibrary').dataset.view,
+    open: !document.getElementById('themeLibrary').hidden,
+    tabs: [...document.querySelectorAll('.theme-tab')].filter((x) => !x.hidden).map((x) => x.dataset.view),
+    heading: document.querySelector('#themeViewStore h3').textContent,
+    count: document.getElementById('themeStoreCount').textContent,
+    cards: [...document.querySelectorAll('#themeStoreGrid article')].filter((c) => !c.hidden).map((c) =>
+      [c.dataset.value, c.querySelector('.app-theme-action').textContent, c.querySelector('.theme-card-state').textContent]),
+    bar: document.querySelector('#themeReviewBar .theme-review-name').textContent,
+    stepsDisabled: [...document.querySelectorAll('.theme-review-step')].map((b) => b.disabled),
+  }))()`);
+  let got = await store();
+  assert.deepEqual([got.open, got.view, got.tabs, got.heading, got.count], [true, 'store', ['mine', 'installed', 'store'], 'All local themes', '8 of 8 themes']);
+  assert.equal(got.cards.length, 8);
+  assert.deepEqual(got.cards[0], ['pack:harbour-night', 'Show latest on clock', 'Preview']);
+  assert.deepEqual(got.cards[7], ['pack:extra-one', 'Show latest on clock', 'Preview']);
+  assert.equal(await js(page, `document.querySelector('nav#themeReviewBar').getAttribute('aria-label')`), 'Theme review controls');
+  await page.fill('#themeStoreSearch', 'city lights');
+  got = await store();
+  assert.deepEqual([got.count, got.cards.map((c) => c[0])], ['2 of 8 themes', ['pack:harbour-night', 'pack:neon-arcade']]);
+
+  // Next from a built-in theme asks for the first catalogue theme; a second request waits for the first.
+  await js(page, `closeThemeLibrary()`);
+  await page.click('#themeReviewBar .theme-review-step >> nth=1');
+  await js(page, `requestStoreTheme('deep-sea')`);
+  assert.deepEqual(await js(page, 'window.posted.filter((m) => m.type === "install-theme")'), [{ type: 'install-theme', id: 'harbour-night' }]);
+  assert.deepEqual((await store()).stepsDisabled, [true, true]);
+  // A failed download frees the bar again.
+  await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store answered 404.', 'harbour-night')`);
+  assert.deepEqual((await store()).stepsDisabled, [false, false]);
+  // An installed theme closes the library and becomes current; Previous then wraps to the end.
+  await js(page, `(openThemeLibrary('store'), requestStoreTheme('harbour-night'))`);
+  await js(page, `installThemePackText(JSON.stringify(arg), 'harbour-night').then(() => endStoreReview(true))`, pack('harbour-night', 'Harbour Night'));
+  got = await store();
+  assert.deepEqual([got.open, got.bar, got.stepsDisabled], [false, 'Harbour Night', [false, false]]);
+  await page.click('#themeReviewBar .theme-review-step >> nth=0');
+  assert.deepEqual((await js(page, 'window.posted.filter((m) => m.type === "install-theme")')).pop(), { type: 'install-theme', id: 'extra-one' });
+  assert.deepEqual(errors, []);
+});
