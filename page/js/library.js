@@ -150,10 +150,7 @@ export function requestStoreTheme(id) {
   themeLibraryStatus(T('themeLibrary.downloading'), false, true);
   if (hostPost({ type: 'install-theme', id: entry.id })) return;
   if (entry.pack) installThemePackUrl(storeBase() + entry.pack, entry.id).catch(() => {});
-  else {
-    endStoreReview(false);
-    themeLibraryStatus(T('themeLibrary.downloadFailed'), true, false);
-  }
+  else themeLibraryStatus(T('themeLibrary.downloadFailed'), true, false);
 }
 
 /** A review request has ended: installed (the library closes) or failed. */
@@ -182,10 +179,8 @@ export async function installThemePackUrl(url, expectedId) {
     if (statusFor === expectedId) statusFor = '';
     themeLibraryStatus(T('themePacks.installed') + ': ' + pack.name, false, false);
     renderThemeLibrary();
-    endStoreReview(true);
     return pack;
   } catch (e) {
-    endStoreReview(false);
     themeLibraryStatus(T('themePacks.bad') + errorText(e), true, false);
     throw e;
   } finally {
@@ -216,6 +211,8 @@ export function themeLibraryStatus(message, bad, busy) {
   status.busy = !!text && !!busy;
   status.unseen = !!text && !libraryOpen();
   if (!text) statusFor = '';
+  // A review request ends with the first outcome reported, whoever reports it.
+  if (reviewPending && text && !status.busy) endStoreReview(!status.bad);
   const el = $('themeLibraryStatus');
   if (el) {
     el.textContent = text;

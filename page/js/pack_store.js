@@ -2,7 +2,7 @@
 // checked just enough for the theme library's store road to run end to end.
 
 import { change } from './apply.js';
-import { endStoreReview, installThemePackUrl, renderThemeLibrary, themeLibraryStatus } from './library.js';
+import { installThemePackUrl, renderThemeLibrary, themeLibraryStatus } from './library.js';
 import { S } from './settings.js';
 import { T } from './texts.js';
 
@@ -60,6 +60,5 @@ export function themeDownloadReady(id, url) {
 
 /** The host could not download a store theme. */
 export function themeDownloadFailed(message, id) {
-  endStoreReview(false);
   themeLibraryStatus(message || T('themeLibrary.downloadFailed'), true, false);
 }

@@ -13,7 +13,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import Desktop, Host, wait_until
+from harness import Desktop, Host
 
 STORE_SERVER = harness.ROOT / 'tests' / 'core' / 'store_server.py'
 
@@ -174,7 +174,7 @@ class StoreRoadTest(unittest.TestCase):
             h.wait_for('install-theme harbour-night', start=m)
             url = 'slatedeck://app/store/downloads/harbour-night.sdpack'
             h.wait_for(call_line('window.tockWheelThemeDownloadReady', 'harbour-night', url), start=m)
-            shown = wait_until(lambda: (lambda s: s if s['theme'] == 'pack:harbour-night' else None)(h.eval(LIBRARY)),
+            shown = harness.wait_until(lambda: (lambda s: s if s['theme'] == 'pack:harbour-night' else None)(h.eval(LIBRARY)),
                                harness.STEP_TIMEOUT, what='the pack as the theme')
             self.assertEqual(shown['cards'], [['pack:harbour-night', 'app-theme-card current', 'Current', None]])
             self.assertEqual(shown['status'], 'Theme installed: Harbour Night')

@@ -36,20 +36,24 @@ async function openHosted(opts = {}) {
   };
   const opened = await env.open({ init, pause: false, ...opts });
   opened.page.setDefaultTimeout(60000);
-  // The host's saved downloads, as the app scheme would serve them.
+  await routeDownloads(opened);
+  // The preview pictures, as the host serves them from its embedded assets.
+  await opened.page.route(env.origin + '/store/assets/*.webp', (route) => {
+    const name = new URL(route.request().url()).pathname.split('/').pop();
+    route.fulfill({ status: 200, contentType: 'image/webp', body: readFileSync(new URL('../../store/assets/' + name, import.meta.url)) });
+  });
+  return opened;
+}
+
+/** Serves opened.packs[id] as the host's saved download of id. */
+async function routeDownloads(opened) {
+  opened.packs = {};
   await opened.page.route(env.origin + '/store/downloads/*', (route) => {
     const m = /\/store\/downloads\/([a-z0-9-]+)\.sdpack$/.exec(route.request().url());
     const body = opened.packs && m && opened.packs[m[1]];
     if (body) route.fulfill({ status: 200, contentType: 'application/json', body });
     else route.fulfill({ status: 404, body: 'not found' });
   });
-  // The preview pictures, as the host serves them from its embedded assets.
-  await opened.page.route(env.origin + '/store/assets/*.webp', (route) => {
-    const name = new URL(route.request().url()).pathname.split('/').pop();
-    route.fulfill({ status: 200, contentType: 'image/webp', body: readFileSync(new URL('../../store/assets/' + name, import.meta.url)) });
-  });
-  opened.packs = {};
-  return opened;
 }
 
 /** Opens the library from its button by keyboard, as the HUD may be faded out. */
@@ -139,17 +143,17 @@ test('tabs: keyboard moves between them; the installed tab lists packs by id wit
   await js(page, `(async () => {
     await installThemePackText(JSON.stringify(arg.b), '', false);
     await installThemePackText(JSON.stringify(arg.a), '', false);
-  })()`, { a: pack('alpha-glow', 'Alpha <b>Glow</b> & co'), b: pack('beta-mist', 'Beta Mist') });
+  })()`, { a: pack('alpha-glow', 'Fish &amp; Chips'), b: pack('beta-mist', 'Beta Mist') });
   await openLibrary(page);
   let lib = await library(page);
   // A pack is the theme: the library opens on the installed tab.
   assert.equal(lib.view, 'installed');
   assert.deepEqual(lib.installed.map((c) => [c.value, c.name, c.desc, c.button, c.mini]), [
-    ['pack:alpha-glow', 'Alpha <b>Glow</b> & co', 'Installed on this computer', 'Current', true],
+    ['pack:alpha-glow', 'Fish &amp; Chips', 'Installed on this computer', 'Current', true],
     ['pack:beta-mist', 'Beta Mist', 'Installed on this computer', 'Use', true],
   ]);
-  // The name is text, never markup.
-  assert.equal(await js(page, `document.querySelectorAll('#themeLibrary b').length`), 0);
+  // The name is text, never markup: its entity stays as written.
+  assert.equal(await js(page, `document.querySelector('#themeInstalledGrid .app-theme-name').innerHTML`), 'Fish &amp;amp; Chips');
   assert.equal(lib.remove, true);
   assert.notEqual(await js(page, `getComputedStyle(document.getElementById('bThemeRemove')).display`), 'none');
   // The pack's miniature takes its palette.
@@ -349,11 +353,13 @@ test('review builds: the store tab opens after 500 ms with every catalogue theme
     window.posted = [];
     window.webkit = { messageHandlers: { flip: { postMessage: (t) => window.posted.push(JSON.parse(t)) } } };
   };
-  const { page, errors, context } = await env.open({ init });
+  const opened = await env.open({ init });
+  const { page, errors, context } = opened;
   t.after(() => context.close());
   page.setDefaultTimeout(60000);
   // Preview pictures are not under test here: an empty answer keeps the log quiet.
-  await page.route(env.origin + '/store/**', (route) => route.fulfill({ status: 200, contentType: 'image/webp', body: '' }));
+  await page.route(env.origin + '/store/assets/**', (route) => route.fulfill({ status: 200, contentType: 'image/webp', body: '' }));
+  await routeDownloads(opened);
   assert.equal(await js(page, `document.getElementById('themeLibrary').hidden`), true);
   await page.clock.runFor(500);
   const store = () => js(page, `(() => ({
@@ -388,7 +394,8 @@ test('review builds: the store tab opens after 500 ms with every catalogue theme
   assert.deepEqual((await store()).stepsDisabled, [false, false]);
   // An installed theme closes the library and becomes current; Previous then wraps to the end.
   await js(page, `(openThemeLibrary('store'), requestStoreTheme('harbour-night'))`);
-  await js(page, `installThemePackText(JSON.stringify(arg), 'harbour-night').then(() => endStoreReview(true))`, pack('harbour-night', 'Harbour Night'));
+  opened.packs['harbour-night'] = JSON.stringify(pack('harbour-night', 'Harbour Night'));
+  await js(page, `window.tockWheelThemeDownloadReady('harbour-night', '/store/downloads/harbour-night.sdpack')`);
   got = await store();
   assert.deepEqual([got.open, got.bar, got.stepsDisabled], [false, 'Harbour Night', [false, false]]);
   await page.click('#themeReviewBar .theme-review-step >> nth=0');
