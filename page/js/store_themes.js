@@ -19,14 +19,16 @@ function row(id, name, collection, tone, description) {
     pack: `/themepack/packs/${folder}/${id}.sdpack` });
 }
 
+// The names are the packs' own names, so a card keeps its name once installed.
+// harbour-night is also a sample pack of the repository (tests/fixtures).
 const CATALOGUE = [
-  row('harbour-night', 'Harbour Night', 'City Lights', 'calm', 'Lamps on the quay and a slow tide under a deep blue sky.'),
-  row('neon-arcade', 'Neon Arcade', 'City Lights', 'bright', 'Teal tubes humming over a violet street after closing time.'),
-  row('desert-dawn', 'Desert Dawn', 'Warm Seasons', 'warm', 'First light over red dunes, the sand still cool.'),
-  row('autumn-grove', 'Autumn Grove', 'Warm Seasons', 'warm', 'Amber leaves drifting down through an old beech wood.'),
-  row('paper-lanterns', 'Paper Lanterns', 'Festivals', 'festive', 'Red lanterns swaying over a night market.'),
-  row('deep-sea', 'Deep Sea', 'Deep Water', 'cool', 'Glowing drifters in the quiet far below the waves.'),
-  row('snow-cabin', 'Snow Cabin', 'Winter', 'cool', 'A warm window in a valley of fresh snow.'),
+  row('harbour-night', 'Harbour at night', 'City Lights', 'calm', 'Lamps on the quay and a slow tide under a deep blue sky.'),
+  row('neon-arcade', 'Neon arcade', 'City Lights', 'bright', 'Teal tubes humming over a violet street after closing time.'),
+  row('desert-dawn', 'Desert dawn', 'Warm Seasons', 'warm', 'First light over red dunes, the sand still cool.'),
+  row('autumn-grove', 'Autumn grove', 'Warm Seasons', 'warm', 'Amber leaves drifting down through an old beech wood.'),
+  row('paper-lanterns', 'Paper lanterns', 'Festivals', 'festive', 'Red lanterns swaying over a night market.'),
+  row('deep-sea', 'Deep sea', 'Deep Water', 'cool', 'Glowing drifters in the quiet far below the waves.'),
+  row('snow-cabin', 'Snow cabin', 'Winter', 'cool', 'A warm window in a valley of fresh snow.'),
 ];
 
 /** Rows a review build adds at start (window.TOCKWHEEL_PREVIEW_CATALOG), each

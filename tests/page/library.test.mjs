@@ -183,7 +183,7 @@ test('a theme link opens the installed tab on the linked card; Install asks the 
   assert.equal(lib.installed.length, 2);
   const card = lib.installed[0];
   assert.deepEqual([card.value, card.name, card.button, card.badge, card.classes, card.mini],
-    ['pack:harbour-night', 'Harbour Night', 'Install', '', 'linked', false]);
+    ['pack:harbour-night', 'Harbour at night', 'Install', '', 'linked', false]);
   assert.equal(card.picture, 'url("/store/assets/harbour-night.webp")');
   assert.deepEqual(lib.installed[1], { empty: 'No theme packs installed yet.', className: 'theme-library-empty' });
   assert.equal(await js(page, `document.activeElement === document.querySelector('.app-theme-card.linked .app-theme-action')`), true);
