@@ -54,11 +54,11 @@ export function themePackStatus(message, bad) {
 }
 
 /** The host saved a store download: install it. */
-export function themeDownloadReady(id, url) {
+export function tockWheelThemeDownloadReady(id, url) {
   return installThemePackUrl(url, id);
 }
 
 /** The host could not download a store theme. */
-export function themeDownloadFailed(message, id) {
+export function tockWheelThemeDownloadFailed(message, id) {
   themeLibraryStatus(message || T('themeLibrary.downloadFailed'), true, false);
 }

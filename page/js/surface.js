@@ -4,13 +4,13 @@
 // page does not define yet is simply never called.
 
 import { openStoreTheme } from './library.js';
-import { themeDownloadFailed, themeDownloadReady } from './pack_store.js';
+import { tockWheelThemeDownloadFailed, tockWheelThemeDownloadReady } from './pack_store.js';
 
 /** The functions published on window, by name. */
 const SURFACE = Object.freeze({
   tockWheelOpenStoreTheme: openStoreTheme,
-  tockWheelThemeDownloadReady: themeDownloadReady,
-  tockWheelThemeDownloadFailed: themeDownloadFailed,
+  tockWheelThemeDownloadReady,
+  tockWheelThemeDownloadFailed,
 });
 
 /** Puts the surface on window (start-up, before anything can call it). */
