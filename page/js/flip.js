@@ -17,7 +17,7 @@ export const START_JITTER = 90;    // ms, for strip and board starts
 const LAND_SETTLE = 25;     // ms the last flap rests before it reports
 
 const SHOWCASE_CELL = 22;
-const INK_TONES = Object.freeze(['#c2a675', '#caad7a', '#c4a776', '#c4a776', '#c5a877', '#c9ac7a', '#c5a877',
+export const INK_TONES = Object.freeze(['#c2a675', '#caad7a', '#c4a776', '#c4a776', '#c5a877', '#c9ac7a', '#c5a877',
   '#c8ac79', '#c5a877', '#bda171', '#c2a675', '#cbae7b', '#c3a776', '#c7aa78', '#c2a675', '#c9ac7a', '#c5a877',
   '#c8ac79', '#c2a675', '#c1a474']);
 
@@ -103,7 +103,7 @@ function px(n) {
  * What a half already shows is not written again: each write costs a style
  * and layout pass and a repaint of the half, and in a run of flaps the lower
  * back already shows the face the next flap starts from. */
-function setPanel(span, face) {
+export function setPanel(span, face) {
   if (span.face !== face) {
     span.face = face;
     span.textContent = face;

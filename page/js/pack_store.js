@@ -8,7 +8,7 @@
 import { applyAll, change } from './apply.js';
 import { PACK_LIMIT, PACK_PREFIX, packError, validateThemePack } from './pack_format.js';
 import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
-import { renderThemeLibrary, themeLibraryStatus } from './library.js';
+import { installThemePackUrl, renderThemeLibrary, themeLibraryStatus } from './library.js';
 import { S } from './settings.js';
 import { T } from './texts.js';
 
@@ -269,24 +269,6 @@ export async function installThemePackText(text, expectedId, quiet) {
   renderThemeLibrary();
   // The store review's selection ends here once review mode exists.
   return registered;
-}
-
-/** Fetches a pack (the host's saved store download) and installs it as the
- * current theme, reporting in the library's status line. Rejects with the
- * installation's error after showing it. */
-export async function installThemePackUrl(url, expectedId) {
-  themeLibraryStatus(T('themeLibrary.downloading'), false, true);
-  try {
-    const res = await fetch(url, { cache: 'no-store', credentials: 'omit' });
-    if (!res.ok) packError('download failed (' + res.status + ')');
-    const pack = await installThemePackText(await res.text(), expectedId);
-    themeLibraryStatus(T('themePacks.installed') + ': ' + pack.name, false, false);
-    return pack;
-  } catch (e) {
-    // The store review's pending flag is cleared here once review mode exists.
-    themeLibraryStatus(T('themePacks.bad') + errorText(e), true, false);
-    throw e;
-  }
 }
 
 /** Reads a ".sdpack" file of at most PACK_LIMIT bytes as text. */

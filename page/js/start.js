@@ -5,8 +5,10 @@
 import { applyAll, initLayoutProbes } from './apply.js';
 import { applyPages, boardText, buildBoard, initBoard, setBoard } from './board.js';
 import { buildClock, fitFace } from './clock.js';
+import { initDialog } from './dialog.js';
 import { initFitProbes } from './fit.js';
 import { initLangPicker, sortLangs } from './language.js';
+import { initThemeLibrary } from './library.js';
 import { initWake, startTimers, tick } from './loop.js';
 import { initPackRest } from './pack_rest.js';
 import { initThemeDrop, restoreThemePacks } from './pack_store.js';
@@ -50,6 +52,7 @@ function startUp() {
   // Settings panel and list editor.
   // Theme controls, favourites, the stored packs asked for.
   restoreThemePacks();
+  initThemeLibrary();
   // Language picker.
   sortLangs();
   initLangPicker();
@@ -58,6 +61,7 @@ function startUp() {
 
   // HUD and window controls, dialogs, the pack drop target, keys, visibility handlers.
   initThemeDrop();
+  initDialog();
 
   // Resize, orientation and safe-area probes.
   initLayoutProbes();

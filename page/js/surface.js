@@ -3,10 +3,12 @@
 // the page has defined it (its call text tests the name first), so a name this
 // page does not define yet is simply never called.
 
+import { openStoreTheme } from './library.js';
 import { tockWheelThemeDownloadFailed, tockWheelThemeDownloadReady } from './pack_store.js';
 
 /** The functions published on window, by name. */
 const SURFACE = Object.freeze({
+  tockWheelOpenStoreTheme: openStoreTheme,
   tockWheelThemeDownloadReady,
   tockWheelThemeDownloadFailed,
 });

@@ -5,12 +5,12 @@
 export const BUILTIN_THEMES = Object.freeze(['classic', 'paper', 'vintage', 'amber', 'green', 'pink', 'rose', 'blue']);
 
 /** Text key of a built-in theme's name (blue's key was renamed once). */
-function builtinThemeKey(id) {
+export function builtinThemeKey(id) {
   return 'oTheme.opt.' + (id === 'blue' ? 'blue2' : id);
 }
 
 /** Whether the vintage pictures have been taken out of their template. */
-let vintageLoaded = false;
+export let vintageLoaded = false;
 
 /** Loads the vintage theme's pictures once: moves the style rule out of its template
     into the head, with the pictures as Blob URLs where the page can make them. */

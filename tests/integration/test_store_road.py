@@ -69,6 +69,33 @@ class Store:
         self.proc.stdout.close()
 
 
+# A small pack of the page's format: one scene picture (a 1 x 1 PNG) and a palette.
+PIXEL = ('data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQ'
+         'AAAABJRU5ErkJggg==')
+
+
+def sample_pack(pack_id, name):
+    return {
+        'format': 'slatedeck-themepack/1', 'id': pack_id, 'name': name,
+        'layers': [{'src': 'scene', 'role': 'scene', 'z': 0, 'drift': {'amp': 10, 'period': 60}}],
+        'palette': {'page': '#0b1d33', 'card': ['#1d3552', '#16304a'], 'cardBottom': ['#183049', '#122a42'],
+                    'ink': '#e8eef5', 'inkAlt': '#c8d4e0', 'hinge': ['#3a506a', '#24384f'],
+                    'gloss': 'rgba(255,255,255,.08)', 'shadow': 'rgba(0,0,0,.6)', 'strip': '#06101c',
+                    'stripCell': '#10223a', 'stripCellInset': 'rgba(255,255,255,.06)', 'stripInk': '#e8eef5'},
+        'assets': {'scene': PIXEL},
+    }
+
+
+# What the theme library shows, read in the page in one line.
+LIBRARY = ("(function(){var d=document.getElementById('themeLibrary'),a=document.activeElement;"
+           "return {open:!d.hidden,view:d.dataset.view,theme:S.theme,"
+           "status:document.getElementById('themeLibraryStatus').textContent,"
+           "cards:[].map.call(document.querySelectorAll('#themeInstalledGrid article'),function(c){"
+           "var n=c.querySelector('.theme-card-note');return [c.dataset.value,c.className,"
+           "c.querySelector('.app-theme-action').textContent,n?n.textContent:null];}),"
+           "focused:!!(a&&a.closest&&a.closest('.app-theme-card.linked'))};})()")
+
+
 def call_line(function, *args):
     return 'call %s && %s(%s)' % (function, function, ','.join(json.dumps(a) for a in args))
 
@@ -173,6 +200,56 @@ class StoreRoadTest(unittest.TestCase):
                                  'Theme download failed: This theme is not in the store.', 'Not An Id'), start=m)
             downloads = Path(home) / 'data' / 'Tockwheel' / 'store' / 'downloads'
             self.assertFalse(downloads.exists() and any(downloads.iterdir()))
+
+    def test_a_theme_link_in_the_window_installs_the_pack_or_shows_why_not(self):
+        payload = json.dumps(sample_pack('harbour-night', 'Harbour Night')).encode()
+        self.store.put('primary', 'harbour-night', payload)
+        with Desktop() as d:
+            home = d.new_home()
+            env = self.store.host_env(d, home)
+            h = Host(d, home=home, env=env, args=['tockwheel://theme/harbour-night'])
+            h.wait_ready()
+            h.wait_for(call_line('window.tockWheelOpenStoreTheme', 'harbour-night'))
+            wid = h.window()
+            # The library opens on the linked card, its Install button focused.
+            shown = h.eval(LIBRARY)
+            self.assertEqual((shown['open'], shown['view'], shown['focused']), (True, 'installed', True))
+            self.assertEqual(shown['cards'], [['pack:harbour-night', 'app-theme-card linked', 'Install', None]])
+            h.settle(0.5)
+            d.screenshot('store-road-linked.png', wid)
+
+            # The user presses Install with the keyboard: the host downloads, the page installs and applies.
+            m = h.mark()
+            d.key('Return', wid=wid)
+            h.wait_for('install-theme harbour-night', start=m)
+            url = 'slatedeck://app/store/downloads/harbour-night.sdpack'
+            h.wait_for(call_line('window.tockWheelThemeDownloadReady', 'harbour-night', url), start=m)
+            shown = harness.wait_until(lambda: (lambda s: s if s['theme'] == 'pack:harbour-night' else None)(h.eval(LIBRARY)),
+                               harness.STEP_TIMEOUT, what='the pack as the theme')
+            self.assertEqual(shown['cards'], [['pack:harbour-night', 'app-theme-card current', 'Current', None]])
+            self.assertEqual(shown['status'], 'Theme installed: Harbour Night')
+            self.assertEqual(h.eval("document.body.dataset.theme"), 'pack:harbour-night')
+            h.settle(0.5)
+            d.screenshot('store-road-installed.png', wid)
+
+            # A second start hands over a link for a theme the store does not have: the card shows why.
+            m = h.mark()
+            second = Host(d, home=home, env=env, args=['tockwheel://theme/misty-moor'])
+            self.assertEqual(second.wait_exit(), 0)
+            h.wait_for(call_line('window.tockWheelOpenStoreTheme', 'misty-moor'), start=m)
+            shown = h.eval(LIBRARY)
+            self.assertEqual(shown['cards'][0], ['pack:misty-moor', 'app-theme-card linked', 'Install', None])
+            self.assertTrue(shown['focused'])
+            d.key('Return', wid=wid)
+            h.wait_for('install-theme misty-moor', start=m)
+            message = 'Theme download failed: The store answered 404.'
+            h.wait_for(call_line('window.tockWheelThemeDownloadFailed', message, 'misty-moor'), start=m)
+            shown = h.eval(LIBRARY)
+            self.assertEqual(shown['cards'][0], ['pack:misty-moor', 'app-theme-card linked failed', 'Install', message])
+            self.assertEqual(shown['status'], message)
+            self.assertEqual(shown['theme'], 'pack:harbour-night')
+            h.settle(0.5)
+            d.screenshot('store-road-failed.png', wid)
 
 
 if __name__ == '__main__':
