@@ -46,12 +46,12 @@ function hiddenSet() {
 }
 
 /** True when the (trimmed) line is switched off. */
-function isHidden(l) {
+export function isHidden(l) {
   return listSetting(S.hidden).includes(String(l).trim());
 }
 
 /** True when the group (category name, "@none" or "@built") is switched on. */
-function groupOn(k) {
+export function groupOn(k) {
   return !listSetting(S.phraseOff).includes(k);
 }
 
@@ -137,7 +137,7 @@ export function customGroups() {
 }
 
 /** The board forms of the phrases of every group that is switched on. */
-function myLinesOn() {
+export function myLinesOn() {
   const out = [];
   for (const g of customGroups()) {
     if (groupOn(g.name === null ? '@none' : g.name)) out.push(...g.lines);
@@ -207,7 +207,7 @@ export function langSets() {
 }
 
 /** The built-in lines of the language in list order (repeats kept). */
-function builtinLines() {
+export function builtinLines() {
   const sets = langSets();
   const out = [];
   for (const name of PHRASE_LISTS) {

@@ -7,7 +7,7 @@ import { LANG_CODES, langFromTag } from './langs.js';
 import { RE_REMINDER, phraseOffFrom } from './lines.js';
 import { remDaysNorm } from './weekdays.js';
 
-const KEY = 'slatedeck.v32';
+export const KEY = 'slatedeck.v32';
 const KEY_VERSION = Number(KEY.slice(KEY.lastIndexOf('.v') + 2));
 
 function browserTag() {

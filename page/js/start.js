@@ -6,9 +6,12 @@ import { applyAll, initLayoutProbes } from './apply.js';
 import { applyPages, boardText, buildBoard, initBoard, setBoard } from './board.js';
 import { buildClock, fitFace } from './clock.js';
 import { initFitProbes } from './fit.js';
+import { initDialog } from './dialog.js';
 import { initLangPicker, sortLangs } from './language.js';
+import { initListEditor } from './list_editor.js';
 import { startTimers, tick } from './loop.js';
 import { render } from './schedule.js';
+import { initPanel } from './panel.js';
 import { initSettings } from './settings.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
 import { publishSurface } from './surface.js';
@@ -44,6 +47,8 @@ function startUp() {
   initBoard();
 
   // Settings panel and list editor.
+  initPanel();
+  initListEditor();
   // Theme controls, favourites, the stored packs asked for.
   // Language picker.
   sortLangs();
@@ -52,6 +57,7 @@ function startUp() {
   initStrip();
 
   // HUD and window controls, dialogs, the pack drop target, keys, visibility handlers.
+  initDialog();
 
   // Resize, orientation and safe-area probes.
   initLayoutProbes();
