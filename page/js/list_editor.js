@@ -155,8 +155,11 @@ function say(text) {
  * not fit is taken back, the caret moves back and the field warns. */
 export function capToBoard(field) {
   const v = field.value;
-  if (boardHolds(v)) { field.lastFit = v; return true; }
   const back = typeof field.lastFit === 'string' ? field.lastFit : '';
+  // A line stored longer than the board holds (typed elsewhere, or from an
+  // older version) is not wiped by the first key: it may shrink freely.
+  const shrinking = !boardHolds(back) && Array.from(v).length < Array.from(back).length;
+  if (shrinking || boardHolds(v)) { field.lastFit = v; return true; }
   const added = Math.max(0, v.length - back.length);
   const caret = Math.max(0, (field.selectionStart === null ? v.length : field.selectionStart) - added);
   field.value = back;
@@ -511,7 +514,7 @@ function textField(fk, placeholder, value, onInput) {
   input.spellcheck = false;
   input.autocomplete = 'off';
   input.value = value;
-  input.lastFit = boardHolds(value) ? value : '';
+  input.lastFit = value;
   input.dir = 'auto';
   input.addEventListener('input', () => {
     capToBoard(input);
@@ -740,11 +743,13 @@ function catClean(name) {
   return String(name).replace(/^[#\s]+/, '').trim();
 }
 
-/** A phrase's text: control characters become spaces, and leading "#"
- * characters go, since a line starting with "##" would be read back as a
- * category heading and the phrase would be lost. */
+/** A phrase's text as a line: control characters become spaces (a line
+ * break would split it), and a text starting with "##" loses its leading "#"
+ * characters, since it would be read back as a category heading and the
+ * phrase would be lost. */
 function phraseClean(text) {
-  return String(text).replace(/[\u0000-\u001f\u007f]/g, ' ').replace(/^[#\s]+/, '').trim();
+  const t = String(text).replace(/[\u0000-\u001f\u007f]/g, ' ').trim();
+  return /^##/.test(t) ? t.replace(/^[#\s]+/, '').trim() : t;
 }
 
 function phraseForm(md) {
