@@ -712,15 +712,16 @@ function panelKeys(ev) {
  * unless it was on the gear or inside the theme library or the dialog. */
 function outsideClick(ev) {
   const p = panelEl();
-  const t = ev.target;
-  if (!p || !(t instanceof Node) || p.contains(t)) return;
+  if (!p) return;
+  // The path as it was when the click began: a control inside the panel may
+  // have been rebuilt (and so left the document) by its own click handler.
+  const path = ev.composedPath();
+  if (path.includes(p)) return;
   ackAlert();
   if (!panelIsOpen()) return;
-  const gear = $('gear');
-  if (gear && gear.contains(t)) return;
-  for (const id of ['themeLibrary', 'ask']) {
+  for (const id of ['gear', 'themeLibrary', 'ask']) {
     const el = $(id);
-    if (el && el.contains(t)) return;
+    if (el && path.includes(el)) return;
   }
   panelOpen(false);
 }
