@@ -1059,7 +1059,7 @@ function renderBuiltins(b) {
   head.append(fold, nm, el('span', 'lcount', String(b.lines.length)), sw);
   box.appendChild(head);
   const card = el('div', 'lcard');
-  if (isFolded) card.hidden = true;
+  if (isFolded && !b.now.length && !b.deletedBefore) card.hidden = true;
   if (!isFolded) {
     b.lines.forEach((line, i) => {
       const rested = listSetting(S.rested).includes(line);

@@ -19,7 +19,7 @@ import { closeListMenu, listNeeded, listRefresh, listSearchWords } from './list_
 import { customGroups, groupOn } from './lines.js';
 import { markStripTime, restart } from './loop.js';
 import { render } from './schedule.js';
-import { KEY, S } from './settings.js';
+import { KEY, S, normaliseSettings } from './settings.js';
 import { dateLine, setStrip, strip, stripFromTop, stripJump, stripPool, stripShown, stripText, tickerHas } from './strip.js';
 import { STRINGS, T, textHas } from './texts.js';
 import { APP_VERSION } from './version.js';
@@ -114,8 +114,10 @@ const FIELDS = Object.freeze([
   ['oIdle', 'check', () => S.idle], ['oProtect', 'check', () => S.protect],
 ]);
 
-/** Writes every setting into its control. A box being typed in keeps its text. */
+/** Writes every setting into its control (after the record's normalisations).
+ * A box being typed in keeps its text. */
 export function sync() {
+  normaliseSettings();
   for (const [id, how, get] of FIELDS) {
     const el = $(id);
     if (!el) { missing(id); continue; }
@@ -461,12 +463,6 @@ function hostRows() {
   const about = $('aboutName');
   const name = 'Tockwheel ' + APP_VERSION;
   if (about && about.textContent !== name) about.textContent = name;
-}
-
-/** Everything the panel shows after a settings change: the controls, the
- * dependent rows, the list. Runs at the end of every applyAll(). */
-export function applyPanel() {
-  sync();
 }
 
 // ---- tabs -----------------------------------------------------------------------
