@@ -21,7 +21,8 @@ ROWS = ("(() => { const p = document.getElementById('panel').getBoundingClientRe
 
 # The list editor's rows and form: each inside the panel, none overlapping the next.
 LIST = ("(() => { const p = document.getElementById('panel').getBoundingClientRect();"
-        " const els = [...document.querySelectorAll('#listEditor .lrow, #listEditor .lform, #listEditor .ghead')];"
+        " const els = [...document.querySelectorAll('#listEditor .lrow, #listEditor .lform, #listEditor .ghead')]"
+        ".filter((e) => e.getClientRects().length > 0);"
         " return {panel: [p.left, p.right], items: els.map((e) => { const r = e.getBoundingClientRect();"
         " return [r.left, r.top, r.right, r.bottom]; })}; })()")
 
@@ -34,7 +35,9 @@ class PanelInWindowTest(PageTestCase):
     def open_with_mouse(self):
         x, y = self.host.eval("(() => { const r = document.getElementById('gear').getBoundingClientRect();"
                               " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")
-        self.desktop.run(['xdotool', 'mousemove', '--window', str(self.wid), str(x), str(y), 'click', '1'], check=True)
+        self.desktop.focus(self.wid)
+        self.desktop.run(['xdotool', 'mousemove', '--window', str(self.wid), str(x), str(y)], check=True)
+        self.desktop.run(['xdotool', 'click', '1'], check=True)
         harness.wait_until(lambda: self.host.eval("document.body.classList.contains('panel-open')"),
                            harness.STEP_TIMEOUT, what='the panel to open')
 

@@ -135,7 +135,8 @@ test('the hour field wraps with the arrow keys and a typed 12-hour hour stays in
 test('renaming Work to Home while Home exists shows the duplicate note and changes nothing', async () => {
   const custom = '## Work\nA\n## Home\nB';
   const { page } = await openList({ custom });
-  await menu(page, 'Work', 'Rename');
+  await page.locator('.ghead', { hasText: 'Work' }).locator('.lmore').click();
+  await page.locator('#listMenu .mitem', { hasText: 'Rename' }).click();
   await page.fill('[data-fk="fCatName"]', 'Home');
   await page.keyboard.press('Enter');
   assert.equal(await page.textContent('.catForm .fnote'), 'There is already a category called Home.');
@@ -328,7 +329,7 @@ test('thousands of lines: the list opens, edits and undoes without losing one', 
   const lines = Array.from({ length: 3000 }, (_, i) => (i % 500 === 0 ? '## G' + i : 'LINE ' + i));
   const { page, errors } = await openList({ custom: lines.join('\n') });
   const before = await js(page, LINES);
-  assert.equal(await page.locator('#listEditor .lrow').count(), 3000 - 6);
+  assert.equal(await page.locator('#listEditor .lrow.phrase').count(), 3000 - 6);
   await js(page, `deletePhrase(1, 3, listModel().groups[1].lines[3])`);
   await page.click('#bListUndo');
   assert.deepEqual(await js(page, LINES), before);
