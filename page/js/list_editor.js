@@ -743,12 +743,11 @@ function catClean(name) {
   return String(name).replace(/^[#\s]+/, '').trim();
 }
 
-/** A phrase's text as a line: control characters become spaces (a line
- * break would split it), and a text starting with "##" loses its leading "#"
- * characters, since it would be read back as a category heading and the
- * phrase would be lost. */
+/** A phrase's text as a line: trimmed, and a text starting with "##" loses
+ * its leading "#" characters, since it would be read back as a category
+ * heading and the phrase would be lost. (A text field holds no line breaks.) */
 function phraseClean(text) {
-  const t = String(text).replace(/[\u0000-\u001f\u007f]/g, ' ').trim();
+  const t = String(text).trim();
   return /^##/.test(t) ? t.replace(/^[#\s]+/, '').trim() : t;
 }
 
