@@ -270,7 +270,10 @@ function flipNow() {
  * or the ticker starts again at its first item. */
 export function tickerChanged(kind) {
   markStripTime();
-  if (currentAlert() || !tickerHas()) return;
+  if (currentAlert()) return;
+  // A ticker with nothing left to show is emptied, so that it starts afresh
+  // at its first item when it has something again.
+  if (!tickerHas()) { setStrip(stripText(new Date()), false); return; }
   if (kind && stripJump(kind)) return;
   if (missedCount() === 0 && stripAllows(stripShown, new Date())) return;
   stripFromTop();
@@ -570,9 +573,13 @@ export function findHold() {
     return;
   }
   p.style.removeProperty('height');
+  const none = $('noMatch');
+  const noneHidden = none ? none.hidden : true;
+  if (none) none.hidden = true;
   body.classList.remove('searching');
   const h = p.getBoundingClientRect().height;
   body.classList.add('searching');
+  if (none) none.hidden = noneHidden;
   p.style.height = Math.round(h) + 'px';
 }
 

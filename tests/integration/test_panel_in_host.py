@@ -33,6 +33,9 @@ def overlap(a, b):
 
 class PanelInWindowTest(PageTestCase):
     def open_with_mouse(self):
+        # The chrome rests (and ignores the pointer) while the page is idle; waking it on
+        # pointer movement is the HUD's. A focused gear keeps it up for the real click.
+        self.host.eval("document.getElementById('gear').focus(), 1")
         x, y = self.host.eval("(() => { const r = document.getElementById('gear').getBoundingClientRect();"
                               " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")
         self.desktop.focus(self.wid)

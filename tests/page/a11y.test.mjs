@@ -27,7 +27,9 @@ for (const lang of ['en', 'ar']) {
   test(`every tab of the open panel has no serious or critical finding (${lang})`, async () => {
     const { page } = await env.open({ stored: { lang, custom: '08:00 PILLS\nCALL MOM\n## Family\nHUG', phraseOff: [] }, pause: false });
     await page.waitForFunction(() => !!document.getElementById('gear'));
-    await page.click('#gear');
+    // The clock runs, so the chrome soon rests; a focused gear keeps it up.
+    await page.focus('#gear');
+    await page.keyboard.press('Enter');
     const all = [];
     for (const tab of ['clock', 'board', 'list', 'flip', 'screen']) {
       await page.click(`.tab[data-pane="${tab}"]`);
@@ -42,7 +44,8 @@ for (const lang of ['en', 'ar']) {
 test('the list editor with each form and with a menu open has no serious or critical finding', async () => {
   const { page } = await env.open({ stored: { lang: 'en', h24: false, h24Chosen: true, custom: '08:00 PILLS\nCALL MOM\n## Family\nHUG', hidden: ['HUG'], phraseOff: [] }, pause: false });
   await page.waitForFunction(() => !!document.getElementById('gear'));
-  await page.click('#gear');
+  await page.focus('#gear');
+  await page.keyboard.press('Enter');
   await page.click('.tab[data-pane="list"]');
   const all = [];
   for (const open of ['#bNewReminder', '#bNewPhrase', '#bNewCat']) {
