@@ -58,7 +58,9 @@ try {
       return { setting, list };
     })()`, { runs, list: where === 'list' });
     const closed = await measure('closed');
-    await page.click('#gear');
+    // The clock runs, so the chrome soon rests; the gear is opened from the keyboard.
+    await page.focus('#gear');
+    await page.keyboard.press('Enter');
     await page.click('.tab[data-pane="clock"]');
     const clock = await measure('clock');
     await page.click('.tab[data-pane="list"]');

@@ -91,6 +91,12 @@ export function cleanLine(l) {
   return cleanWith(l, cleanRule());
 }
 
+/** The board forms of many lines, with the rule fetched once. */
+export function cleanLines(lines) {
+  const rule = cleanRule();
+  return lines.map((l) => cleanWith(l, rule));
+}
+
 /** The board form of a line under a rule from cleanRule(). */
 function cleanWith(l, faces) {
   const s = String(l).replace(/\s+/g, ' ').trim();

@@ -9,7 +9,7 @@ import { BOARD_N, BOARD_ROWS, boardDropOff, layoutMessage } from './board.js';
 import { askFirst } from './dialog.js';
 import { refitDrums } from './drumfit.js';
 import { boardLang, drumSig } from './layouts.js';
-import { RE_REMINDER, builtinLines, cleanLine, groupOn, isHidden, listModel, listSetting } from './lines.js';
+import { RE_REMINDER, builtinLines, cleanLine, cleanLines, groupOn, isHidden, listModel, listSetting } from './lines.js';
 import { panelIsOpen, tickerChanged } from './panel.js';
 import { setHidden, setRested, writeModel, writeRows } from './phrases.js';
 import { S, save } from './settings.js';
@@ -47,6 +47,9 @@ const deletedNow = new Set();
 /** The toast's undo action and timer. */
 let toastUndo = null;
 let toastTimer = null;
+/** Board forms and switched-off lines, worked out once per rebuild. */
+let boardForms = new Map();
+let hiddenNow = new Set();
 /** The list needs a rebuild the next time it is seen; the state it last showed. */
 let dirty = true;
 let shownSig = '';
@@ -222,6 +225,10 @@ export function renderList() {
   } : null;
 
   const md = listModel();
+  const all = md.groups.flatMap((g) => g.lines);
+  const forms = cleanLines(all);
+  boardForms = new Map(all.map((l, i) => [l, forms[i]]));
+  hiddenNow = new Set(listSetting(S.hidden));
   const frag = document.createDocumentFragment();
 
   const bar = el('div', 'lbar');
@@ -631,8 +638,8 @@ function groupBlock(md, g, gi) {
 }
 
 function phraseRow(md, gi, li, line) {
-  const off = isHidden(line);
-  const board = cleanLine(line);
+  const off = hiddenNow.has(line);
+  const board = boardForms.has(line) ? boardForms.get(line) : cleanLine(line);
   const row = el('div', 'lrow phrase' + (off ? ' isoff' : ''));
   row.tabIndex = 0;
   row.draggable = true;
