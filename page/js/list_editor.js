@@ -401,8 +401,11 @@ function reminderForm(md) {
   const latinShort = shorts.some((s) => /\p{Script=Latin}/u.test(s));
   const useNarrow = shorts.some((s) => Array.from(s).length > 4) && !(latinNarrow && !latinShort);
   order.forEach((d, i) => {
-    const b = button('lday', useNarrow ? narrows[i] : shorts[i], 'fDay:' + d);
-    b.setAttribute('aria-label', dayName(d, 'long'));
+    // Named by the long day name; the short one is only what shows.
+    const b = button('lday', null, 'fDay:' + d);
+    const seen = el('span', '', useNarrow ? narrows[i] : shorts[i]);
+    seen.setAttribute('aria-hidden', 'true');
+    b.append(seen, el('span', 'sr-only', dayName(d, 'long')));
     b.setAttribute('aria-pressed', String(days !== 'once' && days.includes(d)));
     b.addEventListener('click', () => { f.days = toggleDay(f.days, d); refreshForm(); });
     week.appendChild(b);

@@ -86,7 +86,9 @@ class PanelInWindowTest(PageTestCase):
                 if tab != 'list':
                     self.check_rows('%s %s' % (lang, tab))
                 self.shot('panel-%s-%s.png' % (lang, tab))
+            h.eval("document.querySelector('.tab[data-pane=\"list\"]').click(), 1")
             h.eval("document.getElementById('bNewReminder').click(), 1")
+            self.assertEqual(h.eval("formOpen()"), 'reminder')
             self.check_list(lang + ' reminder form')
             self.shot('panel-%s-list-form.png' % lang)
             h.eval("document.querySelector('[data-fk=\"fCancel\"]').click(), 1")

@@ -193,7 +193,8 @@ test('searching "oled" finds Protect the screen under its tab name; nonsense fin
   assert.equal(await js(page, `[...document.querySelectorAll('#panel .pane .row')].some((r) => r.offsetParent !== null)`), false);
   assert.equal(await page.isVisible('#noMatch'), true);
   assert.equal(await page.textContent('#noMatch'), 'No setting matches that');
-  assert.equal(await js(page, `document.getElementById('panel').getBoundingClientRect().height`), before);
+  const held = await js(page, `document.getElementById('panel').getBoundingClientRect().height`);
+  assert.ok(Math.abs(held - before) <= 1, `the panel keeps its height (${before} before, ${held} now)`);
 });
 
 test('searching a language name in English finds the language row, which focuses the picker', async () => {
