@@ -77,7 +77,9 @@ class PanelInWindowTest(PageTestCase):
 
     def test_every_tab_and_the_list_editor_in_three_languages(self):
         h = self.host
-        h.eval("S.custom = '08:00 PILLS\\nCALL MOM\\n## Family\\nHUG'; S.phraseOff = []; change(); 1")
+        # The ticker and the board hold still, so that each picture can settle.
+        h.eval("S.custom = '08:00 PILLS\\nCALL MOM\\n## Family\\nHUG'; S.phraseOff = []; S.stripEvery = 300;"
+               " S.boardEvery = 1800; change(); 1")
         self.open_with_mouse()
         for lang in ('en', 'ar', 'ja'):
             h.eval("S.lang = '%s'; change(); 1" % lang)
