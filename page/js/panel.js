@@ -672,6 +672,7 @@ export function panelOpen(on) {
   if (gear) gear.setAttribute('aria-expanded', on ? 'true' : 'false');
   if (on) {
     sync();
+    fittedLang = S.lang;
     fitTabs();
     fitControls();
     if (currentPane() === 'list') listNeeded();
@@ -791,5 +792,16 @@ export function panelAfterTexts() {
   }
   applyDeps();
   listRefresh();
-  if (panelIsOpen()) { fitTabs(); fitControls(); findHold(); }
+  // The texts change with the language only; measuring on every change would
+  // force a layout of the whole panel for nothing. A select's own change,
+  // opening and resizing fit it as well.
+  if (panelIsOpen() && fittedLang !== S.lang) {
+    fittedLang = S.lang;
+    fitTabs();
+    fitControls();
+    findHold();
+  }
 }
+
+/** The language the panel was last fitted in. */
+let fittedLang = null;
