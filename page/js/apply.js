@@ -13,6 +13,7 @@ import { fitDrums } from './drumfit.js';
 import { refitAll } from './fit.js';
 import { appPlatform } from './host.js';
 import { applyLang } from './language.js';
+import { panelAfterTexts, sync } from './panel.js';
 import { BOARD, boardLang } from './layouts.js';
 import { render } from './schedule.js';
 import { applyInstalledTheme } from './pack_draw.js';
@@ -184,7 +185,9 @@ export function applyAll() {
   // 14: layout, then the panel, texts, list, HUD and update line.
   applyLayout();
   applyBoardSize();
+  sync();
   applyLang();
+  panelAfterTexts();
 }
 
 /** Each viewport length corrected for the safe-area insets. */
@@ -247,7 +250,7 @@ export function initLayoutProbes() {
  * sync key, statistics id and update state included; stored theme packs and
  * the last settings tab stay), is applied and saved, and the clock is drawn
  * anew. Resolves to whether the reset happened. */
-async function resetSettings(confirm) {
+export async function resetSettings(confirm) {
   const lines = String(S.custom || '').split('\n').filter((l) => l.trim() !== '').length;
   let message = T('reset.ask');
   if (lines > 0) message += '\n\n' + lines + T('reset.lines');

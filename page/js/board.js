@@ -15,7 +15,7 @@ import { render } from './schedule.js';
 import { S } from './settings.js';
 import { DRUM_MIN, dropModule, oneUnitFace, padStartFor, setStrip, stripRoom, stripText, wordLang, wrapAt } from './strip.js';
 
-const BOARD_ROWS = 4;
+export const BOARD_ROWS = 4;
 /** Time over which every module of a turn starts (ms). */
 const TURN_SPAN = 1400;
 /** Safety margin after the last start before a turn finishes regardless (ms). */
@@ -107,7 +107,7 @@ function wrapWords(words, lens, w) {
 
 /** A text as four rows of BOARD_N faces: the narrowest, most even block that
  * needs no more lines than the full width would, centred both ways. */
-function layoutMessage(text) {
+export function layoutMessage(text) {
   const t = text === undefined || text === null ? '' : String(text);
   const words = t.split(/\s+/).filter((w) => w !== '');
   const wordMode = wordLang();

@@ -50,7 +50,7 @@ export function applyLang() {
 
 /** The words the settings search finds the language row by: every table's
  * title of the row, then every language's English words. */
-function langFindWords() {
+export function langFindWords() {
   const titles = Object.keys(STRINGS).map((code) => (textHas(STRINGS[code], 'lang.title') ? STRINGS[code]['lang.title'] : ''));
   return [...new Set(titles.filter(Boolean))].concat(Object.values(LANG_EN)).join(' ').toLowerCase();
 }
@@ -115,7 +115,7 @@ export function sortLangs() {
 }
 
 /** Sets the picker to S.lang when it shows something else. */
-function syncLang() {
+export function syncLang() {
   const sel = langSelect();
   if (sel && sel.value !== uiLang()) sel.value = uiLang();
 }

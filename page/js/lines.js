@@ -46,12 +46,12 @@ function hiddenSet() {
 }
 
 /** True when the (trimmed) line is switched off. */
-function isHidden(l) {
+export function isHidden(l) {
   return listSetting(S.hidden).includes(String(l).trim());
 }
 
 /** True when the group (category name, "@none" or "@built") is switched on. */
-function groupOn(k) {
+export function groupOn(k) {
   return !listSetting(S.phraseOff).includes(k);
 }
 
@@ -89,6 +89,12 @@ function cleanRule() {
 /** The board form of a line: what the board and the strip can show of it. */
 export function cleanLine(l) {
   return cleanWith(l, cleanRule());
+}
+
+/** The board forms of many lines, with the rule fetched once. */
+export function cleanLines(lines) {
+  const rule = cleanRule();
+  return lines.map((l) => cleanWith(l, rule));
 }
 
 /** The board form of a line under a rule from cleanRule(). */
@@ -137,7 +143,7 @@ export function customGroups() {
 }
 
 /** The board forms of the phrases of every group that is switched on. */
-function myLinesOn() {
+export function myLinesOn() {
   const out = [];
   for (const g of customGroups()) {
     if (groupOn(g.name === null ? '@none' : g.name)) out.push(...g.lines);
@@ -207,7 +213,7 @@ export function langSets() {
 }
 
 /** The built-in lines of the language in list order (repeats kept). */
-function builtinLines() {
+export function builtinLines() {
   const sets = langSets();
   const out = [];
   for (const name of PHRASE_LISTS) {

@@ -6,13 +6,14 @@
 import { boardDropOff } from './board.js';
 import { refitDrums } from './drumfit.js';
 import { drumSig } from './layouts.js';
+import { renderList } from './list_editor.js';
 import { listSetting, sortByTime } from './lines.js';
 import { S, save } from './settings.js';
 import { stripFromTop } from './strip.js';
 
 /** Writes a list model back in canonical order: reminders by time, the
  * phrases without a category, then each category under its "## " heading. */
-function writeModel(md) {
+export function writeModel(md) {
   const rows = [];
   const rems = sortByTime(listSetting(md && md.reminders));
   const kept = new Set();
@@ -32,7 +33,7 @@ function writeModel(md) {
 }
 
 /** Stores the lines as S.custom and brings everything that shows them up to date. */
-function writeRows(rows) {
+export function writeRows(rows) {
   const sig = drumSig();
   S.custom = rows.join('\n');
   save();
@@ -43,11 +44,12 @@ function writeRows(rows) {
 /** After a change of the list or of switched-off lines: the editor's list and
  * the drums (when the character set changed). */
 function listChanged(sig) {
+  renderList();
   refitDrums(sig);
 }
 
 /** Switches one line off (or on again). */
-function setHidden(l, off) {
+export function setHidden(l, off) {
   const line = String(l).trim();
   const sig = drumSig();
   const hidden = listSetting(S.hidden).filter((x) => x !== line);
@@ -60,7 +62,7 @@ function setHidden(l, off) {
 }
 
 /** Rests a built-in line (switched off but still listed), or wakes it. */
-function setRested(l, on) {
+export function setRested(l, on) {
   const line = String(l).trim();
   const rested = listSetting(S.rested).filter((x) => x !== line);
   if (on) rested.push(line);

@@ -7,7 +7,7 @@ import { LANG_CODES, langFromTag } from './langs.js';
 import { RE_REMINDER, phraseOffFrom } from './lines.js';
 import { remDaysNorm } from './weekdays.js';
 
-const KEY = 'slatedeck.v32';
+export const KEY = 'slatedeck.v32';
 const KEY_VERSION = Number(KEY.slice(KEY.lastIndexOf('.v') + 2));
 
 function browserTag() {
@@ -290,9 +290,10 @@ export function remMigrate() {
   }
 }
 
-/** Migrations of older stored values, run once on the loaded record: legacy
- * roll mode, phrase groups from the older phrase source, the reminder maps. */
-function normaliseSettings() {
+/** Migrations of older stored values, run on the loaded record and again
+ * whenever the panel is synchronised: legacy roll mode, phrase groups from
+ * the older phrase source, the reminder maps. */
+export function normaliseSettings() {
   if (S.drum === 'single') { S.drum = 'num'; S.drumClock = 'single'; }
   if (!Array.isArray(S.phraseOff)) S.phraseOff = phraseOffFrom(S.phraseSet);
   if (!isPlainMap(S.remDays)) S.remDays = {};

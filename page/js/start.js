@@ -8,11 +8,13 @@ import { buildClock, fitFace } from './clock.js';
 import { initDialog } from './dialog.js';
 import { initFitProbes } from './fit.js';
 import { initLangPicker, sortLangs } from './language.js';
+import { initListEditor } from './list_editor.js';
 import { initThemeLibrary } from './library.js';
 import { initWake, startTimers, tick } from './loop.js';
 import { initPackRest } from './pack_rest.js';
 import { initThemeDrop, restoreThemePacks } from './pack_store.js';
 import { render } from './schedule.js';
+import { initPanel } from './panel.js';
 import { initSettings } from './settings.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
 import { publishSurface } from './surface.js';
@@ -50,6 +52,8 @@ function startUp() {
   initPackRest();
 
   // Settings panel and list editor.
+  initPanel();
+  initListEditor();
   // Theme controls, favourites, the stored packs asked for.
   restoreThemePacks();
   initThemeLibrary();

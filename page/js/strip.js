@@ -69,7 +69,7 @@ function textWords(text) {
 }
 
 /** Faces a text needs: words in a word language, characters otherwise. */
-function cellCount(text) {
+export function cellCount(text) {
   return wordLang() ? textWords(text).length : Array.from(String(text)).length;
 }
 
@@ -178,7 +178,7 @@ function missedLine(n) {
 }
 
 /** The phrases short enough for the strip; only the roomier ones when at least two are. */
-function stripPool() {
+export function stripPool() {
   const fit = boardPool().filter((l) => cellCount(l) <= STRIP_N - 2);
   const roomy = fit.filter((l) => cellCount(l) <= STRIP_N - 4);
   return roomy.length >= 2 ? roomy : fit;
@@ -352,6 +352,27 @@ export function stripRoom() {
 export function initStrip() {
   const el = stripEl();
   if (el) el.addEventListener('click', stripClick);
+}
+
+/** Shows the ticker's item of `kind` ("date" or "phrases") now, when the
+ * ticker shows that kind; true when it did. */
+export function stripJump(kind) {
+  const kinds = stripKinds();
+  const at = kinds.indexOf(kind);
+  if (at < 0 || !strip.length) return false;
+  stripIdx = at;
+  markStripTime();
+  setStrip(stripText(new Date()), true);
+  return true;
+}
+
+/** The ticker's phrase rotation moves to `line` when the pool holds it. */
+export function stripToPhrase(line) {
+  const pool = stripPool();
+  const at = pool.indexOf(line);
+  if (at < 0) return false;
+  phraseIdx = at;
+  return stripJump('phrases');
 }
 
 /** The ticker's rotation starts again at its first item. */

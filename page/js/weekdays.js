@@ -179,7 +179,12 @@ export function daysSaid(set, row) {
   const loc = dayLocale(S.lang);
   if (loc && typeof Intl.ListFormat === 'function') {
     try {
-      return new Intl.ListFormat(loc, row ? { type: 'unit', style: 'short' } : { type: 'conjunction' }).format(names);
+      // A list of reminders says its days row by row: one formatter per locale and kind.
+      const key = loc + (row ? '|unit' : '|and');
+      const fmts = daysSaid.fmts || (daysSaid.fmts = new Map());
+      let f = fmts.get(key);
+      if (!f) { f = new Intl.ListFormat(loc, row ? { type: 'unit', style: 'short' } : { type: 'conjunction' }); fmts.set(key, f); }
+      return f.format(names);
     } catch (e) { /* fall through to the plain join */ }
   }
   return names.join(', ');

@@ -5,14 +5,13 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js, storedRecord } from './harness.mjs';
 
-/** Settings-panel pieces the texts and the picker act on (the panel's own
- * markup comes with the panel). */
+/** Pieces the texts act on beyond the page's own markup: texts with and
+ * without a key, a field whose title, placeholder and name come from keys,
+ * and the theme library and hint, which other areas of the page carry. */
 const FIXTURE = `
-  <div id="panel" style="position:fixed;right:0;bottom:0;z-index:100"><select id="oLang"></select><button id="langBack" hidden></button>
-    <div data-k="oLang" class="row"><span data-i18n="lang.title">Language</span></div>
-    <input id="oFind" data-i18n-placeholder="lang.hint" data-i18n-title="oFace.opt.auto" data-i18n-aria-label="reset.ask">
-    <span id="own" data-i18n="lang.opt.ar">x</span><span id="nokey" data-i18n="no.suchKey">x</span></div>
-  <div id="themeLibrary"></div><div id="hint"></div><div id="hud"></div>`;
+  <span id="own" data-i18n="lang.opt.ar">x</span><span id="nokey" data-i18n="no.suchKey">x</span>
+  <input id="probeField" data-i18n-placeholder="lang.hint" data-i18n-title="oFace.opt.auto" data-i18n-aria-label="reset.ask">
+  <div id="themeLibrary"></div><div id="hint"></div>`;
 
 let env;
 let page;
@@ -21,8 +20,7 @@ before(async () => {
   ({ page } = await env.open());
   await js(page, `(() => {
     document.body.insertAdjacentHTML('beforeend', arg);
-    sortLangs();
-    initLangPicker();
+    panelOpen(true);
   })()`, FIXTURE);
 });
 after(async () => { await env.close(); });
@@ -36,7 +34,7 @@ test('applyLang sets direction and language where each belongs and translates ev
   await js(page, `document.querySelector('[data-k]').findText = 'cached words'`);
   const read = () => js(page, `(() => {
     const a = (id, n) => document.getElementById(id).getAttribute(n);
-    const f = document.getElementById('oFind');
+    const f = document.getElementById('probeField');
     return { panel: [a('panel', 'lang'), a('panel', 'dir')], lib: [a('themeLibrary', 'lang'), a('themeLibrary', 'dir')],
       hint: [a('hint', 'lang'), a('hint', 'dir')], hud: [a('hud', 'lang'), a('hud', 'dir')], say: a('say', 'lang'),
       own: document.getElementById('own').textContent, nokey: document.getElementById('nokey').textContent,

@@ -1,0 +1,63 @@
+// Accessibility of the settings panel and the list editor, checked with
+// axe-core in the page (on a running clock: axe waits on timers): every tab
+// of the open panel, the list editor with a form and with a menu open. No
+// serious or critical finding is allowed.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { startPage } from './harness.mjs';
+
+const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+let env;
+before(async () => { env = await startPage(); });
+after(async () => { await env.close(); });
+
+/** Serious and critical findings of axe inside `selector`, as readable lines. */
+async function findings(page, selector) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ content: AXE });
+  const result = await page.evaluate((sel) => window.axe.run(sel, { resultTypes: ['violations'] }), selector);
+  return result.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+for (const lang of ['en', 'ar']) {
+  test(`every tab of the open panel has no serious or critical finding (${lang})`, async () => {
+    const { page } = await env.open({ stored: { lang, custom: '08:00 PILLS\nCALL MOM\n## Family\nHUG', phraseOff: [] }, pause: false });
+    await page.waitForFunction(() => !!document.getElementById('gear'));
+    // The clock runs, so the chrome soon rests; a focused gear keeps it up.
+    await page.focus('#gear');
+    await page.keyboard.press('Enter');
+    const all = [];
+    for (const tab of ['clock', 'board', 'list', 'flip', 'screen']) {
+      await page.click(`.tab[data-pane="${tab}"]`);
+      for (const f of await findings(page, '#chrome')) all.push(`${tab}: ${f}`);
+    }
+    await page.fill('#oFind', 'ticker');
+    for (const f of await findings(page, '#chrome')) all.push(`search: ${f}`);
+    assert.deepEqual(all, []);
+  });
+}
+
+test('the list editor with each form and with a menu open has no serious or critical finding', async () => {
+  const { page } = await env.open({ stored: { lang: 'en', h24: false, h24Chosen: true, custom: '08:00 PILLS\nCALL MOM\n## Family\nHUG', hidden: ['HUG'], phraseOff: [] }, pause: false });
+  await page.waitForFunction(() => !!document.getElementById('gear'));
+  await page.focus('#gear');
+  await page.keyboard.press('Enter');
+  await page.click('.tab[data-pane="list"]');
+  const all = [];
+  for (const open of ['#bNewReminder', '#bNewPhrase', '#bNewCat']) {
+    await page.click(open);
+    for (const f of await findings(page, '#panel')) all.push(`${open}: ${f}`);
+  }
+  await page.click('[data-fk="fCancel"]');
+  await page.locator('#listEditor .lrow .lmore').first().click();
+  for (const f of await findings(page, '#panel')) all.push(`menu: ${f}`);
+  await page.keyboard.press('Escape');
+  await page.locator('#listEditor .lrow.phrase .lmore').first().click();
+  await page.locator('#listMenu .mitem', { hasText: 'Delete' }).click();
+  for (const f of await findings(page, '#panel')) all.push(`toast: ${f}`);
+  assert.deepEqual(all, []);
+});

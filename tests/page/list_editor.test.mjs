@@ -1,0 +1,347 @@
+// The phrase and reminder list editor: forms that add and edit, moves by menu
+// and by dragging, deletions with their 8-second undo, the 60-line limit,
+// the board's capacity, the built-in phrases, and what the user's own text
+// can hold: S.custom never loses a line and nothing typed becomes markup.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, js, storedRecord } from './harness.mjs';
+
+let env;
+before(async () => { env = await startPage(); });
+after(async () => { await env.close(); });
+
+/** Opens the page with the panel on the Phrases tab. */
+async function openList(fields = {}, opts = {}) {
+  const r = await env.open({ stored: { lang: 'en', phraseOff: [], ...fields }, ...opts });
+  await r.page.waitForFunction(() => !!document.getElementById('gear'));
+  await r.page.click('#gear');
+  await r.page.click('.tab[data-pane="list"]');
+  return r;
+}
+
+/** The trimmed, non-empty lines of S.custom, sorted (a multiset). */
+const LINES = `String(S.custom).split(/\\r?\\n/).map((l) => l.trim()).filter((l) => l !== '').sort()`;
+const sorted = (xs) => xs.slice().sort();
+
+/** The row of a line. */
+function row(page, text) {
+  return page.locator('#listEditor .lrow', { has: page.locator('.ltext', { hasText: text }) }).first();
+}
+
+/** Opens a row's menu and presses an item. */
+async function menu(page, text, item) {
+  await row(page, text).locator('.lmore').click();
+  await page.locator('#listMenu .mitem', { hasText: item }).first().click();
+}
+
+test('adding a phrase: the form adds it under no category and highlights it', async () => {
+  const { page } = await openList({ custom: 'CALL MOM' });
+  await page.click('#bNewPhrase');
+  assert.equal(await js(page, `document.activeElement.dataset.fk`), 'fPhrText', 'the field is focused');
+  await page.keyboard.type('BE HERE NOW');
+  await page.keyboard.press('Enter');
+  assert.equal(await js(page, 'S.custom'), 'CALL MOM\nBE HERE NOW');
+  assert.equal((await storedRecord(page)).custom, 'CALL MOM\nBE HERE NOW');
+  assert.equal(await js(page, `document.querySelector('.lrow.hilite').lineText`), 'BE HERE NOW');
+});
+
+test('editing a switched-off phrase keeps it switched off under its new text, in place', async () => {
+  const { page } = await openList({ custom: 'A\nB\nC', hidden: ['B'] });
+  await row(page, 'B').locator('.ltext').click();
+  await page.fill('[data-fk="fPhrText"]', 'BEE');
+  await page.click('[data-fk="fSave"]');
+  assert.equal(await js(page, 'S.custom'), 'A\nBEE\nC');
+  assert.deepEqual(await js(page, 'S.hidden'), ['BEE']);
+});
+
+test('typing 7:05 TEA in the phrase form notes a reminder at 7:05 AM and adds a daily reminder', async () => {
+  const { page } = await openList({ h24: false, h24Chosen: true });
+  await page.click('#bNewPhrase');
+  await page.keyboard.type('7:05 TEA');
+  assert.match(await page.textContent('.phraseForm .fnote'), /reminder at 7:05 AM, every day/);
+  assert.equal(await page.textContent('.phraseForm [data-fk="fSave"]'), 'Add reminder');
+  await page.keyboard.press('Enter');
+  assert.equal(await js(page, 'S.custom'), '7:05 TEA');
+  assert.equal(await js(page, `listModel().reminders[0].days.length`), 7);
+});
+
+test('the 61st line is refused with the limit toast; editing at 60 lines still works', async () => {
+  const lines = Array.from({ length: 60 }, (_, i) => 'LINE ' + i);
+  const { page } = await openList({ custom: lines.join('\n') });
+  await page.click('#bNewPhrase');
+  await page.keyboard.type('ONE MORE');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('#listToastText'), '60 lines is the most the board takes.');
+  assert.equal(await js(page, `S.custom.split('\\n').length`), 60);
+  await page.click('[data-fk="fCancel"]');
+  await page.click('#bNewReminder');
+  await page.fill('[data-fk="fRemText"]', 'TEA');
+  await page.click('[data-fk="fSave"]');
+  assert.equal(await js(page, `S.custom.split('\\n').length`), 60, 'no reminder either');
+  await page.click('[data-fk="fCancel"]');
+  await row(page, 'LINE 7').locator('.ltext').click();
+  await page.fill('[data-fk="fPhrText"]', 'LINE SEVEN');
+  await page.keyboard.press('Enter');
+  assert.ok((await js(page, 'S.custom')).includes('LINE SEVEN'));
+});
+
+test('a new reminder opened at 23:40 starts at 00:00, every day', async () => {
+  const { page } = await openList({ h24: true, h24Chosen: true }, { time: '2026-03-02T23:40:00' });
+  await page.click('#bNewReminder');
+  assert.equal(await page.inputValue('[data-fk="fHour"]'), '00');
+  assert.equal(await page.inputValue('[data-fk="fMinute"]'), '00');
+  assert.equal(await page.getAttribute('[data-fk="fDays:list.daily"]', 'aria-pressed'), 'true');
+});
+
+test('days: Tuesday from every day leaves only Tuesday; Tuesday again gives just once', async () => {
+  const { page } = await openList();
+  await page.click('#bNewReminder');
+  await page.click('[data-fk="fDay:2"]');
+  assert.deepEqual(await js(page, `[...document.querySelectorAll('.fweek .lday')].filter((b) => b.getAttribute('aria-pressed') === 'true').map((b) => b.dataset.fk)`), ['fDay:2']);
+  await page.click('[data-fk="fDay:2"]');
+  assert.equal(await page.getAttribute('[data-fk="fDays:list.once"]', 'aria-pressed'), 'true');
+  await page.fill('[data-fk="fRemText"]', 'PING');
+  await page.click('[data-fk="fSave"]');
+  const line = await js(page, 'S.custom');
+  assert.match(line, /^\d\d:00 PING$/);
+  assert.equal(await js(page, `S.remDays[arg]`, line), 'once');
+});
+
+test('reminders at one time clash only when their days meet', async () => {
+  const { page } = await openList({ h24: true, h24Chosen: true, custom: '08:00 GYM', remDays: { '08:00 GYM': [1] } });
+  await page.click('#bNewReminder');
+  await page.fill('[data-fk="fHour"]', '08');
+  await page.fill('[data-fk="fMinute"]', '00');
+  await page.click('[data-fk="fDay:2"]');
+  assert.equal(await page.locator('.fsum .warnText').count(), 0, 'Monday and Tuesday do not meet');
+  await page.click('[data-fk="fDays:list.daily"]');
+  assert.equal(await page.textContent('.fsum .warnText'), 'Another reminder is already at this time. Only one of them can show.');
+});
+
+test('the hour field wraps with the arrow keys and a typed 12-hour hour stays in its half', async () => {
+  const { page } = await openList({ h24: false, h24Chosen: true }, { time: '2026-03-02T14:10:00' });
+  await page.click('#bNewReminder');
+  assert.equal(await page.inputValue('[data-fk="fHour"]'), '03', '15:00 shows as 3');
+  assert.equal(await page.getAttribute('[data-fk="fPm"]', 'aria-pressed'), 'true');
+  await page.focus('[data-fk="fMinute"]');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.inputValue('[data-fk="fMinute"]'), '59');
+  await page.fill('[data-fk="fHour"]', '10');
+  await page.fill('[data-fk="fRemText"]', 'X');
+  await page.click('[data-fk="fSave"]');
+  assert.equal(await js(page, 'S.custom'), '22:59 X');
+});
+
+test('renaming Work to Home while Home exists shows the duplicate note and changes nothing', async () => {
+  const custom = '## Work\nA\n## Home\nB';
+  const { page } = await openList({ custom });
+  await page.locator('.ghead', { hasText: 'Work' }).locator('.lmore').click();
+  await page.locator('#listMenu .mitem', { hasText: 'Rename' }).click();
+  await page.fill('[data-fk="fCatName"]', 'Home');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('.catForm .fnote'), 'There is already a category called Home.');
+  assert.equal(await js(page, 'S.custom'), custom);
+});
+
+test('deleting the category Work moves its phrases to No category; Undo brings it back with them', async () => {
+  const custom = 'X\n## Work\nA\nB';
+  const { page } = await openList({ custom, phraseOff: ['Work'] });
+  await page.locator('.ghead', { hasText: 'Work' }).locator('.lmore').click();
+  await page.locator('#listMenu .mitem', { hasText: 'Delete category' }).click();
+  assert.equal(await js(page, 'S.custom'), 'X\nA\nB');
+  assert.deepEqual(await js(page, 'S.phraseOff'), []);
+  assert.equal(await page.textContent('#listToastText'), 'Deleted “Work”. Its phrases are now in No category.');
+  await page.click('#bListUndo');
+  assert.equal(await js(page, 'S.custom'), custom);
+  assert.deepEqual(await js(page, 'S.phraseOff'), ['Work']);
+});
+
+test('dragging the first phrase of a group onto the third row places it before the old third line', async () => {
+  const { page } = await openList({ custom: 'A\nB\nC\nD' });
+  await row(page, 'A').dragTo(row(page, 'C'));
+  assert.equal(await js(page, 'S.custom'), 'B\nA\nC\nD');
+});
+
+test('Move to puts a phrase into another category, or into a new one made for it', async () => {
+  const { page } = await openList({ custom: 'A\n## Work\nB' });
+  await row(page, 'A').locator('.lmore').click();
+  await page.locator('#listMenu .mitem', { hasText: 'Move to' }).click();
+  await page.locator('#listMenu .mitem', { hasText: 'Work' }).click();
+  assert.equal(await js(page, 'S.custom'), '## Work\nB\nA');
+  await row(page, 'B').locator('.lmore').click();
+  await page.locator('#listMenu .mitem', { hasText: 'Move to' }).click();
+  await page.locator('#listMenu .mitem', { hasText: 'New category' }).click();
+  await page.keyboard.type('## Home');
+  await page.keyboard.press('Enter');
+  assert.equal(await js(page, 'S.custom'), '## Work\nA\n## Home\nB');
+});
+
+test('the menu is keyboard-driven: arrows wrap, Escape closes it and gives the focus back', async () => {
+  const { page } = await openList({ custom: 'A' });
+  await row(page, 'A').focus();
+  await page.keyboard.press('Shift+F10');
+  assert.equal(await js(page, `document.activeElement.textContent`), 'Edit');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await js(page, `document.activeElement.textContent`), 'Delete');
+  await page.keyboard.press('Escape');
+  assert.equal(await js(page, `document.getElementById('listMenu').hidden`), true);
+  assert.equal(await js(page, `document.activeElement.classList.contains('lmore')`), true);
+  assert.equal(await js(page, `document.getElementById('panel').classList.contains('open')`), true, 'the panel stays open');
+});
+
+test('Delete on a focused row deletes with undo; Enter opens its form and Escape closes only the form', async () => {
+  const { page } = await openList({ custom: '08:00 PILLS\nA\nB', remDays: { '08:00 PILLS': [1, 3] } });
+  await row(page, 'PILLS').focus();
+  await page.keyboard.press('Delete');
+  assert.equal(await js(page, 'S.custom'), 'A\nB');
+  assert.equal(await js(page, `'08:00 PILLS' in S.remDays`), false);
+  await page.click('#bListUndo');
+  assert.equal(await js(page, 'S.custom'), '08:00 PILLS\nA\nB');
+  assert.deepEqual(await js(page, `S.remDays['08:00 PILLS']`), [1, 3], 'the days come back with it');
+  await row(page, 'A').focus();
+  await page.keyboard.press('Enter');
+  assert.equal(await js(page, 'formOpen()'), 'phrase');
+  await page.keyboard.press('Escape');
+  assert.equal(await js(page, 'formOpen()'), '');
+  assert.equal(await js(page, `document.getElementById('panel').classList.contains('open')`), true);
+});
+
+test('the undo toast leaves after 8 seconds, and a reload in that time keeps the deletion and every other line', async () => {
+  const { page } = await openList({ custom: 'A\nB\nC' });
+  await menu(page, 'B', 'Delete');
+  assert.equal(await page.isVisible('#listToast'), true);
+  await page.clock.runFor(7900);
+  assert.equal(await page.isVisible('#listToast'), true);
+  await page.clock.runFor(200);
+  assert.equal(await page.isVisible('#listToast'), false);
+  await menu(page, 'C', 'Delete');
+  await page.reload();
+  await page.waitForFunction(() => !!window.S);
+  assert.equal(await js(page, 'S.custom'), 'A');
+});
+
+test('a deleted built-in phrase is offered back after a reload, and restoring it asks first', async () => {
+  const { page } = await openList({});
+  await menu(page, 'TRUST THYSELF', 'Delete');
+  assert.ok((await js(page, 'S.hidden')).includes('TRUST THYSELF'));
+  assert.equal(await page.textContent('[data-fk="restoreNow"]'), '1 deleted · Restore');
+  await page.reload();
+  await page.click('#gear');
+  await page.click('.tab[data-pane="list"]');
+  assert.equal(await page.textContent('[data-fk="restoreBefore"]'), '1 deleted earlier · Restore');
+  await page.click('[data-fk="restoreBefore"]');
+  assert.equal(await page.textContent('#askText'), '1 deleted earlier\n\nBring all of them back?');
+  await page.clock.runFor(500);
+  await page.click('#bAskYes');
+  await page.waitForFunction(() => !S.hidden.includes('TRUST THYSELF'));
+  assert.equal(await row(page, 'TRUST THYSELF').count(), 1);
+});
+
+test('switching a group off and on: stored, and the ticker jumps to its first line', async () => {
+  const { page } = await openList({ custom: '## Work\nSHIP IT', stripDate: false });
+  await page.locator('.ghead', { hasText: 'Work' }).locator('input[role="switch"]').setChecked(false);
+  assert.deepEqual((await storedRecord(page)).phraseOff, ['Work']);
+  await page.locator('.ghead', { hasText: 'Work' }).locator('input[role="switch"]').setChecked(true);
+  assert.equal(await js(page, 'stripShown'), 'SHIP IT');
+});
+
+test('typing past the board keeps what fits and says so; an overlong stored line may still shrink', async () => {
+  const { page } = await openList({ custom: 'X'.repeat(200) });
+  await page.click('#bNewPhrase');
+  const field = page.locator('[data-fk="fPhrText"]');
+  await field.type('ABCDEFGHIJKLMNOP '.repeat(4) + 'Q');
+  const v = await field.inputValue();
+  assert.equal(await js(page, `boardHolds(arg)`, v), true);
+  assert.ok(v.length >= 60 && !v.endsWith('Q'), v);
+  assert.equal(await page.textContent('#listSay'), 'Too long for the board.');
+  await page.click('[data-fk="fCancel"]');
+  await row(page, 'XXXX').locator('.ltext').click();
+  await page.focus('[data-fk="fPhrText"]');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Backspace');
+  assert.equal((await page.locator('[data-fk="fPhrText"]').inputValue()).length, 199, 'the long line is not wiped');
+});
+
+test('rows show their state: Hidden pill, too long for the ticker, cut on the board, nothing the board can show', async () => {
+  const long = 'THIS PHRASE IS MUCH TOO LONG FOR THE TICKER';
+  const cut = 'W'.repeat(80);
+  const { page } = await openList({ custom: ['A', long, cut, '🙂🙂'].join('\n'), hidden: ['A'] });
+  assert.equal(await row(page, 'A').locator('.lpill').textContent(), 'Hidden');
+  assert.equal(await row(page, long).locator('.lpill').textContent(), 'too long for the ticker');
+  assert.equal(await row(page, cut).locator('.lpill').getAttribute('title'), '80 characters. The board holds 64, so the end will be cut. Shorten it or split it in two.');
+  assert.equal(await row(page, '🙂🙂').getAttribute('title'), '🙂🙂 (the board shows English and numbers only)');
+  await row(page, 'A').locator('.lpill').click();
+  assert.deepEqual(await js(page, 'S.hidden'), []);
+});
+
+// What users type: the editor and the search box take any text.
+const NASTY = [
+  { name: 'markup', line: '<img src=x onerror="window.pwned=1"><b>BOLD</b>' },
+  { name: 'a script tag', line: '<script>window.pwned=2</script>' },
+  { name: 'control characters', line: 'A\u0001B\u0007C\u001bD' },
+  { name: 'right-to-left marks', line: '\u200fשלום עולם\u200e 123 \u202eREVERSED' },
+  { name: 'a 10,000-character line', line: 'ABCDEFGHIJ'.repeat(1000) },
+  { name: 'a heading-like phrase', line: '#1 FAN' },
+  { name: 'a reminder with entities', line: '09:30 &lt;TEA&gt; &amp; <i>cake</i>' },
+];
+
+for (const c of NASTY) {
+  test(`${c.name}: shown as text, and no edit, move, delete with undo or reload loses a line`, async () => {
+    const others = ['KEEP ONE', '## Cat', 'KEEP TWO', '07:00 WAKE'];
+    const custom = [c.line, ...others].join('\n');
+    const { page, errors } = await openList({ custom });
+    const before = await js(page, LINES);
+    // Shown as its own text, never as markup.
+    assert.equal(await js(page, `document.querySelectorAll('#panel img, #panel script:not([type]), #panel i, #listEditor b').length`), 0);
+    assert.equal(await js(page, 'window.pwned'), undefined);
+    const shown = await js(page, `[...document.querySelectorAll('#listEditor .lrow')].map((r) => r.lineText)`);
+    assert.ok(shown.includes(c.line.trim()), 'the line has its row');
+    // Edit another line.
+    await row(page, 'KEEP ONE').locator('.ltext').click();
+    await page.fill('[data-fk="fPhrText"]', 'KEPT ONE');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await js(page, LINES), sorted(before.filter((l) => l !== 'KEEP ONE').concat(['KEPT ONE'])));
+    // Move, then delete and undo.
+    const now = await js(page, LINES);
+    await js(page, `moveLine(0, 0, listModel().groups[0].lines[0], 1, null)`);
+    assert.deepEqual(await js(page, LINES), now, 'a move keeps every line');
+    const victim = await js(page, `listModel().groups[1].lines[0]`);
+    await js(page, `deletePhrase(1, 0, arg)`, victim);
+    await page.click('#bListUndo');
+    assert.deepEqual(await js(page, LINES), now, 'undo brings the line back');
+    // Delete, then reload inside the undo window.
+    await js(page, `deletePhrase(1, 0, arg)`, victim);
+    await page.reload();
+    await page.waitForFunction(() => !!window.S);
+    const after = await js(page, LINES);
+    const want = now.slice();
+    want.splice(want.indexOf(victim), 1);
+    assert.deepEqual(after, want, 'only the deleted line is gone');
+    // The search box takes it too.
+    await page.click('#gear');
+    await page.fill('#oFind', c.line.slice(0, 2000));
+    assert.equal(await js(page, 'window.pwned'), undefined);
+    assert.deepEqual(errors, []);
+  });
+}
+
+test('thousands of lines: the list opens, edits and undoes without losing one', async () => {
+  const lines = Array.from({ length: 3000 }, (_, i) => (i % 500 === 0 ? '## G' + i : 'LINE ' + i));
+  const { page, errors } = await openList({ custom: lines.join('\n') });
+  const before = await js(page, LINES);
+  assert.equal(await page.locator('#listEditor .lrow.phrase').count(), 3000 - 6);
+  await js(page, `deletePhrase(1, 3, listModel().groups[1].lines[3])`);
+  await page.click('#bListUndo');
+  assert.deepEqual(await js(page, LINES), before);
+  await page.fill('#oFind', 'line 2999');
+  assert.deepEqual(errors, []);
+});
+
+test('phrase text starting with ## stays a phrase instead of turning into a heading', async () => {
+  const { page } = await openList({ custom: 'A' });
+  await page.click('#bNewPhrase');
+  await page.keyboard.type('## NOT A HEADING');
+  await page.keyboard.press('Enter');
+  assert.equal(await js(page, 'S.custom'), 'A\nNOT A HEADING');
+  assert.equal(await js(page, 'listModel().groups.length'), 1);
+});
