@@ -82,15 +82,21 @@ export function hintRoom(on) {
     if (roomWatch) return;
     const onResize = () => hintFit();
     window.addEventListener('resize', onResize);
-    let first = true;
+    // The safe area, and the cabinet itself: the clock is fitted to its font
+    // again once the font is in, which changes its size under the hint. (The
+    // observer's first reports only tell the sizes it starts from.)
     let observer = null;
-    const probe = $('safeProbe');
-    if (probe && typeof ResizeObserver === 'function') {
-      observer = new ResizeObserver(() => {
-        if (first) { first = false; return; }
-        hintFit();
+    if (typeof ResizeObserver === 'function') {
+      const first = new Set();
+      observer = new ResizeObserver((entries) => {
+        let changed = false;
+        for (const e of entries) {
+          if (first.has(e.target)) changed = true;
+          else first.add(e.target);
+        }
+        if (changed) hintFit();
       });
-      observer.observe(probe);
+      for (const id of ['safeProbe', 'cabinet']) if ($(id)) observer.observe($(id));
     }
     roomWatch = { onResize, observer };
     return;
