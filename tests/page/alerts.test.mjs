@@ -177,6 +177,14 @@ test('deleting the line of the alert on display removes it without counting it a
   await js(page, `(S.custom = 'HELLO', remSyncAlert(), 1)`);
   const s = await state(page);
   assert.deepEqual([s.alert, s.missed], [null, 0]);
+
+  // Through the list's own edits: rewriting keeps it, switching its line off ends it.
+  await js(page, `(S.custom = '10:01 TEA\\nHELLO', startAlert('TEA', '', false, '10:01 TEA', 0), 1)`);
+  await js(page, `(writeRows(['10:01 TEA', 'HELLO', 'WORLD']), 1)`);
+  assert.equal((await state(page)).alert.text, 'TEA');
+  await js(page, `(setHidden('10:01 TEA', true), 1)`);
+  const t = await state(page);
+  assert.deepEqual([t.alert, t.missed], [null, 0]);
 });
 
 test('one click on the strip clears the alert and leaves the missed count; one on the clock clears both', async () => {
