@@ -235,6 +235,7 @@ export function checkReminders(now, late) {
     S.hidden = listSetting(S.hidden).filter((l) => l !== hit.line).concat(hit.line);
     save();
     refitDrums(sig);
+    // The list editor, once it is there, is rebuilt here to show it switched off.
   }
 }
 
