@@ -1,37 +1,324 @@
-// The current alert and the missed count: at most one alert (a reminder's or
-// the countdown's) holds the board and then the ticker until it is
-// acknowledged; alerts that end unseen add to the missed count, which the
-// ticker shows until acknowledged. The strip, the board and the time loop
-// read this state.
+// The current alert and the missed count, and when reminders are due. At most
+// one alert (a reminder's or the countdown's) takes the board for a minute and
+// then the ticker strip until it is acknowledged; alerts that end unseen add
+// to the missed count, which the ticker shows until acknowledged. Reminder
+// minutes the page did not see (hidden, or the machine asleep) are caught up
+// here, up to eight days back; while hidden a wake timer is armed for the next
+// due minute. The strip, the board, the time loop and the HUD read this state.
 
-/** The alert holding the display ({ text, raw, ... }), or null. */
+import { boardText, goTo, page, setBoard, turning } from './board.js';
+import { countdownActive } from './countdown.js';
+import { fitDrums, refitDrums } from './drumfit.js';
+import { syncRemButton } from './hud.js';
+import { boardLang, drumSig } from './layouts.js';
+import { listModel, listSetting, reminders } from './lines.js';
+import { markBoardTime, markStripTime } from './loop.js';
+import { S, save } from './settings.js';
+import { setStrip, stripRoom, stripShown, stripText } from './strip.js';
+
+/** The minute an alert holds the board. */
+export const REM_HOLD_MS = 60000;
+/** How long an alert that was never shown stays showable. */
+export const REM_LIFE_MS = 3600000;
+/** The furthest a catch-up looks back and the wake timer looks ahead (8 days). */
+export const REM_SPAN_MS = 691200000;
+/** How late after its minute the wake timer fires. */
+const WAKE_LATE_MS = 20;
+const MINUTE = 60000;
+
+/** The alert holding the display, or null: { text, mode, timer, raw, shows,
+ * showUntil, rang, due, endAt } (see startAlert). */
 let alert = null;
-/** Alerts that ended unseen. */
-let missed = 0;
-/** An alert's text riding on the drums while it is shown per cell, or "". */
+/** Alerts that ended without being seen. */
+export let missed = 0;
+/** An alert's text that the board's and strip's drums carry while it is up, or "". */
 export let alertDrumText = '';
+/** Minutes whose reminder has fired today: "month/day hour:minute". */
+const fired = new Set();
+/** Reminder minutes have been examined up to this time (ms). */
+let remUpTo = Date.now();
+/** The wake timer, armed only while the page is hidden. */
+let wakeTimer = null;
 
 /** The alert that holds the display now, or null. */
 export function currentAlert() {
-  return alert !== null && typeof alert.text === 'string' ? alert : null;
+  return alert;
 }
 
 /** The number of alerts that ended unseen. */
 export function missedCount() {
-  return missed > 0 ? missed : 0;
+  return missed;
 }
 
-/** A click or key on the display: acknowledges the current alert, or else the
- * missed count. True when there was something to acknowledge. */
-export function ackAlert() {
-  if (currentAlert()) {
-    alert = null;
+/** The start of the minute holding `ms`. */
+function minuteOf(ms) {
+  const d = new Date(ms);
+  d.setSeconds(0, 0);
+  return d.getTime();
+}
+
+/** The fired-set key of a minute, and the part of it that names the day. */
+function dayKey(d) {
+  return d.getMonth() + '/' + d.getDate() + ' ';
+}
+function minuteKey(d) {
+  return dayKey(d) + d.getHours() + ':' + d.getMinutes();
+}
+
+/** A reminder is due at the minute of `now`: its hour and minute, and one of its days (or once). */
+export function remIsDue(r, now) {
+  if (r.hour !== now.getHours() || r.minute !== now.getMinutes()) return false;
+  if (r.days === 'once') return true;
+  const iso = now.getDay() || 7;
+  return Array.isArray(r.days) && r.days.includes(iso);
+}
+
+/** Raises an alert. `timer`: the countdown's; `raw`: the reminder's line; `at`:
+ * the minute of a reminder caught up late, or 0 (shown at once when visible). */
+export function startAlert(text, mode, timer, raw, at) {
+  const now = Date.now();
+  if (alert && alert.shows === 0) missed += 1;
+  alert = {
+    text: String(text),
+    mode: mode || '',
+    timer: !!timer,
+    raw: raw === undefined ? null : raw,
+    shows: 0,
+    showUntil: 0,
+    rang: false,
+    due: at || minuteOf(now),
+    endAt: (at || now) + REM_LIFE_MS,
+  };
+  remHud();
+  if (!at && !document.hidden) showAlert();
+}
+
+/** An alert that was never shown can still be shown: the countdown's always,
+ * a reminder's until its hour is over. */
+function canShow(a) {
+  return a.timer || a.shows > 0 || Date.now() <= a.endAt;
+}
+
+/** Puts the current alert on the display: the strip, or the board for a minute. */
+function showAlert() {
+  const a = alert;
+  if (!a) return;
+  if (alertDrumText !== a.text) {
+    alertDrumText = a.text;
+    fitDrums();
+  }
+  a.shows += 1;
+  const onStrip = !a.timer && (S.pages === 'clock' || (countdownActive() && S.pages !== 'board'));
+  if (onStrip) {
+    if (page === 'clock' && !turning) {
+      stripRoom();
+      setStrip(a.text, true);
+    }
+  } else {
+    a.showUntil = Date.now() + REM_HOLD_MS;
+    if (page === 'board' && !turning) setBoard(boardText(), true);
+    else goTo('board');
+  }
+  if (!a.timer && !a.rang) ring(a);
+}
+
+/** Rings the chime for an alert (once). */
+function ring(a) {
+  a.rang = true;
+  // The countdown's chime rings here once the countdown brings it; until
+  // then a reminder is only seen, not heard.
+}
+
+/** One second of the current alert's life (the page-turn timer's first
+ * step). True when that timer must do nothing else in this second. */
+export function runAlert() {
+  const a = alert;
+  if (!a) return false;
+  const now = Date.now();
+  if (a.showUntil) {
+    if (now < a.showUntil) return true;
+    a.showUntil = 0;
+    if (page === 'board' && S.pages !== 'board') {
+      markBoardTime();
+      goTo('clock');
+    }
+    return true;
+  }
+  if (a.shows === 0) {
+    if (!canShow(a)) clearAlert(false);
+    else showAlert();
+    return true;
+  }
+  if (page === 'clock' && !turning && stripShown !== a.text) {
+    stripRoom();
+    setStrip(a.text, true);
+  }
+  return false;
+}
+
+/** Ends the current alert; without `seen` it counts as missed. */
+export function clearAlert(seen) {
+  const was = alert;
+  if (!seen) missed += 1;
+  alert = null;
+  remHud();
+  if (alertDrumText !== '' || (!seen && boardLang().perCell)) {
     alertDrumText = '';
+    fitDrums();
+  }
+  markStripTime();
+  if (was && page === 'board' && !turning) {
+    markBoardTime();
+    if (S.pages !== 'board') { goTo('clock'); return; }
+    setBoard(boardText(), true);
+  }
+  stripRoom();
+  setStrip(stripText(new Date()), true);
+}
+
+/** The user acknowledges: the alert, else the missed count. True when there
+ * was something to acknowledge (a click that did it does nothing else). */
+export function ackAlert() {
+  if (alert) {
+    clearAlert(true);
     return true;
   }
   if (missed > 0) {
     missed = 0;
+    markStripTime();
+    stripRoom();
+    setStrip(stripText(new Date()), true);
     return true;
   }
   return false;
+}
+
+/** A line without its old "!" mark and the spaces after it. */
+function bare(line) {
+  return String(line).trim().replace(/^! */, '');
+}
+
+/** After an edit of the list: the reminder alert on display follows its line,
+ * and ends (as seen) when the line is gone. */
+export function remSyncAlert() {
+  if (document.hidden) {
+    remUpTo = Date.now();
+    remArm();
+  }
+  if (!alert || alert.timer) return;
+  const want = bare(alert.raw);
+  const hit = listModel().reminders.find((r) => bare(r.line) === want);
+  if (!hit) clearAlert(true);
+  else alert.raw = hit.line;
+}
+
+/** The reminder of `line` was switched off: its alert on display ends, as seen. */
+export function remLineOff(line) {
+  if (alert && !alert.timer && String(alert.raw).trim() === String(line).trim()) clearAlert(true);
+}
+
+/** Fires the reminder due at the minute of `now` (once per minute a day); the
+ * last due reminder in text order wins. `late`: a minute caught up afterwards. */
+export function checkReminders(now, late) {
+  const key = minuteKey(now);
+  if (fired.has(key)) return;
+  let hit = null;
+  for (const r of reminders()) if (remIsDue(r, now)) hit = r;
+  if (!hit) return;
+  const day = dayKey(now);
+  for (const k of [...fired]) if (!k.startsWith(day)) fired.delete(k);
+  fired.add(key);
+  startAlert(hit.text, '', false, hit.line, late ? minuteOf(now.getTime()) : 0);
+  if (hit.days === 'once') {
+    // A one-shot reminder that has rung shows as switched off.
+    const sig = drumSig();
+    S.hidden = listSetting(S.hidden).filter((l) => l !== hit.line).concat(hit.line);
+    save();
+    refitDrums(sig);
+    // The list editor, once it is there, is rebuilt here to show it switched off.
+  }
+}
+
+/** Examines every reminder minute since the last look (at most 8 days back),
+ * then the current one. `shown`: the page has just become visible. */
+export function remCatchUp(shown) {
+  const before = alert;
+  const now = Date.now();
+  const cur = minuteOf(now);
+  let from = minuteOf(remUpTo) + MINUTE;
+  if (from < cur - REM_SPAN_MS) from = cur - REM_SPAN_MS;
+  remUpTo = now;
+  if (from < cur) {
+    const rems = reminders();
+    if (rems.length) {
+      for (let t = from; t < cur; t += MINUTE) {
+        const d = new Date(t);
+        if (rems.some((r) => remIsDue(r, d))) checkReminders(d, true);
+      }
+    }
+  }
+  checkReminders(new Date(now), false);
+  const a = alert;
+  if ((document.hidden || shown) && a && a !== before && !a.timer && !a.rang && a.shows === 0 && canShow(a)) ring(a);
+}
+
+/** The next minute after the last look, within 8 days, at which a reminder is due; or 0. */
+export function remNextAt() {
+  const rems = reminders();
+  if (!rems.length) return 0;
+  const first = minuteOf(remUpTo) + MINUTE;
+  for (let t = first; t < first + REM_SPAN_MS; t += MINUTE) {
+    const d = new Date(t);
+    if (rems.some((r) => remIsDue(r, d))) return t;
+  }
+  return 0;
+}
+
+/** Arms the wake timer for the next due minute, only while the page is hidden. */
+export function remArm() {
+  clearTimeout(wakeTimer);
+  wakeTimer = null;
+  if (!document.hidden) return;
+  const at = remNextAt();
+  if (!at) return;
+  wakeTimer = setTimeout(() => {
+    wakeTimer = null;
+    if (!document.hidden) return;
+    remCatchUp();
+    remArm();
+  }, Math.max(0, at + WAKE_LATE_MS - Date.now()));
+}
+
+/** Shows or hides the HUD's dismiss button: only while a reminder's alert is up. */
+export function remHud() {
+  syncRemButton(!!alert && !alert.timer);
+}
+
+/** The wall clock was set back by `back` ms: the alert's times move with it. */
+export function alertsSetBack(back) {
+  remUpTo -= back;
+  if (!alert) return;
+  if (alert.showUntil) alert.showUntil -= back;
+  alert.due -= back;
+  alert.endAt -= back;
+}
+
+/** Page visibility: hidden, catch up and arm the wake timer; shown, catch up
+ * (ringing for what came due unseen). */
+function remVisibility() {
+  if (document.hidden) {
+    remCatchUp();
+    remArm();
+  } else {
+    clearTimeout(wakeTimer);
+    wakeTimer = null;
+    remCatchUp(true);
+  }
+}
+
+/** Start-up: reminder timing follows the page's visibility; a page loaded
+ * hidden arms its wake timer on the next turn. */
+export function initReminders() {
+  document.addEventListener('visibilitychange', remVisibility);
+  if (document.hidden) setTimeout(remArm, 0);
 }

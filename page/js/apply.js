@@ -5,13 +5,14 @@
 // drum, and lays clock, strip and board out for the window.
 
 import { currentAlert } from './alerts.js';
+import { applyAwake, deskApp } from './awake.js';
 import { BOARD_N, boardOverride, boardText, buildBoard, resetBoardRotation, setBoard } from './board.js';
 import { applyFace, fitFace, narrowDigits } from './clock.js';
 import { countdownActive } from './countdown.js';
 import { indic } from './digits.js';
 import { fitDrums } from './drumfit.js';
+import { syncHud } from './hud.js';
 import { refitAll } from './fit.js';
-import { appPlatform } from './host.js';
 import { applyLang } from './language.js';
 import { panelAfterTexts, sync } from './panel.js';
 import { BOARD, boardLang } from './layouts.js';
@@ -79,11 +80,6 @@ function langH24(L) {
   return typeof v === 'boolean' ? v : undefined;
 }
 
-function deskHost() {
-  const k = appPlatform();
-  return k === 'linux' || k === 'windows' || k === 'mac';
-}
-
 /** Applies the whole settings record to the page. */
 export function applyAll() {
   const body = document.body;
@@ -96,7 +92,7 @@ export function applyAll() {
   if (Array.isArray(S.favs) && S.favs.includes('grey')) S.favs = S.favs.filter((f) => f !== 'grey');
   if (S.boardSize === 18) S.boardSize = 15;
   if (S.drumClock === 'full') S.drumClock = 'num';
-  if (deskHost() && !S.awakeDesk) { S.awake = true; S.awakeDesk = true; }
+  if (deskApp() && !S.awakeDesk) { S.awake = true; S.awakeDesk = true; }
 
   // 4: theme and light flags.
   const th = S.theme || 'classic';
@@ -106,6 +102,9 @@ export function applyAll() {
   const light = boardIsLight();
   setClass(body, 'uilight', S.uiTheme === 'light' || (S.uiTheme !== 'dark' && (th === 'paper' || (th.startsWith('pack:') && light))));
   setClass(body, 'lightboard', light);
+
+  // 5: keep-awake.
+  applyAwake();
 
   // 6: drift, face, strip presence, case, separators.
   setClass(body, 'nodrift', !S.drift);
@@ -188,6 +187,7 @@ export function applyAll() {
   sync();
   applyLang();
   panelAfterTexts();
+  syncHud();
 }
 
 /** Each viewport length corrected for the safe-area insets. */

@@ -2,7 +2,7 @@
 // (or second), and the repeating tasks that keep deadlines honest when the
 // wall clock is set back and turn pages, rotate the ticker and track idleness.
 
-import { currentAlert } from './alerts.js';
+import { alertsSetBack, currentAlert, remCatchUp, runAlert } from './alerts.js';
 import { applyPages, boardText, goTo, page, setBoard, turning } from './board.js';
 import { count, countEnd, countdownActive, countdownRunning } from './countdown.js';
 import { hhmm, pad2 } from './plans.js';
@@ -32,6 +32,14 @@ let saidLast = '';
 /** The ticker's time restarts now (a click on it, a fresh rotation). */
 export function markStripTime() {
   stripAt = Date.now();
+}
+
+/** The user did something (a key, a press, a move); `away`: the pointer left
+ * the window, which makes the page idle at once. */
+export function markInput(away) {
+  idleAt = away ? Date.now() - IDLE_UI_MS - 1 : Date.now();
+  const idle = !!away;
+  if (idle !== document.body.classList.contains('idle')) document.body.classList.toggle('idle', idle);
 }
 
 /** The board's time restarts now (a click on it, a page turn). */
@@ -105,6 +113,7 @@ function wallSetBack() {
   boardAt -= back;
   idleAt -= back;
   if (countdownRunning()) count.end -= back;
+  alertsSetBack(back);
   return back;
 }
 
@@ -121,6 +130,8 @@ function guardTick() {
 /** Every second: the page mode, the date roll-over and page turns. */
 function pagesTick() {
   if (document.hidden || turning) return;
+  remCatchUp();
+  if (currentAlert() && runAlert()) return;
   const now = new Date();
   const ms = now.getTime();
   if (S.pages !== 'auto') applyPages();

@@ -3,6 +3,7 @@
 // lines up to date afterwards (drums, board, ticker). The line format and the
 // views of the lines are in lines.js.
 
+import { remLineOff, remSyncAlert } from './alerts.js';
 import { boardDropOff } from './board.js';
 import { refitDrums } from './drumfit.js';
 import { drumSig } from './layouts.js';
@@ -38,6 +39,7 @@ export function writeRows(rows) {
   S.custom = rows.join('\n');
   save();
   listChanged(sig);
+  remSyncAlert();
   stripFromTop();
 }
 
@@ -58,6 +60,8 @@ export function setHidden(l, off) {
   save();
   listChanged(sig);
   boardDropOff();
+  if (off) remLineOff(line);
+  remSyncAlert();
   stripFromTop();
 }
 

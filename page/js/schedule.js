@@ -118,6 +118,6 @@ export function render(now, animate, force) {
 }
 
 /** The user's request to flip the whole clock now. */
-function refreshBoard() {
+export function refreshBoard() {
   render(new Date(), true, true);
 }

@@ -2,11 +2,16 @@
 // declares; this one runs each area's set-up once. A step of an area the page
 // does not carry yet is a comment naming it, in its place.
 
+import { initReminders } from './alerts.js';
 import { applyAll, initLayoutProbes } from './apply.js';
+import { initAwake } from './awake.js';
 import { applyPages, boardText, buildBoard, initBoard, setBoard } from './board.js';
 import { buildClock, fitFace } from './clock.js';
 import { initDialog } from './dialog.js';
 import { initFitProbes } from './fit.js';
+import { firstRun, initHint } from './hint.js';
+import { initHud } from './hud.js';
+import { initKeys } from './keys.js';
 import { initLangPicker, sortLangs } from './language.js';
 import { initListEditor } from './list_editor.js';
 import { initThemeLibrary } from './library.js';
@@ -43,7 +48,8 @@ function startUp() {
   buildStrip(26);
   buildBoard(16);
 
-  // Reminders: their visibility handling and the notification queue.
+  // Reminders: their visibility handling (the notification queue stays idle here).
+  initReminders();
   // Countdown timer: its controls, the clock's tag and the HUD chip.
 
   // The repeating timers; the board's click; pack rest on visibility.
@@ -63,9 +69,16 @@ function startUp() {
   // Remaining bindings of the panel, "Flip now" and the clock; the strip's click.
   initStrip();
 
-  // HUD and window controls, dialogs, the pack drop target, keys, visibility handlers.
-  initThemeDrop();
+  // HUD and window controls (with the visibility handling of board, strip
+  // and clock), the dialog, the hint's button.
+  initHud();
   initDialog();
+  initHint();
+  // The pack-file drop target.
+  initThemeDrop();
+  // Keyboard shortcuts; keep-awake follows visibility.
+  initKeys();
+  initAwake();
 
   // Resize, orientation and safe-area probes.
   initLayoutProbes();
@@ -88,11 +101,11 @@ function startUp() {
   // 4 s after load: the launch counted, the update check.
 }
 
-/** The first animation frame: the tick loop (then the first-run hint). */
+/** The first animation frame: the tick loop, then the first-run hint. */
 function firstFrame() {
   // Stereo positions of the modules for the flap sounds.
   tick();
-  // The first-run hint.
+  firstRun();
 }
 
 startUp();

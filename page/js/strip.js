@@ -165,7 +165,9 @@ export function stripFromTop() {
 
 /** A click on the strip: acknowledges an alert or the missed count when there
  * is one, else moves the ticker on; either way the ticker's time restarts. */
-function stripClick() {
+function stripClick(ev) {
+  // One acknowledgement per click: the page's own click handling does not see it.
+  if (ev) ev.stopPropagation();
   markStripTime();
   if (ackAlert()) return;
   advanceStrip(true);

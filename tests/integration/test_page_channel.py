@@ -30,6 +30,11 @@ class MessagesTest(unittest.TestCase):
             h = Host(d, home=home)
             w = h.window()
             h.wait_ready()
+            # The page asks for keep-awake by itself at its first start; none of the messages
+            # below may add to that.
+            own = wait_until(lambda: d.mock_calls('org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop'),
+                             harness.STEP_TIMEOUT, what="the page's own keep-awake request")
+            self.assertEqual(own, [('Inhibit', ['', 8, {'reason': 'Showing the time'}])])
             bad = [
                 '{"type":"window-mode","mode":"fullscreen"}',
                 '{"type":"window-mode","mode":"FULL"}',
@@ -63,7 +68,7 @@ class MessagesTest(unittest.TestCase):
             h.eval("window.webkit.messageHandlers.flip.postMessage({type: 'window-mode', mode: 'full'}), 1")
             self.assertEqual(only_host_lines(h.settle(since=m)), [])
             self.assertEqual(only_host_lines(h.texts(h.wait_for('ready'))[1:]), [])
-            self.assertEqual(d.mock_calls('org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop'), [])
+            self.assertEqual(d.mock_calls('org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop'), own)
             self.assertFalse(d.is_fullscreen(w))
             self.assertEqual(path.read_text(), '1024,600,0')
 

@@ -1,0 +1,212 @@
+// Alerts of reminders: the board for a minute, then the strip until
+// acknowledged; minutes the page did not see (asleep, hidden) caught up and
+// counted as missed; a wall clock set back moving the alert's times with it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, js } from './harness.mjs';
+
+let env;
+before(async () => { env = await startPage(); });
+after(async () => { await env.close(); });
+
+// Lets tests hide and show the page: headless Chromium never hides it by itself.
+const VISIBILITY = `(() => {
+  let hidden = false;
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+  window.pageHidden = (h) => { hidden = h; document.dispatchEvent(new Event('visibilitychange')); };
+})();`;
+
+const STATE = `({ page, turning, missed, alert: currentAlert() && { text: currentAlert().text, shows: currentAlert().shows,
+  rang: currentAlert().rang, holding: currentAlert().showUntil > 0 }, strip: stripShown })`;
+
+async function open(time, fields = {}) {
+  const r = await env.open({ time, init: VISIBILITY,
+    stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'auto', ...fields } });
+  await r.page.clock.runFor(1500);
+  return r;
+}
+
+const state = (page) => js(page, STATE);
+
+test('a reminder holds the board for a minute, then stays on the strip until a click acknowledges it', async () => {
+  const { page, errors } = await open('2026-03-02T10:00:30', { custom: '10:01 TAKE A BREAK' });
+  await page.clock.runFor(35000);
+  let s = await state(page);
+  assert.equal(s.page, 'board');
+  assert.deepEqual(s.alert, { text: 'TAKE A BREAK', shows: 1, rang: true, holding: true });
+  assert.equal(await js(page, `!document.getElementById('bHudRem').hidden`), true, 'the dismiss button shows');
+
+  await page.clock.runFor(70000);
+  s = await state(page);
+  assert.equal(s.page, 'clock');
+  assert.equal(s.alert.holding, false);
+  assert.equal(s.strip, 'TAKE A BREAK');
+
+  // The ticker does not move it on.
+  await page.clock.runFor(120000);
+  assert.equal((await state(page)).strip, 'TAKE A BREAK');
+
+  await page.click('#stage', { position: { x: 20, y: 20 } });
+  await page.clock.runFor(1000);
+  s = await state(page);
+  assert.equal(s.alert, null);
+  assert.equal(s.missed, 0);
+  assert.notEqual(s.strip, 'TAKE A BREAK');
+  assert.equal(await js(page, `document.getElementById('bHudRem').hidden`), true);
+  assert.deepEqual(errors, []);
+});
+
+test('in mode "clock" a reminder goes straight to the strip; in mode "board" it stays on the board', async () => {
+  for (const [mode, where] of [['clock', 'clock'], ['board', 'board']]) {
+    const { page } = await open('2026-03-02T10:00:50', { custom: '10:01 STRETCH', pages: mode });
+    await page.clock.runFor(15000);
+    let s = await state(page);
+    assert.equal(s.page, where, mode);
+    assert.equal(s.alert.text, 'STRETCH', mode);
+    if (mode === 'clock') assert.equal(s.strip, 'STRETCH');
+    await page.clock.runFor(90000);
+    s = await state(page);
+    assert.equal(s.page, where, mode + ' after the minute');
+    assert.equal(s.alert.text, 'STRETCH', mode + ' after the minute');
+  }
+});
+
+test('the machine asleep: missed reminders are caught up and counted, the last one still due shows', async () => {
+  const rows = [
+    // wake at, missed count, alert on display
+    { wake: '2026-03-02T09:30:00', missed: 1, alert: 'NINE' },
+    { wake: '2026-03-02T10:55:00', missed: 2, alert: null },
+  ];
+  for (const r of rows) {
+    const { page, errors } = await open('2026-03-02T07:55:00', { custom: '08:00 EIGHT\n09:00 NINE' });
+    // Asleep: the wall clock jumps while no timer runs.
+    await page.clock.setSystemTime(new Date(r.wake));
+    // Long enough for the page to turn to the board.
+    await page.clock.runFor(10000);
+    const s = await state(page);
+    assert.equal(s.missed, r.missed, r.wake);
+    assert.equal(s.alert && s.alert.text, r.alert, r.wake);
+    if (!r.alert) assert.equal(s.strip, `${r.missed} missed`);
+    else assert.equal(s.page, 'board');
+    assert.deepEqual(errors, []);
+  }
+});
+
+test('asleep for ten days: only the last eight days are looked at', async () => {
+  const { page } = await open('2026-03-02T07:55:00', { custom: '08:00 DAILY' });
+  await page.clock.setSystemTime(new Date('2026-03-12T10:00:00'));
+  await page.clock.runFor(2000);
+  assert.equal((await state(page)).missed, 8);
+});
+
+test('hidden from 07:55 to 09:30: both reminders ring while hidden, the 08:00 one counts as missed', async () => {
+  const { page, errors } = await open('2026-03-02T07:55:00', { custom: '08:00 EIGHT\n09:00 NINE' });
+  await js(page, 'pageHidden(true)');
+  await page.clock.runFor(5 * 60000 + 1000);
+  let s = await state(page);
+  assert.deepEqual([s.alert.text, s.alert.rang, s.alert.shows, s.missed], ['EIGHT', true, 0, 0], 'rang at 08:00, not shown');
+  await page.clock.runFor(60 * 60000);
+  s = await state(page);
+  assert.deepEqual([s.alert.text, s.alert.rang, s.missed], ['NINE', true, 1]);
+  await page.clock.runFor(29 * 60000);
+  await js(page, 'pageHidden(false)');
+  await page.clock.runFor(10000);
+  s = await state(page);
+  assert.equal(s.page, 'board');
+  assert.deepEqual(s.alert, { text: 'NINE', shows: 1, rang: true, holding: true });
+  await page.clock.runFor(60000);
+  assert.equal((await state(page)).strip, 'NINE');
+  // Acknowledged, the strip shows the missed count until the next acknowledgement.
+  await page.keyboard.press('x');
+  await page.clock.runFor(1000);
+  s = await state(page);
+  assert.deepEqual([s.alert, s.missed, s.strip], [null, 1, '1 missed']);
+  await page.keyboard.press('x');
+  await page.clock.runFor(1000);
+  s = await state(page);
+  assert.equal(s.missed, 0);
+  assert.notEqual(s.strip, '1 missed');
+  assert.deepEqual(errors, []);
+});
+
+test('a page loaded hidden arms the wake timer before it is ever shown', async () => {
+  const { page } = await env.open({ time: '2026-03-02T07:59:00', stored: { lang: 'en', seen: true, custom: '08:00 EIGHT' },
+    init: VISIBILITY.replace('let hidden = false', 'let hidden = true') });
+  await page.clock.runFor(62000);
+  const s = await state(page);
+  assert.deepEqual([s.alert && s.alert.text, s.alert && s.alert.rang], ['EIGHT', true]);
+});
+
+test('a wall clock set back by an hour moves the board minute with it, and the minute does not fire again', async () => {
+  const { page, errors } = await open('2026-03-02T10:00:50', { custom: '10:01 TEA' });
+  await page.clock.runFor(15000);
+  assert.equal((await state(page)).alert.holding, true);
+  await page.clock.setSystemTime(new Date('2026-03-02T09:01:10'));
+  await page.clock.runFor(62000);
+  let s = await state(page);
+  assert.equal(s.page, 'clock', 'the board minute ended after a minute, not after an hour and a minute');
+  assert.equal(s.alert.holding, false);
+  await js(page, 'ackAlert()');
+  // Past 10:01 again: that minute fired today already.
+  await page.clock.runFor(61 * 60000);
+  s = await state(page);
+  assert.equal(s.alert, null);
+  assert.equal(s.missed, 0);
+  assert.deepEqual(errors, []);
+});
+
+test('the last of two reminders of one minute wins; a one-shot reminder switches itself off', async () => {
+  const { page } = await open('2026-03-02T10:00:50', {
+    custom: '10:01 FIRST\n10:01 SECOND\n10:02 ONCE', remDays: { '10:02 ONCE': 'once' }, pages: 'clock' });
+  await page.clock.runFor(15000);
+  assert.equal((await state(page)).alert.text, 'SECOND');
+  await page.clock.runFor(60000);
+  assert.equal((await state(page)).alert.text, 'ONCE');
+  assert.deepEqual(await js(page, 'S.hidden'), ['10:02 ONCE']);
+  assert.equal(JSON.parse(await js(page, `localStorage.getItem('slatedeck.v32')`)).hidden[0], '10:02 ONCE');
+});
+
+test('deleting the line of the alert on display removes it without counting it as missed', async () => {
+  const { page } = await open('2026-03-02T10:00:50', { custom: '10:01 TEA\nHELLO', pages: 'clock' });
+  await page.clock.runFor(15000);
+  assert.equal((await state(page)).alert.text, 'TEA');
+  // The "!" of older versions does not make it another line.
+  await js(page, `(S.custom = '!10:01 TEA\\nHELLO', remSyncAlert(), 1)`);
+  assert.equal((await state(page)).alert.text, 'TEA');
+  await js(page, `(S.custom = 'HELLO', remSyncAlert(), 1)`);
+  const s = await state(page);
+  assert.deepEqual([s.alert, s.missed], [null, 0]);
+
+  // Through the list's own edits: rewriting keeps it, switching its line off ends it.
+  await js(page, `(S.custom = '10:01 TEA\\nHELLO', startAlert('TEA', '', false, '10:01 TEA', 0), 1)`);
+  await js(page, `(writeRows(['10:01 TEA', 'HELLO', 'WORLD']), 1)`);
+  assert.equal((await state(page)).alert.text, 'TEA');
+  await js(page, `(setHidden('10:01 TEA', true), 1)`);
+  const t = await state(page);
+  assert.deepEqual([t.alert, t.missed], [null, 0]);
+});
+
+test('one click on the strip clears the alert and leaves the missed count; one on the clock clears both', async () => {
+  for (const [target, missed] of [['#strip', 2], ['#clock', 0]]) {
+    const { page } = await open('2026-03-02T10:00:50', { pages: 'clock' });
+    await js(page, `(missed = 2, startAlert('TEA', '', false, '10:01 TEA', 0), 1)`);
+    await page.clock.runFor(3000);
+    await page.click(target);
+    await page.clock.runFor(500);
+    const s = await state(page);
+    assert.deepEqual([s.alert, s.missed], [null, missed], target);
+  }
+});
+
+test('a click on the clock while an alert is up only acknowledges it; the next click flips the clock', async () => {
+  const { page } = await open('2026-03-02T10:00:50', { pages: 'clock' });
+  await js(page, `(() => { window.flips = 0; const r = refreshBoard; window.refreshBoard = () => { flips++; r(); }; })()`);
+  await js(page, `(startAlert('TEA', '', false, '10:01 TEA', 0), 1)`);
+  await page.clock.runFor(3000);
+  await page.click('#clock');
+  assert.equal(await js(page, 'flips'), 0);
+  assert.equal(await js(page, 'currentAlert()'), null);
+  await page.click('#clock');
+  assert.equal(await js(page, 'flips'), 1);
+});
