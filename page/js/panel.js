@@ -25,7 +25,12 @@ import { STRINGS, T, textHas } from './texts.js';
 import { APP_VERSION } from './version.js';
 
 /** Where the last shown tab is kept. */
-const PANE_KEY = KEY + '.pane';
+/** Where the last tab is remembered. A function, not a constant: the modules
+ * import each other in a ring, and this one may be evaluated before the
+ * settings module has defined KEY. */
+function paneKey() {
+  return KEY + '.pane';
+}
 const PANES = Object.freeze(['clock', 'board', 'list', 'flip', 'screen']);
 /** The control cell's width, and what a select may widen it to. */
 const CTL_W = 172;
@@ -482,12 +487,12 @@ export function showPane(name) {
     else tab.removeAttribute('aria-current');
   }
   for (const pane of p.querySelectorAll('.pane')) pane.hidden = pane.dataset.pane !== want;
-  try { localStorage.setItem(PANE_KEY, want); } catch (e) { /* the tab is only remembered when storage works */ }
+  try { localStorage.setItem(paneKey(), want); } catch (e) { /* the tab is only remembered when storage works */ }
   if (want === 'list') listNeeded();
 }
 
 function storedPane() {
-  try { return localStorage.getItem(PANE_KEY); } catch (e) { return null; }
+  try { return localStorage.getItem(paneKey()); } catch (e) { return null; }
 }
 
 function currentPane() {
