@@ -58,6 +58,8 @@ async function routeDownloads(opened) {
 
 /** Opens the library from its button by keyboard, as the HUD may be faded out. */
 async function openLibrary(page) {
+  // The library's button is the theme row of the settings panel's Screen tab.
+  await js(page, `(() => { panelOpen(true); showPane('screen'); })()`);
   await page.focus('#bThemeLibrary');
   await page.keyboard.press('Enter');
 }
@@ -290,8 +292,7 @@ test('open and close: the rest of the page is inert while open; Escape and outsi
   const { page, errors, context } = await openHosted({ viewport: { width: 700, height: 600 } });
   t.after(() => context.close());
   await js(page, `(window.boardClicks = 0, document.getElementById('board').addEventListener('click', () => window.boardClicks++))`);
-  await page.focus('#bThemeLibrary');
-  await page.keyboard.press('Enter');
+  await openLibrary(page);
   assert.deepEqual(await js(page, `['stage', 'chrome', 'veil'].map((id) => document.getElementById(id).inert)`), [true, true, true]);
   await page.keyboard.press('Escape');
   let lib = await library(page);
