@@ -15,7 +15,9 @@ import { appPlatform } from './host.js';
 import { applyLang } from './language.js';
 import { BOARD, boardLang } from './layouts.js';
 import { render } from './schedule.js';
+import { applyDim, applyDimNow, clearDrift, driftOn, placeDrift } from './protect.js';
 import { S, resetRecord, save } from './settings.js';
+import { actx, releaseAudio } from './sound.js';
 import { STRIP_N, buildStrip, resetStripRotation, setStrip, stripRoom, stripText } from './strip.js';
 import { T } from './texts.js';
 import { vintageTextures } from './themes.js';
@@ -39,7 +41,9 @@ function rootVar(name, value) {
 /** Commits a settings change: apply, dim, store, release audio when silent. */
 export function change() {
   applyAll();
+  applyDimNow();
   save();
+  if (!S.sound && actx) releaseAudio();
 }
 
 /** Drift follows protection; flipAll keeps to its four values; refresh follows flipAll. */
@@ -106,12 +110,14 @@ export function applyAll() {
 
   // 6: drift, face, strip presence, case, separators.
   setClass(body, 'nodrift', !S.drift);
+  if (!driftOn()) clearDrift();
   applyFace();
   stripRoom();
   setClass(body, 'cabinet', S.cabinet);
   setClass(root, 'cabinet', S.cabinet);
   setClass(body, 'colon-gap', S.colon === 'gap');
   setClass(body, 'colon-solid', S.colon === 'solid');
+  if (driftOn()) placeDrift();
 
   // 7-8: board language; a new language brings its 12/24-hour default.
   const L = boardLang();
@@ -182,6 +188,7 @@ export function applyAll() {
   // 14: layout, then the panel, texts, list, HUD and update line.
   applyLayout();
   applyBoardSize();
+  applyDim(new Date());
   applyLang();
 }
 

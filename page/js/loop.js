@@ -1,11 +1,13 @@
 // The page's time loop: one self-re-arming tick aimed 12 ms past each minute
 // (or second), and the repeating tasks that keep deadlines honest when the
 // wall clock is set back and turn pages, rotate the ticker and track idleness.
+// Each tick also sets the dimming for its time.
 
 import { currentAlert } from './alerts.js';
 import { applyPages, boardText, goTo, page, setBoard, turning } from './board.js';
 import { count, countEnd, countdownActive, countdownRunning } from './countdown.js';
 import { hhmm, pad2 } from './plans.js';
+import { applyDim, driftTick, idleAt, idleSetBack } from './protect.js';
 import { render, timeModules } from './schedule.js';
 import { addTask, startTasks } from './scheduler.js';
 import { S } from './settings.js';
@@ -17,11 +19,10 @@ const GUARD_MS = 1000;
 
 /** The pending tick. */
 let timer = null;
-/** Wall-clock times of the last ticker change, page turn or board change,
- * and user input. */
+/** Wall-clock times of the last ticker change, and of the last page turn or
+ * board change (the last input's is screen protection's `idleAt`). */
 let stripAt = Date.now();
 let boardAt = Date.now();
-let idleAt = Date.now();
 /** Wall clock minus the page's monotonic clock, at the last guard run. */
 let wallSkew = Date.now() - performance.now();
 /** The text last written for screen readers. */
@@ -47,6 +48,7 @@ export function tick() {
       (S.flipAll === 'always' || (S.flipAll === 'hour' && now.getMinutes() === 0));
     render(now, !document.hidden, whole);
   }
+  applyDim(now);
   if (countdownRunning()) {
     const end = Number(count.end);
     if (!(end - now.getTime() > 0)) {
@@ -67,6 +69,7 @@ export function tick() {
 export function restart(animate) {
   if (timer) { clearTimeout(timer); timer = null; }
   render(new Date(), !!animate, false);
+  applyDim(new Date());
   tick();
 }
 
@@ -101,7 +104,7 @@ function wallSetBack() {
   if (back < 1000) return 0;
   stripAt -= back;
   boardAt -= back;
-  idleAt -= back;
+  idleSetBack(back);
   if (countdownRunning()) count.end -= back;
   return back;
 }
@@ -163,10 +166,12 @@ function tickerTick() {
   }
 }
 
-/** Every second: idle state of the pointer and controls. */
+/** Every second: idle state of the pointer and controls; the drift's check
+ * for a stalled page. */
 function idleTick() {
   const idle = Date.now() - idleAt > IDLE_UI_MS;
   if (idle !== document.body.classList.contains('idle')) document.body.classList.toggle('idle', idle);
+  driftTick();
 }
 
 /** Registers the loop's repeating tasks and starts them (the weather and the

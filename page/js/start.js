@@ -8,8 +8,10 @@ import { buildClock, fitFace } from './clock.js';
 import { initFitProbes } from './fit.js';
 import { initLangPicker, sortLangs } from './language.js';
 import { startTimers, tick } from './loop.js';
+import { initProtect } from './protect.js';
 import { render } from './schedule.js';
 import { initSettings } from './settings.js';
+import { initSound, measurePans } from './sound.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
 import { publishSurface } from './surface.js';
 import { initTexts } from './texts.js';
@@ -30,6 +32,8 @@ function startUp() {
   initTexts();
 
   // Drift and reduced motion; flap sounds.
+  initProtect();
+  initSound();
 
   // The display: the clock, the ticker strip (26 modules), the board (16 columns).
   buildClock();
@@ -77,6 +81,7 @@ function startUp() {
 /** The first animation frame: the tick loop (then the first-run hint). */
 function firstFrame() {
   // Stereo positions of the modules for the flap sounds.
+  measurePans();
   tick();
   // The first-run hint.
 }
