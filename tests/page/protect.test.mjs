@@ -12,6 +12,9 @@ after(async () => { await env.close(); });
 
 // Clock page only, so that no page turn comes between a test and what it checks.
 const BASE = { h24: true, h24Chosen: true, pages: 'clock' };
+// Turns in "auto" happen only after 20 s on the board or 300 s on the clock: the
+// drift tests turn the pages themselves in between.
+const TURNS = { h24: true, h24Chosen: true, pages: 'auto' };
 const veil = async (page) => Number(await cssVar(page, '--veil'));
 
 test('the veil: brightness, night and idleness, the strongest dimming winning', async () => {
@@ -77,9 +80,11 @@ const px = (n) => (n === 0 ? '' : n + 'px');
 const len = (p) => Math.hypot(p.x, p.y);
 
 test('on 1920 × 1080: amplitude 36.72 px, 6 px steps at page turns, a stall or a return moves everything, all within 37 px', async () => {
-  const { page, errors } = await env.open({ time: '2026-03-02T10:00:05', stored: BASE, viewport: { width: 1920, height: 1080 } });
+  const { page, errors } = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS, viewport: { width: 1920, height: 1080 } });
   await page.clock.runFor(100);
-  assert.deepEqual(await js(page, '[amplitude(true), driftStepPx(amplitude(false))]'), [36.72, 6]);
+  const [amp, step] = await js(page, '[amplitude(true), driftStepPx(amplitude(false))]');
+  assert.ok(Math.abs(amp - 36.72) < 1e-9, String(amp));
+  assert.equal(step, 6);
 
   // A page turn to the board: only the board steps, out of sight behind the turn.
   await page.evaluate(() => goTo('board'));
@@ -129,7 +134,7 @@ test('on 1920 × 1080: amplitude 36.72 px, 6 px steps at page turns, a stall or 
 });
 
 test('after the window shrinks, offsets beyond the new amplitude are pulled in at once', async () => {
-  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: BASE, viewport: { width: 1920, height: 1080 } });
+  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS, viewport: { width: 1920, height: 1080 } });
   await page.clock.runFor(100);
   await page.evaluate(() => {
     Object.assign(stageDrift, { x: 37, y: -37 });
@@ -147,8 +152,8 @@ test('after the window shrinks, offsets beyond the new amplitude are pulled in a
 
 test('nothing drifts under reduced motion or with protection off; in the case clock and board move together, at wakes only', async () => {
   const rows = [
-    { name: 'reduced motion', stored: BASE, reducedMotion: 'reduce', moves: false },
-    { name: 'protection off', stored: { ...BASE, protect: false }, moves: false },
+    { name: 'reduced motion', stored: TURNS, reducedMotion: 'reduce' },
+    { name: 'protection off', stored: { ...TURNS, protect: false } },
   ];
   for (const r of rows) {
     const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: r.stored, reducedMotion: r.reducedMotion });
@@ -162,7 +167,7 @@ test('nothing drifts under reduced motion or with protection off; in the case cl
     assert.equal(await js(page, 'driftOn()'), false, r.name);
   }
 
-  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: { ...BASE, cabinet: true } });
+  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: { ...TURNS, cabinet: true } });
   await page.clock.runFor(100);
   await page.evaluate(() => goTo('board'));
   await page.clock.runFor(6000);
@@ -184,7 +189,7 @@ test('nothing drifts under reduced motion or with protection off; in the case cl
 });
 
 test('the pointer hides after 2.6 s without input and comes back on the next move', async () => {
-  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: BASE });
+  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS });
   await page.mouse.move(100, 100);
   await page.clock.runFor(2000);
   assert.ok(!(await bodyClasses(page)).includes('idle'));
