@@ -76,7 +76,8 @@ function driftState(page) {
   });
 }
 
-const px = (n) => (n === 0 ? '' : n + 'px');
+// What is written for an offset: nothing for none, else both coordinates in px.
+const px2 = (x, y) => (x === 0 && y === 0 ? ['', ''] : [x + 'px', y + 'px']);
 const len = (p) => Math.hypot(p.x, p.y);
 
 test('on 1920 × 1080: amplitude 36.72 px, 6 px steps at page turns, a stall or a return moves everything, all within 37 px', async () => {
@@ -92,15 +93,15 @@ test('on 1920 × 1080: amplitude 36.72 px, 6 px steps at page turns, a stall or 
   let s = await driftState(page);
   assert.deepEqual([s.stage, s.clock], [{ x: 0, y: 0 }, { x: 0, y: 0 }]);
   assert.ok(len(s.board) > 0 && len(s.board) <= 6.75, JSON.stringify(s.board));
-  assert.deepEqual(s.written.board, [px(s.board.x), px(s.board.y)]);
+  assert.deepEqual(s.written.board, px2(s.board.x, s.board.y));
   assert.deepEqual(s.written.stage, ['', ''], 'no offset, no value');
   // And back: the clock steps.
   await page.evaluate(() => goTo('clock'));
   await page.clock.runFor(6000);
   s = await driftState(page);
   assert.ok(len(s.clock) > 0 && len(s.clock) <= 6.75);
-  assert.deepEqual(s.written.cabinet, [px(s.clock.x), px(s.clock.y)]);
-  assert.deepEqual(s.written.board, [px(s.board.x - s.clock.x), px(s.board.y - s.clock.y)]);
+  assert.deepEqual(s.written.cabinet, px2(s.clock.x, s.clock.y));
+  assert.deepEqual(s.written.board, px2(s.board.x - s.clock.x, s.board.y - s.clock.y));
 
   // In steady running the every-second check moves nothing.
   await page.clock.runFor(5000);
@@ -113,7 +114,7 @@ test('on 1920 × 1080: amplitude 36.72 px, 6 px steps at page turns, a stall or 
   assert.ok(len(s.stage) > 0);
   assert.notDeepEqual(s.clock, before.clock);
   assert.notDeepEqual(s.board, before.board);
-  assert.deepEqual(s.written.stage, [px(s.stage.x), px(s.stage.y)]);
+  assert.deepEqual(s.written.stage, px2(s.stage.x, s.stage.y));
   // The page shown again: all three step once more.
   const mid = s;
   await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));

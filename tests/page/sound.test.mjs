@@ -195,8 +195,10 @@ test('four failed context builds give up audio for good; a missing audio class g
 
 test('switching sound off closes the context and drops the clips; switching it on again builds a new one', async () => {
   const { page } = await open();
+  assert.equal(await js(page, '!!document.getElementById("dataSound")'), true, 'the clips wait unread until first used');
   await page.evaluate(() => clack());
   await page.clock.runFor(200);
+  assert.equal(await js(page, '!!document.getElementById("dataSound")'), false, 'read once, the block is gone');
   const r = await page.evaluate(() => {
     const first = testCtx;
     S.sound = false;
