@@ -5,11 +5,11 @@
 //
 // Reads page/manifest.json and writes its document with, in the head, the
 // content security policy and one <style> (the carried fonts as data: URLs,
-// then the manifest's style sheets in order) and, before </body>, one
-// strict-mode classic <script>: the page's ES modules bundled by esbuild from
-// the manifest's entry (format iife, not minified, names kept), so the packed
-// document stays readable and stays one document. A missing import or export
-// fails the build.
+// then the manifest's style sheets in order) and, before </body>, the inert
+// data blocks, the templates and one strict-mode classic <script>: the page's
+// ES modules bundled by esbuild from the manifest's entry (format iife, not
+// minified, names kept), so the packed document stays readable and stays one
+// document. A missing import or export fails the build.
 //
 // --door (test builds only) also puts every top-level name of every module on
 // window, readable and, where the binding is not a constant, writable, so that
@@ -113,6 +113,18 @@ function templates(root, manifest) {
   return (manifest.templates || []).map((t) => {
     if (!/^[A-Za-z][A-Za-z0-9_-]*$/.test(t.id || '')) throw new Error(`bad template id: ${t.id}`);
     return `<template id="${t.id}"><style>\n${readSource(root, t.file, '</style')}</style></template>\n`;
+  }).join('');
+}
+
+/** Data blocks (manifest "data": [{ "id", "name", "file" }]): each JSON file
+ * as an inert script element of type "text/plain" whose text is
+ * "var <name>=<json>;", read by the page once, on first use (embeddedData). */
+function dataBlocks(root, manifest) {
+  return (manifest.data || []).map((d) => {
+    if (!/^[A-Za-z][A-Za-z0-9_-]*$/.test(d.id || '')) throw new Error(`bad data block id: ${d.id}`);
+    if (!/^[A-Za-z_$][A-Za-z0-9_$]*$/.test(d.name || '')) throw new Error(`bad data block name: ${d.name}`);
+    const json = scriptJson(readJson(join(root, d.file)));
+    return `<script type="text/plain" id="${d.id}">var ${d.name}=${json};</script>\n`;
   }).join('');
 }
 
@@ -285,7 +297,7 @@ export async function packPage({ root = ROOT, services = SERVICE_DEFAULTS, door 
   // keeps "$" sequences in the sources from being read as patterns.
   doc = doc.replace(/(<head>(?:\s*<meta charset="[^"]*">)?)/, (m) => `${m}\n${meta}`);
   doc = doc.replace('</head>', () => `<style>\n${css}\n</style>\n</head>`);
-  doc = doc.replace('</body>', () => `${templates(root, manifest)}<script>\n${js}</script>\n</body>`);
+  doc = doc.replace('</body>', () => `${dataBlocks(root, manifest)}${templates(root, manifest)}<script>\n${js}</script>\n</body>`);
   return doc;
 }
 

@@ -18,7 +18,9 @@ import { panelAfterTexts, sync } from './panel.js';
 import { BOARD, boardLang } from './layouts.js';
 import { render } from './schedule.js';
 import { applyInstalledTheme } from './pack_draw.js';
+import { applyDim, applyDimNow, clearDrift, driftOn, placeDrift } from './protect.js';
 import { S, resetRecord, save } from './settings.js';
+import { actx, releaseAudio } from './sound.js';
 import { STRIP_N, buildStrip, resetStripRotation, setStrip, stripRoom, stripText } from './strip.js';
 import { T } from './texts.js';
 import { vintageTextures } from './themes.js';
@@ -42,7 +44,9 @@ function rootVar(name, value) {
 /** Commits a settings change: apply, dim, store, release audio when silent. */
 export function change() {
   applyAll();
+  applyDimNow();
   save();
+  if (!S.sound && actx) releaseAudio();
 }
 
 /** Drift follows protection; flipAll keeps to its four values; refresh follows flipAll. */
@@ -108,12 +112,14 @@ export function applyAll() {
 
   // 6: drift, face, strip presence, case, separators.
   setClass(body, 'nodrift', !S.drift);
+  if (!driftOn()) clearDrift();
   applyFace();
   stripRoom();
   setClass(body, 'cabinet', S.cabinet);
   setClass(root, 'cabinet', S.cabinet);
   setClass(body, 'colon-gap', S.colon === 'gap');
   setClass(body, 'colon-solid', S.colon === 'solid');
+  if (driftOn()) placeDrift();
 
   // 7-8: board language; a new language brings its 12/24-hour default.
   const L = boardLang();
@@ -185,6 +191,7 @@ export function applyAll() {
   applyLayout();
   applyBoardSize();
   sync();
+  applyDim(new Date());
   applyLang();
   panelAfterTexts();
   syncHud();

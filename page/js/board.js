@@ -11,6 +11,7 @@ import { START_JITTER, blankOf, newDigit, resetBoardCellsDealt, setDigit, startL
 import { langPool } from './layouts.js';
 import { phrasePool } from './lines.js';
 import { markBoardTime } from './loop.js';
+import { driftTurn } from './protect.js';
 import { render } from './schedule.js';
 import { S } from './settings.js';
 import { DRUM_MIN, dropModule, oneUnitFace, padStartFor, setStrip, stripRoom, stripText, wordLang, wrapAt } from './strip.js';
@@ -266,6 +267,7 @@ export function goTo(target) {
   const cells = boardCells();
   if (!cells.length) {
     body.classList.remove('turning');
+    driftTurn(target);
     page = target;
     body.classList.toggle('page-board', target === 'board');
     if (target === 'clock') {
@@ -299,6 +301,7 @@ export function goTo(target) {
   if (target === 'board') {
     for (const m of cells) m.classList.add('gone');
     setBoard(boardText(), false);
+    driftTurn(target);
     buildMask(cells);
     applyMask();
     order.forEach((m, n) => startLater(m, () => {
@@ -314,6 +317,7 @@ export function goTo(target) {
     const now = new Date();
     render(now, false, false);
     setStrip(stripText(now), false);
+    driftTurn(target);
     buildMask(cells);
     if (turnMask) turnMask.covered.fill(true);
     applyMask();

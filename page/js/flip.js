@@ -10,6 +10,7 @@ import { themePackPrintBegin, themePackPrintFinish } from './pack_draw.js';
 import { DRUMS, MIN_SPIN, STRIP_DRUM, STRIP_LAND, drumFaces, flapMs, randInt, spinFace } from './plans.js';
 import { turnGroup } from './schedule.js';
 import { DEFAULTS, S } from './settings.js';
+import { tick_sound } from './sound.js';
 
 const MIN_FLAP = 150;       // floor of the flap rate (not for the seconds)
 const SHORT_SPAN = 3;       // random extra flaps of a short roll
@@ -26,9 +27,10 @@ let wearAt = 0;
 /** Board modules made since the board was last rebuilt. */
 let boardCellsDealt = 0;
 
-const REDUCED_MOTION = typeof matchMedia === 'function' ? matchMedia('(prefers-reduced-motion: reduce)') : null;
+export const REDUCED_MOTION = typeof matchMedia === 'function' ? matchMedia('(prefers-reduced-motion: reduce)') : null;
 
-function reducedMotion() {
+/** Whether the user prefers reduced motion. */
+export function reducedMotion() {
   return !!(REDUCED_MOTION && REDUCED_MOTION.matches);
 }
 
@@ -233,6 +235,7 @@ export function setDigit(m, value, animate, force, revs, done, plan) {
 function runFlaps(m, seq, rate, span, soundSpan, done) {
   if (m.st) { clearTimeout(m.st); m.st = null; }
   const t0 = performance.now();
+  tick_sound(m, m.pan || 0, soundSpan);
   const n = seq.length;
   let prevMs = 120;
   const flap = (i) => {

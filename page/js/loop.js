@@ -1,11 +1,13 @@
 // The page's time loop: one self-re-arming tick aimed 12 ms past each minute
 // (or second), and the repeating tasks that keep deadlines honest when the
 // wall clock is set back and turn pages, rotate the ticker and track idleness.
+// Each tick also sets the dimming for its time.
 
 import { alertsSetBack, currentAlert, remCatchUp, runAlert } from './alerts.js';
 import { applyPages, boardText, goTo, page, setBoard, turning } from './board.js';
 import { count, countEnd, countdownActive, countdownRunning } from './countdown.js';
 import { hhmm, pad2 } from './plans.js';
+import { IDLE_UI_MS, applyDim, driftTick, idleAt, idleSetBack } from './protect.js';
 import { render, timeModules } from './schedule.js';
 import { packRest, packResting } from './pack_rest.js';
 import { addTask, startTasks } from './scheduler.js';
@@ -13,17 +15,14 @@ import { S } from './settings.js';
 import { advanceStrip, dateLine, setStrip, stripShown, stripText, tickerHas } from './strip.js';
 
 const TICK_LATE_MS = 12;
-const IDLE_UI_MS = 2600;
-const IDLE_DIM_MS = 600000;
 const GUARD_MS = 1000;
 
 /** The pending tick. */
 let timer = null;
-/** Wall-clock times of the last ticker change, page turn or board change,
- * and user input. */
+/** Wall-clock times of the last ticker change, and of the last page turn or
+ * board change (the last input's is screen protection's `idleAt`). */
 let stripAt = Date.now();
 let boardAt = Date.now();
-let idleAt = Date.now();
 /** Wall clock minus the page's monotonic clock, at the last guard run. */
 let wallSkew = Date.now() - performance.now();
 /** The text last written for screen readers. */
@@ -32,14 +31,6 @@ let saidLast = '';
 /** The ticker's time restarts now (a click on it, a fresh rotation). */
 export function markStripTime() {
   stripAt = Date.now();
-}
-
-/** The user did something (a key, a press, a move); `away`: the pointer left
- * the window, which makes the page idle at once. */
-export function markInput(away) {
-  idleAt = away ? Date.now() - IDLE_UI_MS - 1 : Date.now();
-  const idle = !!away;
-  if (idle !== document.body.classList.contains('idle')) document.body.classList.toggle('idle', idle);
 }
 
 /** The board's time restarts now (a click on it, a page turn). */
@@ -57,6 +48,7 @@ export function tick() {
       (S.flipAll === 'always' || (S.flipAll === 'hour' && now.getMinutes() === 0));
     render(now, !document.hidden, whole);
   }
+  applyDim(now);
   if (countdownRunning()) {
     const end = Number(count.end);
     if (!(end - now.getTime() > 0)) {
@@ -77,6 +69,7 @@ export function tick() {
 export function restart(animate) {
   if (timer) { clearTimeout(timer); timer = null; }
   render(new Date(), !!animate, false);
+  applyDim(new Date());
   tick();
 }
 
@@ -111,7 +104,7 @@ function wallSetBack() {
   if (back < 1000) return 0;
   stripAt -= back;
   boardAt -= back;
-  idleAt -= back;
+  idleSetBack(back);
   if (countdownRunning()) count.end -= back;
   alertsSetBack(back);
   return back;
@@ -176,32 +169,13 @@ function tickerTick() {
   }
 }
 
-/** Every second: idle state of the pointer and controls, and the theme
- * pack's rest. */
+/** Every second: idle state of the pointer and controls; the drift's check
+ * for a stalled page; the theme pack's rest. */
 function idleTick() {
   const idle = Date.now() - idleAt > IDLE_UI_MS;
   if (idle !== document.body.classList.contains('idle')) document.body.classList.toggle('idle', idle);
+  driftTick();
   packRest();
-}
-
-/** True when nobody has touched the computer for more than ten minutes. */
-export function awayLong() {
-  return Date.now() - idleAt > IDLE_DIM_MS;
-}
-
-/** User input: the idle time starts again, a resting pack wakes, the pointer
- * and the controls come back. */
-export function wake() {
-  idleAt = Date.now();
-  if (packResting) packRest();
-  if (document.body.classList.contains('idle')) document.body.classList.remove('idle');
-}
-
-/** Every mouse move, button, key, wheel turn and touch counts as input. */
-export function initWake() {
-  for (const type of ['mousemove', 'mousedown', 'keydown', 'wheel', 'touchstart']) {
-    window.addEventListener(type, wake, { passive: true });
-  }
 }
 
 /** Registers the loop's repeating tasks and starts them (the weather and the

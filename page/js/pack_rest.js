@@ -3,7 +3,7 @@
 // one body class; when someone is back they come up to speed over 1.2 s
 // instead of jumping.
 
-import { awayLong } from './loop.js';
+import { awayLong } from './protect.js';
 import { appliedPackId } from './pack_draw.js';
 
 /** True while the drawn pack rests. */

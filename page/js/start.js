@@ -15,12 +15,14 @@ import { initKeys } from './keys.js';
 import { initLangPicker, sortLangs } from './language.js';
 import { initListEditor } from './list_editor.js';
 import { initThemeLibrary } from './library.js';
-import { initWake, startTimers, tick } from './loop.js';
+import { startTimers, tick } from './loop.js';
 import { initPackRest } from './pack_rest.js';
 import { initThemeDrop, restoreThemePacks } from './pack_store.js';
+import { initProtect } from './protect.js';
 import { render } from './schedule.js';
 import { initPanel } from './panel.js';
 import { initSettings } from './settings.js';
+import { initSound, measurePans } from './sound.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
 import { publishSurface } from './surface.js';
 import { initTexts } from './texts.js';
@@ -40,8 +42,9 @@ function startUp() {
   // The text table (a language without one falls back to English).
   initTexts();
 
-  // Drift and reduced motion; user input; flap sounds.
-  initWake();
+  // Drift and reduced motion; flap sounds.
+  initProtect();
+  initSound();
 
   // The display: the clock, the ticker strip (26 modules), the board (16 columns).
   buildClock();
@@ -104,6 +107,7 @@ function startUp() {
 /** The first animation frame: the tick loop, then the first-run hint. */
 function firstFrame() {
   // Stereo positions of the modules for the flap sounds.
+  measurePans();
   tick();
   firstRun();
 }

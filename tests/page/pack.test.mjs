@@ -64,6 +64,33 @@ test('the document gets the policy first, one style with the fonts, one strict s
   }
 });
 
+test('data blocks go before the script as inert text the page parses back; text that would end the element is escaped', async () => {
+  const root = tree({
+    'page/index.html': DOC,
+    'page/manifest.json': { ...MANIFEST, data: [{ id: 'dataX', name: 'DATA_X', file: 'page/data/x.json' }] },
+    'page/a.css': '.a{}',
+    'page/b.css': '.b{}',
+    'page/js/services.js': SERVICES_JS,
+    'page/js/start.js': 'document.title = 1;\n',
+    'page/data/x.json': [{ pcm: 'AAA=', note: '</script><!--' }],
+  });
+  try {
+    const doc = await packPage({ root });
+    const m = /<script type="text\/plain" id="dataX">([^<]*)<\/script>/.exec(doc);
+    assert.ok(m, 'the block is there, whole');
+    assert.ok(doc.indexOf(m[0]) < doc.indexOf('<script>'), 'before the script');
+    const text = m[1];
+    assert.ok(text.startsWith('var DATA_X=') && text.endsWith(';'));
+    assert.deepEqual(JSON.parse(text.slice(text.indexOf('=') + 1, text.lastIndexOf(';'))), [{ pcm: 'AAA=', note: '</script><!--' }]);
+    for (const bad of [{ id: '1x', name: 'A', file: 'page/data/x.json' }, { id: 'x', name: 'a-b', file: 'page/data/x.json' }]) {
+      writeFileSync(join(root, 'page/manifest.json'), JSON.stringify({ ...MANIFEST, data: [bad] }));
+      await assert.rejects(packPage({ root }), /bad data block/);
+    }
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+});
+
 test('a missing import or export, an undeclared name, or a source that would end its element stops the build', async () => {
   const base = {
     'page/index.html': DOC,

@@ -1,0 +1,203 @@
+// Screen protection and dimming in Chromium, time driven by page.clock: the
+// veil by brightness, night and idleness, its fades, the drift at page turns,
+// after a stall and on showing the page, the pull-in after a shrink, reduced
+// motion, the case, and the pointer hiding after 2.6 s without input.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, js, cssVar, bodyClasses } from './harness.mjs';
+
+let env;
+before(async () => { env = await startPage(); });
+after(async () => { await env.close(); });
+
+// Clock page only, so that no page turn comes between a test and what it checks.
+const BASE = { h24: true, h24Chosen: true, pages: 'clock' };
+// Turns in "auto" happen only after 20 s on the board or 300 s on the clock: the
+// drift tests turn the pages themselves in between.
+const TURNS = { h24: true, h24Chosen: true, pages: 'auto' };
+const veil = async (page) => Number(await cssVar(page, '--veil'));
+
+test('the veil: brightness, night and idleness, the strongest dimming winning', async () => {
+  const rows = [
+    { name: 'brightness 100 by day', time: '2026-03-02T12:00:00', bright: 100, wait: 0, veil: 0 },
+    { name: 'brightness 60 at 23:30', time: '2026-03-02T23:30:00', bright: 60, wait: 0, veil: 0.568 },
+    { name: 'idle for 11 minutes at noon', time: '2026-03-02T11:49:00', bright: 100, wait: 660000, veil: 0.5 },
+    { name: 'idle for 11 minutes at 02:00', time: '2026-03-02T01:49:00', bright: 100, wait: 660000, veil: 0.5 },
+    { name: 'idle dimming off', time: '2026-03-02T11:49:00', bright: 100, idle: false, wait: 660000, veil: 0 },
+  ];
+  for (const r of rows) {
+    const { page, errors } = await env.open({ time: r.time, stored: { ...BASE, bright: r.bright, idle: r.idle ?? true } });
+    await page.clock.runFor(100);
+    if (r.wait) {
+      await page.clock.fastForward(r.wait);
+      await page.clock.runFor(5000);   // the idle-dimming task's period
+    }
+    assert.equal(await veil(page), r.veil, r.name);
+    assert.equal((await bodyClasses(page)).includes('dimmed'), r.veil === 0.5, r.name + ': dimmed class');
+    assert.deepEqual(errors, []);
+  }
+});
+
+test('input lifts idle dimming with the 4 s fade; a brightness change shows without a fade', async () => {
+  const { page } = await env.open({ time: '2026-03-02T11:49:00', stored: BASE });
+  await page.clock.runFor(100);
+  await page.clock.fastForward(660000);
+  await page.clock.runFor(5000);
+  assert.equal(await veil(page), 0.5);
+  assert.equal(await js(page, 'awayLong()'), true);
+  await page.mouse.move(200, 200);
+  await page.mouse.move(220, 240);
+  assert.equal(await veil(page), 0);
+  assert.equal(await js(page, 'awayLong()'), false);
+  assert.equal(await js(page, 'getComputedStyle(document.getElementById("veil")).transitionDuration'), '4s');
+
+  await page.evaluate(() => { S.bright = 60; change(); });
+  assert.equal(await veil(page), 0.4);
+  assert.equal(await cssVar(page, '--veil-fade'), '0s');
+  assert.equal(await js(page, 'getComputedStyle(document.getElementById("veil")).transitionDuration'), '0s');
+  await page.clock.runFor(400);
+  assert.equal(await cssVar(page, '--veil-fade'), '');
+});
+
+/** The three drift records and the offsets written for stage, cabinet and board. */
+function driftState(page) {
+  return page.evaluate(() => {
+    const v = (id, n) => document.getElementById(id).style.getPropertyValue(n);
+    return {
+      stage: { x: stageDrift.x, y: stageDrift.y },
+      clock: { x: clockDrift.x, y: clockDrift.y },
+      board: { x: boardDrift.x, y: boardDrift.y },
+      written: {
+        stage: [v('stage', '--stage-dx'), v('stage', '--stage-dy')],
+        cabinet: [v('cabinet', '--cabinet-dx'), v('cabinet', '--cabinet-dy')],
+        board: [v('board', '--board-dx'), v('board', '--board-dy')],
+      },
+    };
+  });
+}
+
+// What is written for an offset: nothing for none, else both coordinates in px.
+const px2 = (x, y) => (x === 0 && y === 0 ? ['', ''] : [x + 'px', y + 'px']);
+const len = (p) => Math.hypot(p.x, p.y);
+
+test('on 1920 × 1080: amplitude 36.72 px, 6 px steps at page turns, a stall or a return moves everything, all within 37 px', async () => {
+  const { page, errors } = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS, viewport: { width: 1920, height: 1080 } });
+  await page.clock.runFor(100);
+  const [amp, step] = await js(page, '[amplitude(true), driftStepPx(amplitude(false))]');
+  assert.ok(Math.abs(amp - 36.72) < 1e-9, String(amp));
+  assert.equal(step, 6);
+
+  // A page turn to the board: only the board steps, out of sight behind the turn.
+  await page.evaluate(() => goTo('board'));
+  await page.clock.runFor(6000);
+  let s = await driftState(page);
+  assert.deepEqual([s.stage, s.clock], [{ x: 0, y: 0 }, { x: 0, y: 0 }]);
+  assert.ok(len(s.board) > 0 && len(s.board) <= 6.75, JSON.stringify(s.board));
+  assert.deepEqual(s.written.board, px2(s.board.x, s.board.y));
+  assert.deepEqual(s.written.stage, ['', ''], 'no offset, no value');
+  // And back: the clock steps.
+  await page.evaluate(() => goTo('clock'));
+  await page.clock.runFor(6000);
+  s = await driftState(page);
+  assert.ok(len(s.clock) > 0 && len(s.clock) <= 6.75);
+  assert.deepEqual(s.written.cabinet, px2(s.clock.x, s.clock.y));
+  assert.deepEqual(s.written.board, px2(s.board.x - s.clock.x, s.board.y - s.clock.y));
+
+  // In steady running the every-second check moves nothing.
+  await page.clock.runFor(5000);
+  assert.deepEqual((await driftState(page)).stage, { x: 0, y: 0 });
+  // A stall of more than a minute (the machine slept): all three step.
+  const before = await driftState(page);
+  await page.evaluate(() => { checkAt = Date.now() - 61000; });
+  await page.clock.runFor(1000);
+  s = await driftState(page);
+  assert.ok(len(s.stage) > 0);
+  assert.notDeepEqual(s.clock, before.clock);
+  assert.notDeepEqual(s.board, before.board);
+  assert.deepEqual(s.written.stage, px2(s.stage.x, s.stage.y));
+  // The page shown again: all three step once more.
+  const mid = s;
+  await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+  s = await driftState(page);
+  assert.notDeepEqual(s.stage, mid.stage);
+
+  // However long it drifts, every record stays within the whole-px amplitude.
+  const far = await page.evaluate(() => {
+    let worst = 0;
+    for (let i = 0; i < 300; i++) {
+      document.dispatchEvent(new Event('visibilitychange'));
+      for (const r of [stageDrift, clockDrift, boardDrift]) worst = Math.max(worst, Math.abs(r.x), Math.abs(r.y));
+    }
+    return worst;
+  });
+  assert.ok(far <= 37 && far >= 30, `furthest ${far} px`);
+  assert.deepEqual(errors, []);
+});
+
+test('after the window shrinks, offsets beyond the new amplitude are pulled in at once', async () => {
+  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS, viewport: { width: 1920, height: 1080 } });
+  await page.clock.runFor(100);
+  await page.evaluate(() => {
+    Object.assign(stageDrift, { x: 37, y: -37 });
+    Object.assign(clockDrift, { x: -30, y: 10 });
+    Object.assign(boardDrift, { x: 5, y: 36 });
+    placeDrift();
+  });
+  await page.setViewportSize({ width: 800, height: 600 });   // amplitude 20.4 px
+  await page.waitForFunction(() => stageDrift.x === 20);
+  const s = await driftState(page);
+  assert.deepEqual([s.stage, s.clock, s.board], [{ x: 20, y: -20 }, { x: -20, y: 10 }, { x: 5, y: 20 }]);
+  assert.deepEqual(s.written.stage, ['20px', '-20px']);
+  assert.deepEqual(s.written.cabinet, ['-40px', '30px']);
+});
+
+test('nothing drifts under reduced motion or with protection off; in the case clock and board move together, at wakes only', async () => {
+  const rows = [
+    { name: 'reduced motion', stored: TURNS, reducedMotion: 'reduce' },
+    { name: 'protection off', stored: { ...TURNS, protect: false } },
+  ];
+  for (const r of rows) {
+    const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: r.stored, reducedMotion: r.reducedMotion });
+    await page.clock.runFor(100);
+    await page.evaluate(() => goTo('board'));
+    await page.clock.runFor(6000);
+    await page.evaluate(() => { checkAt = Date.now() - 61000; document.dispatchEvent(new Event('visibilitychange')); });
+    await page.clock.runFor(2000);
+    const s = await driftState(page);
+    assert.deepEqual([s.stage, s.clock, s.board], [{ x: 0, y: 0 }, { x: 0, y: 0 }, { x: 0, y: 0 }], r.name);
+    assert.equal(await js(page, 'driftOn()'), false, r.name);
+  }
+
+  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: { ...TURNS, cabinet: true } });
+  await page.clock.runFor(100);
+  await page.evaluate(() => goTo('board'));
+  await page.clock.runFor(6000);
+  let s = await driftState(page);
+  assert.deepEqual([s.stage, s.clock, s.board], [{ x: 0, y: 0 }, { x: 0, y: 0 }, { x: 0, y: 0 }], 'a turn that is no wake moves nothing');
+  await page.evaluate(() => { checkAt = Date.now() - 61000; });
+  await page.clock.runFor(1000);
+  s = await driftState(page);
+  assert.ok(len(s.clock) > 0);
+  assert.deepEqual(s.board, s.clock, 'board and clock together');
+  assert.deepEqual(s.written.board, ['', '']);
+
+  // Switching protection off puts everything back.
+  await page.evaluate(() => { S.protect = false; change(); });
+  s = await driftState(page);
+  assert.deepEqual([s.stage, s.clock, s.board], [{ x: 0, y: 0 }, { x: 0, y: 0 }, { x: 0, y: 0 }]);
+  assert.deepEqual(s.written, { stage: ['', ''], cabinet: ['', ''], board: ['', ''] });
+  assert.ok((await bodyClasses(page)).includes('nodrift'));
+});
+
+test('the pointer hides after 2.6 s without input and comes back on the next move', async () => {
+  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS });
+  await page.mouse.move(100, 100);
+  await page.clock.runFor(2000);
+  assert.ok(!(await bodyClasses(page)).includes('idle'));
+  await page.clock.runFor(1000);
+  assert.ok((await bodyClasses(page)).includes('idle'));
+  assert.equal(await js(page, 'getComputedStyle(document.getElementById("clock")).cursor'), 'none');
+  await page.mouse.move(150, 120);
+  assert.ok(!(await bodyClasses(page)).includes('idle'));
+  assert.equal(await js(page, 'getComputedStyle(document.getElementById("clock")).cursor'), 'auto');
+});
