@@ -48,7 +48,7 @@ const ART_FLAGS = Object.freeze([
 // ---- small helpers ---------------------------------------------------------
 
 /** A finite number from a pack field, else the fallback. */
-function num(v, fallback) {
+function numberOr(v, fallback) {
   const n = Number(v);
   return Number.isFinite(n) ? n : fallback;
 }
@@ -142,15 +142,15 @@ export function drawThemePack(pack) {
   const body = document.body;
 
   // The housing's scale and shift, plain and for portrait orientation.
-  setVar(body, '--theme-k', dec(num(pack.clockScale, 1), 4));
-  if (pack.portraitClockScale !== undefined) setVar(body, '--theme-portrait-k', dec(num(pack.portraitClockScale, 1), 4));
+  setVar(body, '--theme-k', dec(numberOr(pack.clockScale, 1), 4));
+  if (pack.portraitClockScale !== undefined) setVar(body, '--theme-portrait-k', dec(numberOr(pack.portraitClockScale, 1), 4));
   const stage = Array.isArray(pack.stageOffset) ? pack.stageOffset : [0, 0];
-  setVar(body, '--theme-stage-x', dec(num(stage[0], 0), 3) + 'vw');
-  setVar(body, '--theme-stage-y', dec(num(stage[1], 0), 3) + 'vh');
+  setVar(body, '--theme-stage-x', dec(numberOr(stage[0], 0), 3) + 'vw');
+  setVar(body, '--theme-stage-y', dec(numberOr(stage[1], 0), 3) + 'vh');
   const phone = Array.isArray(pack.portraitStageOffset);
   if (phone) {
-    setVar(body, '--theme-portrait-stage-x', dec(num(pack.portraitStageOffset[0], 0), 3) + 'vw');
-    setVar(body, '--theme-portrait-stage-y', dec(num(pack.portraitStageOffset[1], 0), 3) + 'vh');
+    setVar(body, '--theme-portrait-stage-x', dec(numberOr(pack.portraitStageOffset[0], 0), 3) + 'vw');
+    setVar(body, '--theme-portrait-stage-y', dec(numberOr(pack.portraitStageOffset[1], 0), 3) + 'vh');
   }
 
   applyThemePackPalette(pack.palette || {});
@@ -165,8 +165,8 @@ export function drawThemePack(pack) {
 
   const mods = clockModules();
   for (const decal of Array.isArray(pack.decals) ? pack.decals : []) {
-    const m = mods[num(decal.card, -1)];
-    if (m && num(decal.card, -1) < 4) packDecal(pack, decal, m);
+    const m = mods[numberOr(decal.card, -1)];
+    if (m && numberOr(decal.card, -1) < 4) packDecal(pack, decal, m);
   }
 
   appliedPackId = String(pack.id);
@@ -250,11 +250,11 @@ function packLayer(pack, layer, i) {
   const wrap = document.createElement('div');
   wrap.className = 'theme-pack-layer';
   const ws = wrap.style;
-  ws.zIndex = String(Math.round(num(layer.z, 0)));
-  ws.opacity = dec(num(layer.opacity, 1), 3);
+  ws.zIndex = String(Math.round(numberOr(layer.z, 0)));
+  ws.opacity = dec(numberOr(layer.opacity, 1), 3);
   const drift = layer.drift || {};
-  const dPeriod = num(drift.period, 31);
-  const a = num(drift.amp, 0);
+  const dPeriod = numberOr(drift.period, 31);
+  const a = numberOr(drift.amp, 0);
   ws.setProperty('--drift-period', dPeriod + 's');
   ws.setProperty('--drift-delay', dec(-(dPeriod * frac((i + 1) * 0.173)), 2) + 's');
   ws.setProperty('--drift-1', `${dec(a, 2)}px, ${dec(-0.4 * a, 2)}px`);
@@ -267,11 +267,11 @@ function packLayer(pack, layer, i) {
   wind.className = 'theme-pack-wind';
   if (layer.wind) {
     wind.classList.add('on');
-    const g = num(layer.wind.angle, 0);
-    const period = num(layer.wind.period, 7);
+    const g = numberOr(layer.wind.angle, 0);
+    const period = numberOr(layer.wind.period, 7);
     const origin = Array.isArray(layer.wind.origin) ? layer.wind.origin : [50, 50];
     const s = wind.style;
-    s.setProperty('--wind-origin', `${dec(num(origin[0], 50), 2)}% ${dec(num(origin[1], 50), 2)}%`);
+    s.setProperty('--wind-origin', `${dec(numberOr(origin[0], 50), 2)}% ${dec(numberOr(origin[1], 50), 2)}%`);
     s.setProperty('--wind-period', period + 's');
     s.setProperty('--wind-delay', dec(-(period * frac((i + 1) * 0.119)), 2) + 's');
     const stops = [[-0.32, 0.2], [1, -1.7], [-0.64, 0.8], [0.43, -0.6]];
@@ -286,9 +286,9 @@ function packLayer(pack, layer, i) {
   flow.className = 'theme-pack-flow';
   if (layer.flow) {
     flow.classList.add('on');
-    const x = num(layer.flow.x, 0);
-    const y = num(layer.flow.y, 0);
-    const period = num(layer.flow.period, 7);
+    const x = numberOr(layer.flow.x, 0);
+    const y = numberOr(layer.flow.y, 0);
+    const period = numberOr(layer.flow.period, 7);
     const s = flow.style;
     s.setProperty('--flow-period', period + 's');
     s.setProperty('--flow-delay', dec(-(period * frac((i + 1) * 0.137)), 2) + 's');
@@ -317,17 +317,17 @@ function packArt(src, layer) {
   const s = art.style;
   s.setProperty('--pack-art', cssUrl(src));
   const off = Array.isArray(layer.offset) ? layer.offset : [0, 0];
-  s.setProperty('--art-x', dec(num(off[0], 0), 2) + 'px');
-  s.setProperty('--art-y', dec(num(off[1], 0), 2) + 'px');
-  s.setProperty('--art-k', dec(num(layer.scale, 1), 4));
+  s.setProperty('--art-x', dec(numberOr(off[0], 0), 2) + 'px');
+  s.setProperty('--art-y', dec(numberOr(off[1], 0), 2) + 'px');
+  s.setProperty('--art-k', dec(numberOr(layer.scale, 1), 4));
   s.setProperty('--art-flip', layer.flip === true ? '-1' : '1');
   if (layer.portraitFit === 'contain-top') art.classList.add('pack-portrait-contain-top');
   if (layer.portraitOffset !== undefined || layer.portraitScale !== undefined) {
     art.classList.add('has-pack-portrait-layout');
     const po = Array.isArray(layer.portraitOffset) ? layer.portraitOffset : off;
-    s.setProperty('--art-portrait-x', dec(num(po[0], 0), 2) + 'px');
-    s.setProperty('--art-portrait-y', dec(num(po[1], 0), 2) + 'px');
-    s.setProperty('--art-portrait-k', dec(num(layer.portraitScale, 1), 4));
+    s.setProperty('--art-portrait-x', dec(numberOr(po[0], 0), 2) + 'px');
+    s.setProperty('--art-portrait-y', dec(numberOr(po[1], 0), 2) + 'px');
+    s.setProperty('--art-portrait-k', dec(numberOr(layer.portraitScale, 1), 4));
   }
   return art;
 }
@@ -355,15 +355,15 @@ function packSprites(pack, sprite, into) {
   const periods = Array.isArray(sprite.periods) && sprite.periods.length ? sprite.periods : [31];
   const xs = Array.isArray(sprite.x) ? sprite.x : [3, 97];
   const ops = Array.isArray(sprite.opacity) ? sprite.opacity : [1, 1];
-  const ratio = num(sprite.ratio, 1.4);
-  const sway = num(sprite.sway, 0);
-  const count = Math.max(0, Math.min(24, Math.round(num(sprite.count, 0))));
+  const ratio = numberOr(sprite.ratio, 1.4);
+  const sway = numberOr(sprite.sway, 0);
+  const count = Math.max(0, Math.min(24, Math.round(numberOr(sprite.count, 0))));
   for (let c = 0; c < count; c++) {
     // Fifteen draws per copy, always in this order.
-    const w = num(size[0], 12) + r() * (num(size[1], 12) - num(size[0], 12));
-    const period = num(periods[Math.floor(r() * periods.length)], 31);
-    const left = num(xs[0], 3) + r() * (num(xs[1], 97) - num(xs[0], 3));
-    const opacity = num(ops[0], 1) + r() * (num(ops[1], 1) - num(ops[0], 1));
+    const w = numberOr(size[0], 12) + r() * (numberOr(size[1], 12) - numberOr(size[0], 12));
+    const period = numberOr(periods[Math.floor(r() * periods.length)], 31);
+    const left = numberOr(xs[0], 3) + r() * (numberOr(xs[1], 97) - numberOr(xs[0], 3));
+    const opacity = numberOr(ops[0], 1) + r() * (numberOr(ops[1], 1) - numberOr(ops[0], 1));
     const delay = -r() * period;
     const sign = r() < 0.5 ? -1 : 1;
     const s = sign * sway * (0.55 + r() * 0.45);
@@ -379,7 +379,7 @@ function packSprites(pack, sprite, into) {
     const el = document.createElement('span');
     el.className = 'theme-pack-sprite';
     const st = el.style;
-    st.zIndex = String(Math.round(num(sprite.z, 0)));
+    st.zIndex = String(Math.round(numberOr(sprite.z, 0)));
     st.left = dec(left, 2) + 'vw';
     st.width = dec(w, 1) + 'px';
     st.height = dec(w * ratio, 1) + 'px';
@@ -415,7 +415,7 @@ function packSprites(pack, sprite, into) {
 function packDecal(pack, decal, m) {
   const src = pictureOf(pack, decal.src);
   if (!src) return;
-  const opacity = num(decal.opacity, 1);
+  const opacity = numberOr(decal.opacity, 1);
   const prints = [{ crop: decal.crop, corner: decal.corner, hidden: false, opacity }];
   for (const v of Array.isArray(decal.variants) ? decal.variants : []) {
     prints.push({ crop: v.crop, corner: v.corner, hidden: v.hidden === true, opacity });
@@ -429,13 +429,13 @@ function packDecal(pack, decal, m) {
     plane.className = 'theme-pack-card-print-plane';
     const frame = document.createElement('div');
     frame.className = 'theme-pack-card-print';
-    frame.style.width = dec(num(decal.size, 30), 3) + '%';
+    frame.style.width = dec(numberOr(decal.size, 30), 3) + '%';
     frame.appendChild(packImage(src));
     plane.appendChild(frame);
     half.insertBefore(plane, half.firstChild);
     frames[face] = frame;
   }
-  m.dataset.themePrint = String(num(decal.card, 0));
+  m.dataset.themePrint = String(numberOr(decal.card, 0));
   m.themePrint = { canvas: decal.canvas, prints, at: 0, pending: null, frames };
   themePackPrintSet(m, 0);
 }
@@ -449,9 +449,9 @@ export function themePackPrintVariant(frame, print, canvas) {
   const corner = CORNERS.includes(print.corner) ? print.corner : 'tl';
   for (const c of CORNERS) if (c !== corner) frame.classList.remove(c);
   frame.classList.add(corner);
-  const crop = Array.isArray(print.crop) ? print.crop.map((v) => num(v, 0)) : [0, 0, 1, 1];
+  const crop = Array.isArray(print.crop) ? print.crop.map((v) => numberOr(v, 0)) : [0, 0, 1, 1];
   const [x, y, w, h] = crop;
-  const cw = num(Array.isArray(canvas) ? canvas[0] : 0, w);
+  const cw = numberOr(Array.isArray(canvas) ? canvas[0] : 0, w);
   const s = frame.style;
   s.setProperty('--print-ratio', `${w} / ${h}`);
   s.setProperty('--print-image-width', dec(cw / w * 100, 4) + '%');
@@ -473,7 +473,7 @@ export function themePackPrintSet(m, at) {
   const st = m && m.themePrint;
   if (!st) return;
   const n = st.prints.length;
-  const i = ((Math.trunc(num(at, 0)) % n) + n) % n;
+  const i = ((Math.trunc(numberOr(at, 0)) % n) + n) % n;
   st.at = i;
   for (const face of PRINT_FACES) themePackPrintFace(st, face, i);
   st.pending = null;
