@@ -228,6 +228,8 @@ async function bundle(root, manifest, services, door) {
   const entry = join(root, manifest.entry);
   const servicesPath = join(js, 'services.js');
   const modules = readdirSync(js).filter((n) => n.endsWith('.js')).sort();
+  /** Door builds: each top-level name and the module that declares it. */
+  const doorNames = new Map();
   const plugin = {
     name: 'tockwheel-page',
     setup(build) {
@@ -240,7 +242,17 @@ async function bundle(root, manifest, services, door) {
         const free = freeNames(text, args.path);
         if (free.length) throw new Error(`${relative(root, args.path)}: not declared, not imported: ${free.join(', ')}`);
         if (!door || !args.path.startsWith(js + sep)) return { contents: text, loader: 'js' };
-        return { contents: text + doorExport(topLevelNames(text, args.path)), loader: 'js' };
+        const names = topLevelNames(text, args.path);
+        // The door puts every module's names on one window: a name two modules
+        // declare would leave tests reading whichever module came last.
+        for (const { name } of names) {
+          const other = doorNames.get(name);
+          if (other && other !== args.path) {
+            throw new Error(`${relative(root, args.path)}: ${name} is also declared in ${relative(root, other)}`);
+          }
+          doorNames.set(name, args.path);
+        }
+        return { contents: text + doorExport(names), loader: 'js' };
       });
       build.onResolve({ filter: /^door:install$/ }, () => ({ path: 'install', namespace: 'door' }));
       build.onLoad({ filter: /.*/, namespace: 'door' }, () => {

@@ -31,7 +31,7 @@ let appliedIndic = null;
 
 const PORTRAIT = typeof matchMedia === 'function' ? matchMedia('(orientation: portrait)') : null;
 
-function setClass(el, name, on) {
+export function setClass(el, name, on) {
   if (el.classList.contains(name) !== !!on) el.classList.toggle(name, !!on);
 }
 

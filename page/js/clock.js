@@ -215,7 +215,7 @@ function autoFace() {
   return '';
 }
 
-function cssString(s) {
+export function cssString(s) {
   return '"' + String(s).replace(/["\\\n\r\f]/g, (c) => '\\' + c.charCodeAt(0).toString(16) + ' ') + '"';
 }
 

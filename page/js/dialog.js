@@ -7,6 +7,7 @@
 import { RTL } from './langs.js';
 import { S } from './settings.js';
 import { T } from './texts.js';
+import { $ } from './panel.js';
 
 /** How long after opening the Yes button ignores presses (ms). */
 export const ASK_SETTLE_MS = 450;
@@ -19,9 +20,6 @@ const NEVER_INERT = new Set(['SCRIPT', 'STYLE', 'TEMPLATE', 'LINK', 'META']);
  * made inert), at (when it opened, ms), wasInert (its own inert state before) }. */
 export let askNow = null;
 
-function $(id) {
-  return document.getElementById(id);
-}
 
 /** Asks a question. `action` labels the Yes button (no Yes button without it),
  * `calm` drops its warning style, `stay` labels the No button (default

@@ -7,6 +7,7 @@
 import { canFull } from './hud.js';
 import { S, save } from './settings.js';
 import { T } from './texts.js';
+import { $ } from './panel.js';
 
 /** How long the hint stays without any input (ms). */
 const HINT_MS = 20000;
@@ -25,9 +26,6 @@ let roomWatch = null;
 let roomMade = false;
 let roomTimer = null;
 
-function $(id) {
-  return document.getElementById(id);
-}
 
 function setStageVars(scale, shift) {
   const st = $('stage');

@@ -13,6 +13,7 @@ import { refreshBoard } from './schedule.js';
 import { S } from './settings.js';
 import { resetStripRotation, setStrip, stripRoom, stripText } from './strip.js';
 import { T } from './texts.js';
+import { $ } from './panel.js';
 
 /** How far the pointer moves with the button held before the window moves (px). */
 const DRAG_START_PX = 4;
@@ -20,9 +21,6 @@ const DRAG_START_PX = 4;
 /** Where a press that may become a window drag began: { x, y } on the screen, or null. */
 let dragFrom = null;
 
-function $(id) {
-  return document.getElementById(id);
-}
 
 /** The host's "flip" message handler, when the page runs in the desktop host. */
 function flipChannel() {

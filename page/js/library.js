@@ -6,16 +6,17 @@
 // status line. Pack text (names, ids) reaches the document only as text.
 
 import { change } from './apply.js';
-import { fitFace } from './clock.js';
+import { cssString, fitFace } from './clock.js';
 import { askFirst, askNow } from './dialog.js';
 import { INK_TONES, setPanel } from './flip.js';
 import { appPlatform, hostPost } from './host.js';
 import { clearThemePackVisuals } from './pack_draw.js';
-import { customThemes, installThemePackText, themePackDelete, themePackStatus } from './pack_store.js';
+import { customThemes, errorText, installThemePackText, themePackDelete, themePackStatus } from './pack_store.js';
 import { S } from './settings.js';
 import { STORE_ID, STORE_THEMES, catalogueRow, storeBase, storeSiteUrl, storeThemeName } from './store_themes.js';
 import { T } from './texts.js';
 import { BUILTIN_THEMES, builtinThemeKey, vintageLoaded, vintageTextures } from './themes.js';
+import { $ } from './panel.js';
 
 /** The built-in theme ids in display order. */
 export const THEME_BUILTINS = BUILTIN_THEMES;
@@ -49,7 +50,6 @@ const status = { text: '', bad: false, busy: false, unseen: false };
 let statusFor = '';
 
 const NOT_INERT = new Set(['SCRIPT', 'STYLE', 'TEMPLATE', 'LINK', 'META']);
-const $ = (id) => document.getElementById(id);
 
 function has(o, k) {
   return Object.prototype.hasOwnProperty.call(o, k);
@@ -67,9 +67,6 @@ function make(tag, cls, text) {
 }
 
 /** A CSS string holding s, whatever s contains. */
-function cssString(s) {
-  return '"' + String(s).replace(/["\\\n\r\f]/g, (c) => '\\' + c.charCodeAt(0).toString(16) + ' ') + '"';
-}
 
 /** The review build's mode (never set by the desktop host): the store tab
  * lists the whole catalogue and a bar steps through it. Other features that
@@ -188,9 +185,6 @@ export async function installThemePackUrl(url, expectedId) {
   }
 }
 
-function errorText(e) {
-  return e && typeof e.message === 'string' ? e.message : String(e);
-}
 
 /** Opens the store's web page in the browser. */
 export function openThemeStoreSite() {
@@ -750,7 +744,7 @@ const REVIEW_OPEN_MS = 500;
 // ---- wiring ------------------------------------------------------------------
 
 /** Outside clicks close the library and go no further. */
-function outsideClick(e) {
+function libraryOutsideClick(e) {
   const dlg = $('themeLibrary');
   if (!dlg || dlg.hidden || askNow) return;
   const path = e.composedPath();
@@ -787,6 +781,6 @@ export function initThemeLibrary() {
     if (storeTab) storeTab.hidden = !reviewMode();
   }
   initReview();
-  document.addEventListener('click', outsideClick, true);
+  document.addEventListener('click', libraryOutsideClick, true);
   document.addEventListener('keydown', libraryKeys);
 }

@@ -17,7 +17,9 @@ import { STRIP_N, cellCount, stripFromTop, stripToPhrase, tickerHas } from './st
 import { T, lfill } from './texts.js';
 import { currentAlert } from './alerts.js';
 import { lineRTL } from './bidi.js';
-import { daysMeet, daysSaid, dayName, remDaysNorm, weekOrder, workdayRange, workdaysIso } from './weekdays.js';
+import { ALL_DAYS, daysMeet, daysSaid, dayName, remDaysNorm, weekOrder, workdayRange, workdaysIso } from './weekdays.js';
+import { $ } from './panel.js';
+import { pad2 } from './plans.js';
 
 /** The most lines the list takes when adding (reminders and phrases). */
 export const LIST_MAX = 60;
@@ -30,7 +32,6 @@ const FULL_WARN_MS = 900;
 /** Narrow windows get the menu as a sheet at the bottom of the panel. */
 const SHEET_MAX_W = 560;
 
-const ALL_DAYS = [1, 2, 3, 4, 5, 6, 7];
 
 /** The open form, or null. */
 let form = null;
@@ -54,9 +55,6 @@ let hiddenNow = new Set();
 let dirty = true;
 let shownSig = '';
 
-function $(id) {
-  return document.getElementById(id);
-}
 
 /** A new element with a class and text (text is always set as text). */
 function el(tag, cls, text) {
@@ -87,10 +85,6 @@ function switchBox(on, label, fk) {
 /** The group key of a model group. */
 function groupKey(g) {
   return g.name === null ? '@none' : g.name;
-}
-
-function pad2(n) {
-  return String(n).padStart(2, '0');
 }
 
 /** The editor's own view of "now visible": panel open on the Phrases tab. */

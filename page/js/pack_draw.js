@@ -12,8 +12,8 @@
 // elements of their own, paused by body classes when nobody watches.
 
 import { D } from './clock.js';
-import { currentThemeName } from './library.js';
-import { PACK_PREFIX } from './pack_format.js';
+import { currentThemeName, updateThemePackControls } from './library.js';
+import { CORNERS, PACK_PREFIX } from './pack_format.js';
 import { customThemes } from './pack_store.js';
 import { S } from './settings.js';
 
@@ -33,7 +33,6 @@ export let appliedPackId = '';
 /** The four halves of a module a print frame sits on, by the name its print
  * state keeps them under. */
 const PRINT_FACES = Object.freeze(['top', 'bot', 'fold', 'unfold']);
-const CORNERS = Object.freeze(['tl', 'tr', 'bl', 'br']);
 
 /** Body flags of art adjustments for particular store packs: each flag is "1"
  * while a pack matching one of its rows is drawn, else "0". A row is a test
@@ -121,17 +120,6 @@ export function applyInstalledTheme(theme) {
     }
   }
   updateThemePackControls();
-}
-
-/** Refreshes the theme controls that follow the drawn theme: the remove
- * button (only while a pack is the theme) and the current theme's name. The
- * favourites controls and the prank remote's button join here once the page
- * carries them. */
-export function updateThemePackControls() {
-  const remove = document.getElementById('bThemeRemove');
-  if (remove) remove.hidden = !String(S.theme || '').startsWith(PACK_PREFIX);
-  const name = document.getElementById('themeCurrentName');
-  if (name) name.textContent = currentThemeName();
 }
 
 /** Draws a registered pack. */

@@ -48,7 +48,7 @@ const SPRITE_KEYS = Object.freeze(['id', 'count', 'path', 'fill', 'src', 'ratio'
   'sway', 'seed']);
 const DECAL_KEYS = Object.freeze(['src', 'card', 'corner', 'size', 'canvas', 'crop', 'variants', 'opacity']);
 const VARIANT_KEYS = Object.freeze(['crop', 'corner', 'hidden']);
-const CORNERS = Object.freeze(['tl', 'tr', 'bl', 'br']);
+export const CORNERS = Object.freeze(['tl', 'tr', 'bl', 'br']);
 const SCARE_KEYS = Object.freeze(['mode', 'src', 'motionSrcs', 'alternateSrc', 'alternateMotionSrcs', 'alternateBehavior',
   'z', 'firstDelay', 'repeatDelay', 'flashMs', 'pauseMs', 'revealMs', 'secondPauseMs', 'attackMs', 'returnPauseMs',
   'stalkMs', 'scale', 'attackScale', 'stalkScale', 'offset', 'sideOffset', 'opacity', 'hauntOpacity', 'riseMs',
@@ -106,7 +106,7 @@ export function packObject(v) {
 }
 
 /** Whether obj has key as its own (a key inherited from a prototype never counts). */
-function own(obj, key) {
+export function own(obj, key) {
   return Object.prototype.hasOwnProperty.call(obj, key);
 }
 

@@ -6,7 +6,7 @@
 // stored or registered; a pack's name reaches the document only as text.
 
 import { applyAll, change } from './apply.js';
-import { PACK_LIMIT, PACK_PREFIX, packError, validateThemePack } from './pack_format.js';
+import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from './pack_format.js';
 import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
 import { installThemePackUrl, renderThemeLibrary, themeLibraryStatus } from './library.js';
 import { S } from './settings.js';
@@ -28,12 +28,9 @@ export const customThemes = Object.create(null);
 const PACK_FILE = /\.sdpack$/i;
 const STORAGE_FAILED = 'theme storage failed';
 
-function own(obj, key) {
-  return Object.prototype.hasOwnProperty.call(obj, key);
-}
 
 /** The message of an error, for the status lines. */
-function errorText(e) {
+export function errorText(e) {
   return e && typeof e.message === 'string' && e.message ? e.message : String(e);
 }
 

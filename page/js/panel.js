@@ -5,8 +5,8 @@
 // Escape or a click outside. The Phrases tab holds the list editor
 // (list_editor.js).
 
-import { ackAlert, currentAlert, missedCount } from './alerts.js';
-import { applyLayout, change, resetSettings } from './apply.js';
+import { currentAlert, missedCount } from './alerts.js';
+import { applyLayout, change, resetSettings, setClass } from './apply.js';
 import { applyPages, boardText, page, setBoard, turning } from './board.js';
 import { applyFace, fillFaces, fitFace, narrowDigits } from './clock.js';
 import { countdownActive } from './countdown.js';
@@ -23,6 +23,7 @@ import { KEY, S, normaliseSettings } from './settings.js';
 import { dateLine, setStrip, strip, stripFromTop, stripJump, stripPool, stripShown, stripText, tickerHas } from './strip.js';
 import { STRINGS, T, textHas } from './texts.js';
 import { APP_VERSION } from './version.js';
+import { flipNow } from './hud.js';
 
 /** Where the last shown tab is kept. */
 /** Where the last tab is remembered. A function, not a constant: the modules
@@ -95,10 +96,6 @@ function missing(id) {
 function rowOf(key) {
   const p = panelEl();
   return p ? p.querySelector('.row[data-k="' + key + '"]') : null;
-}
-
-function setClass(el, name, on) {
-  if (el.classList.contains(name) !== !!on) el.classList.toggle(name, !!on);
 }
 
 // ---- controls and fields ----------------------------------------------------
@@ -260,12 +257,6 @@ function wireControls() {
   const flip = $('bFlipNow');
   if (flip) flip.addEventListener('click', (ev) => { ev.stopPropagation(); flipNow(); });
   for (const sel of panelEl().querySelectorAll('select')) sel.addEventListener('change', () => { if (panelIsOpen()) fitControls(); });
-}
-
-/** "Flip now": acknowledges an alert or the missed count, or else flips the whole clock. */
-function flipNow() {
-  if (ackAlert()) return;
-  render(new Date(), true, true);
 }
 
 // ---- ticker refresh and roll preview ------------------------------------------
@@ -725,8 +716,9 @@ function outsideClick(ev) {
   // The path as it was when the click began: a control inside the panel may
   // have been rebuilt (and so left the document) by its own click handler.
   const path = ev.composedPath();
+  // The alert a click outside acknowledges is the HUD's page-wide click
+  // handling's to acknowledge, once.
   if (path.includes(p)) return;
-  ackAlert();
   if (!panelIsOpen()) return;
   for (const id of ['gear', 'themeLibrary', 'ask']) {
     const el = $(id);

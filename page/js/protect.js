@@ -142,7 +142,7 @@ export function driftTick() {
   placeDrift();
 }
 
-function onVisibility() {
+function protectOnVisibility() {
   checkAt = Date.now();
   if (document.hidden || !driftOn() || turning) return;
   stepAll();
@@ -214,7 +214,7 @@ export function idleSetBack(ms) {
  * handling, and the idle-dimming task. */
 export function initProtect() {
   for (const type of INPUT_EVENTS) window.addEventListener(type, wake, { passive: true });
-  document.addEventListener('visibilitychange', onVisibility);
+  document.addEventListener('visibilitychange', protectOnVisibility);
   window.addEventListener('resize', onResize);
   if (REDUCED_MOTION) {
     const changed = () => { if (!driftOn()) clearDrift(); };

@@ -23,7 +23,7 @@ const WEEKEND_REGION = {
   JO: FRI_SAT, EG: FRI_SAT, IQ: FRI_SAT, SY: FRI_SAT, YE: FRI_SAT, LY: FRI_SAT, SD: FRI_SAT,
   DZ: FRI_SAT, BD: FRI_SAT, IR: [5], AF: [4, 5], NP: [6],
 };
-const ALL_DAYS = [1, 2, 3, 4, 5, 6, 7];
+export const ALL_DAYS = [1, 2, 3, 4, 5, 6, 7];
 const EN_DAYS = ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'];
 /** Day names, Monday first, for languages the browser may not format. */
 const OWN_DAY_NAMES = {
