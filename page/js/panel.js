@@ -145,7 +145,7 @@ function cssEscape(s) {
 /** The theme button shows the current theme's name. */
 function themeName() {
   const sel = $('oTheme');
-  const name = $('themeName');
+  const name = $('themeCurrentName');
   if (!sel || !name) return;
   const opt = sel.selectedOptions && sel.selectedOptions[0];
   const text = opt ? opt.textContent : String(S.theme);

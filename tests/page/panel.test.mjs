@@ -76,7 +76,7 @@ const CONTROLS = [
   { id: 'oTheme', tab: 'screen', set: 'paper', field: { theme: 'paper' },
     shows: async (p) => {
       assert.equal(await js(p, 'document.body.dataset.theme'), 'paper');
-      assert.equal(await js(p, `document.getElementById('themeName').textContent`), 'Paper');
+      assert.equal(await js(p, `document.getElementById('themeCurrentName').textContent`), 'Paper');
     } },
   { id: 'oUiTheme', tab: 'screen', set: 'light', field: { uiTheme: 'light' },
     shows: async (p) => assert.ok((await bodyClasses(p)).includes('uilight')) },
