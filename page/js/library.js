@@ -349,6 +349,13 @@ export function renderThemeLibrary() {
   const inst = $('themeInstalledGrid');
   const store = $('themeStoreGrid');
   if (!mine || !inst) return;
+  // The grids are rebuilt whole (the stored packs arrive while the library may
+  // already be open on a linked card): the control that had the focus gets it
+  // back on its new card, so that a keyboard user's next key still lands.
+  const had = document.activeElement;
+  const hadCard = had && had.closest ? had.closest('.app-theme-card') : null;
+  const refocus = hadCard ? { grid: hadCard.parentElement && hadCard.parentElement.id, value: hadCard.dataset.value,
+    cls: had.className } : null;
   mine.replaceChildren(...THEME_BUILTINS.map((id) => themeCard(T(builtinThemeKey(id)), '', id, '', false)));
 
   const cards = [];
@@ -375,6 +382,13 @@ export function renderThemeLibrary() {
   }
   updateThemePackControls();
   renderReviewBar();
+  const now = document.activeElement;
+  if (refocus && !(now && now.closest && now.closest('.app-theme-card'))) {
+    const grid = $(refocus.grid);
+    const card = grid ? [...grid.children].find((c) => c.dataset && c.dataset.value === refocus.value) : null;
+    const target = card && (refocus.cls ? card.getElementsByClassName(refocus.cls.split(' ')[0])[0] : card);
+    if (target && typeof target.focus === 'function') target.focus({ preventScroll: true });
+  }
 }
 
 /** Keeps the theme controls in step with the current theme: the Remove

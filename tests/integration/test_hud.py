@@ -76,9 +76,12 @@ class WindowControlsTest(unittest.TestCase):
             bx, by = screen_point(d, h, w, 30, 30)
             d.run(['xdotool', 'mousemove', '--sync', str(bx), str(by), 'click', '--repeat', '2', '--delay', '80', '1'],
                   check=True)
-            h.wait_for('state 1024,600,0', start=m)
+            back = h.wait_for('state 1024,600,0', start=m)
             wait_until(lambda: not d.is_fullscreen(w), harness.STEP_TIMEOUT, what='windowed')
             wait_until(lambda: d.geometry(w)[:2] == (1024, 600), harness.STEP_TIMEOUT, what='1024 x 600 again')
+            # The cover that hides the switch is gone before the next press: a press on
+            # the cover never reaches the page.
+            h.wait_for(re.compile(r'uncover \d+'), start=back)
 
             # A drag on the empty background moves the window by as much as the pointer moved.
             before = window_origin(d, w)

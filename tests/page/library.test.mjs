@@ -189,6 +189,10 @@ test('a theme link opens the installed tab on the linked card; Install asks the 
   assert.equal(card.picture, 'url("/store/assets/harbour-night.webp")');
   assert.deepEqual(lib.installed[1], { empty: 'No theme packs installed yet.', className: 'theme-library-empty' });
   assert.equal(await js(page, `document.activeElement === document.querySelector('.app-theme-card.linked .app-theme-action')`), true);
+  // The stored packs may arrive after the link opened the library: the grids
+  // are rebuilt, and Install keeps the focus, so the user's Enter still lands.
+  await js(page, 'renderThemeLibrary()');
+  assert.equal(await js(page, `document.activeElement === document.querySelector('.app-theme-card.linked .app-theme-action')`), true);
 
   await page.keyboard.press('Enter');
   assert.deepEqual(await js(page, 'window.posted.filter((m) => m.type === "install-theme")'), [{ type: 'install-theme', id: 'harbour-night' }]);
