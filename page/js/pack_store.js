@@ -362,6 +362,9 @@ export function draggedThemePack(e) {
 }
 
 function onDragOver(e) {
+  // A drag a target inside the page has taken (a phrase row moved in the list
+  // editor) keeps the drop effect that target set.
+  if (e.defaultPrevented) return;
   e.preventDefault();
   const pack = draggedThemePack(e);
   document.body.classList.toggle('theme-drop', pack);
