@@ -24,6 +24,7 @@ import { dateLine, setStrip, strip, stripFromTop, stripJump, stripPool, stripSho
 import { STRINGS, T, textHas } from './texts.js';
 import { APP_VERSION } from './version.js';
 import { flipNow } from './hud.js';
+import { currentThemeName } from './library.js';
 
 /** Where the last shown tab is kept. */
 /** Where the last tab is remembered. A function, not a constant: the modules
@@ -147,8 +148,7 @@ function themeName() {
   const sel = $('oTheme');
   const name = $('themeCurrentName');
   if (!sel || !name) return;
-  const opt = sel.selectedOptions && sel.selectedOptions[0];
-  const text = opt ? opt.textContent : String(S.theme);
+  const text = currentThemeName();
   if (name.textContent !== text) name.textContent = text;
 }
 

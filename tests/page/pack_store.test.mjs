@@ -144,7 +144,7 @@ test('a refused pack stores nothing, keeps the theme, and the user sees why', as
   assert.deepEqual((await js(page, 'window.records()')).map((r) => r.id), ['first']);
   assert.deepEqual(await js(page, 'Object.keys(window.customThemes)'), ['first']);
   assert.equal(await js(page, 'window.S.theme'), 'pack:first');
-  assert.equal(await js(page, `document.querySelectorAll('#oTheme option').length`), 1);
+  assert.equal(await js(page, `document.querySelectorAll('#oTheme option[value^="pack:"]').length`), 1);
   assert.equal(await js(page, 'document.querySelectorAll("[onerror], img[src=x]").length'), 0,
     'no markup of a pack reached the document');
 });
