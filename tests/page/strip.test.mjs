@@ -189,15 +189,11 @@ test('the date line falls back to the short date when the full one does not fit'
 test('date order labels drop the words both orders share', async () => {
   const { page } = await open();
   const r = await js(page, `(() => {
-    const sel = document.createElement('select');
-    sel.id = 'oDateOrder';
-    for (const v of ['us', 'intl']) { const o = document.createElement('option'); o.value = v; sel.appendChild(o); }
-    document.body.appendChild(sel);
+    // The settings panel's own select.
+    const sel = document.getElementById('oDateOrder');
     S.dateOrder = 'intl';
     fillDateOrder();
-    const out = { lines: dateOrderLines(), labels: [...sel.options].map((o) => o.textContent), kept: S.dateOrder };
-    sel.remove();
-    return out;
+    return { lines: dateOrderLines(), labels: [...sel.options].map((o) => o.textContent), kept: S.dateOrder };
   })()`);
   assert.deepEqual(r.labels, ['SEPTEMBER 10', '10 SEPTEMBER']);
   assert.equal(r.kept, 'intl', 'the setting is restored');
