@@ -87,10 +87,22 @@ class WindowControlsTest(unittest.TestCase):
             before = window_origin(d, w)
             sx, sy = screen_point(d, h, w, 30, 30)
             d.run(['xdotool', 'mousemove', '--sync', str(sx), str(sy), 'mousedown', '1'], check=True)
-            for step in range(1, 9):
+            for step in range(1, 3):
                 d.run(['xdotool', 'mousemove', '--sync', str(sx + 5 * step), str(sy + 3 * step)], check=True)
+            # The page asks the host once the press has moved 4 px; the window manager
+            # takes the pointer when the host starts the move, which on a busy machine
+            # comes after a while. The pointer keeps moving with the button held until
+            # the window follows it.
+            wait_until(lambda: h.eval('dragFrom === null'), harness.STEP_TIMEOUT, what='the page to ask for the drag')
+            step = 2
+
+            def moved():
+                nonlocal step
+                step += 1
+                d.run(['xdotool', 'mousemove', '--sync', str(sx + 5 * step), str(sy + 3 * step)], check=True)
+                return window_origin(d, w) != before
+            wait_until(moved, harness.STEP_TIMEOUT, interval=0.2, what='the window to move')
             d.run(['xdotool', 'mouseup', '1'], check=True)
-            wait_until(lambda: window_origin(d, w) != before, harness.STEP_TIMEOUT, what='the window to move')
             after = window_origin(d, w)
             self.assertGreater(after[0], before[0])
             self.assertGreater(after[1], before[1])
