@@ -13,6 +13,7 @@ import { packRest, packResting } from './pack_rest.js';
 import { addTask, startTasks } from './scheduler.js';
 import { S } from './settings.js';
 import { advanceStrip, dateLine, setStrip, stripShown, stripText, tickerHas } from './strip.js';
+import { wxSetBack } from './weather.js';
 
 const TICK_LATE_MS = 12;
 const GUARD_MS = 1000;
@@ -105,6 +106,7 @@ function wallSetBack() {
   stripAt -= back;
   boardAt -= back;
   idleSetBack(back);
+  wxSetBack(back);
   if (countdownRunning()) count.end -= back;
   alertsSetBack(back);
   return back;

@@ -25,6 +25,8 @@ import { STRINGS, T, textHas } from './texts.js';
 import { APP_VERSION } from './version.js';
 import { flipNow } from './hud.js';
 import { currentThemeName } from './library.js';
+import { initCityBox } from './city_box.js';
+import { wx, wxLine, wxSwitched, wxUnits } from './weather.js';
 
 /** Where the last shown tab is kept. */
 /** Where the last tab is remembered. A function, not a constant: the modules
@@ -191,20 +193,6 @@ function bindTimer() {
   if (go && !go.countWired) go.disabled = true;
 }
 
-/** The city box keeps the trimmed text when it is left or confirmed. */
-function bindCity() {
-  const el = $('oCity');
-  if (!el) { missing('oCity'); return; }
-  const take = () => {
-    const v = el.value.trim();
-    if (v === S.city) return;
-    S.city = v;
-    change();
-  };
-  el.addEventListener('change', take);
-  el.addEventListener('keydown', (ev) => { if (ev.key === 'Enter') take(); });
-}
-
 /** The clock is drawn again at once, without flipping. */
 function redraw() {
   render(new Date(), false, false);
@@ -229,10 +217,10 @@ function wireControls() {
   bind('oTicker', 'ticker', 'check', () => tickerChanged());
   bind('oShowDate', 'stripDate', 'check', () => tickerChanged('date'));
   bind('oShowPhrases', 'stripPhrases', 'check', () => tickerChanged('phrases'));
-  bind('oWeather', 'weather', 'check', () => tickerChanged('weather'));
-  bindCity();
+  bind('oWeather', 'weather', 'check', () => wxSwitched());
+  initCityBox();
   const units = $('oUnits');
-  if (units) units.addEventListener('input', () => { S.tempF = units.value === 'F'; change(); });
+  if (units) units.addEventListener('input', () => { S.tempF = units.value === 'F'; change(); wxUnits(); });
   else missing('oUnits');
   bind('oDateOrder', 'dateOrder', 'str', () => setStrip(stripText(new Date()), true));
   bind('oStripEvery', 'stripEvery', 'num', () => markStripTime());
@@ -276,11 +264,13 @@ export function tickerChanged(kind) {
 }
 
 /** Whether the text on the strip may stay: today's date while the date is
- * on, a line of the ticker's pool while phrases are on. */
+ * on, a line of the ticker's pool while phrases are on, the weather text or
+ * the current weather line while the weather is on. */
 export function stripAllows(text, now) {
   if (text === '') return false;
   if (S.stripDate && text === dateLine(now)) return true;
   if (S.stripPhrases && stripPool().includes(text)) return true;
+  if (S.weather && wx.text !== '' && (text === wx.text || text === wxLine())) return true;
   return false;
 }
 

@@ -26,6 +26,7 @@ import { initSound, measurePans } from './sound.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
 import { publishSurface } from './surface.js';
 import { initTexts } from './texts.js';
+import { initCities, initWeather } from './weather.js';
 
 /** The steps that run while the document loads, up to the first full
  * application of the settings. */
@@ -39,8 +40,10 @@ function startUp() {
   // Prank remote; theme library; the host's store callbacks; library sync.
   publishSurface();
 
-  // The text table (a language without one falls back to English).
+  // The text table (a language without one falls back to English); the city
+  // list, read on first use.
   initTexts();
+  initCities();
 
   // Drift and reduced motion; flap sounds.
   initProtect();
@@ -55,7 +58,9 @@ function startUp() {
   initReminders();
   // Countdown timer: its controls, the clock's tag and the HUD chip.
 
-  // The repeating timers; the board's click; pack rest on visibility.
+  // The repeating timers (with the weather's, and its first request when
+  // on); the board's click; pack rest on visibility.
+  initWeather();
   startTimers();
   initBoard();
   initPackRest();

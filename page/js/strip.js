@@ -15,6 +15,8 @@ import { markStripTime } from './loop.js';
 import { STRIP_LAND } from './plans.js';
 import { S } from './settings.js';
 import { T } from './texts.js';
+import { wx, wxCase, wxLine, wxLines } from './weather.js';
+import { wxCodes } from './weather_core.js';
 
 /** Fewest faces a per-cell letter drum carries. */
 export const DRUM_MIN = 14;
@@ -123,7 +125,13 @@ function stripKinds() {
   const kinds = [];
   if (S.stripDate) kinds.push('date');
   if (S.stripPhrases && stripPool().length) kinds.push('phrases');
+  if (weatherShown()) kinds.push('weather');
   return kinds;
+}
+
+/** The weather is on and has a text to show. */
+function weatherShown() {
+  return !!S.weather && wx.text !== '';
 }
 
 /** Position `i` of a list of `n`, wrapping either way. */
@@ -141,6 +149,7 @@ export function stripText(now) {
   if (!kinds.length) return '';
   const kind = kinds[wrapAt(stripIdx, kinds.length)];
   if (kind === 'date') return dateLine(now || new Date());
+  if (kind === 'weather') return wxLine();
   const pool = stripPool();
   return pool[wrapAt(phraseIdx, pool.length)];
 }
@@ -148,7 +157,7 @@ export function stripText(now) {
 /** Moves the rotation on and shows the next text (animated unless `animate` is false). */
 export function advanceStrip(animate) {
   if (currentAlert()) return;
-  if (!S.stripDate && !S.stripPhrases) return;
+  if (!S.stripDate && !S.stripPhrases && !weatherShown()) return;
   stripIdx += 1;
   if (S.stripPhrases && (!S.stripDate || stripIdx % 2 === 0)) phraseIdx += 1;
   setStrip(stripText(new Date()), animate !== false);
@@ -176,7 +185,7 @@ function stripClick(ev) {
 /** The missed-reminders line for `n` (default: the current count). */
 function missedLine(n) {
   const count = n === undefined ? missedCount() : n;
-  return T('rem.missed').replace('{n}', num(String(count)));
+  return wxCase(T('rem.missed').replace('{n}', num(String(count))));
 }
 
 /** The phrases short enough for the strip; only the roomier ones when at least two are. */
@@ -235,6 +244,7 @@ export function stripLines() {
     for (const t of possibleDates()) add(t);
   }
   if (S.stripPhrases) for (const l of stripPool()) add(l);
+  if (S.weather) for (const t of wxLines(wxCodes())) add(t);
   if (missedCount() > 0) add(missedLine());
   return out;
 }
@@ -333,7 +343,7 @@ function letterDrum(seen, poolFaces) {
 
 /** The ticker has something of its own to show. */
 export function tickerHas() {
-  return !!S.ticker && (!!S.stripDate || !!S.stripPhrases);
+  return !!S.ticker && (!!S.stripDate || !!S.stripPhrases || weatherShown());
 }
 
 /** The strip is on screen: it has content, or an alert holds it. */
@@ -356,7 +366,7 @@ export function initStrip() {
   if (el) el.addEventListener('click', stripClick);
 }
 
-/** Shows the ticker's item of `kind` ("date" or "phrases") now, when the
+/** Shows the ticker's item of `kind` ("date", "phrases" or "weather") now, when the
  * ticker shows that kind; true when it did. */
 export function stripJump(kind) {
   const kinds = stripKinds();

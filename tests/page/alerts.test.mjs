@@ -121,12 +121,12 @@ test('hidden from 07:55 to 09:30: both reminders ring while hidden, the 08:00 on
   await page.keyboard.press('x');
   await page.clock.runFor(1000);
   s = await state(page);
-  assert.deepEqual([s.alert, s.missed, s.strip], [null, 1, '1 missed']);
+  assert.deepEqual([s.alert, s.missed, s.strip], [null, 1, '1 MISSED']);
   await page.keyboard.press('x');
   await page.clock.runFor(1000);
   s = await state(page);
   assert.equal(s.missed, 0);
-  assert.notEqual(s.strip, '1 missed');
+  assert.notEqual(s.strip, '1 MISSED');
   assert.deepEqual(errors, []);
 });
 

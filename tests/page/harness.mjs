@@ -68,9 +68,10 @@ export async function startPage({ doc } = {}) {
    *  viewport:    { width, height }
    *  init:        a function or script text run before the page's own script (e.g. to stub a host)
    *  pause:       true (default) keeps the page clock paused at `time` until the test advances it
+   *  prepare:     async (context) => … run before the page loads (routes, permissions, geolocation)
    */
   async function open({ time = '2026-03-02T10:00:00', stored, storage = {}, lang = 'en-US', reducedMotion = 'no-preference',
-    viewport = { width: 1280, height: 720 }, init, pause = true, path = '/slatedeck.html' } = {}) {
+    viewport = { width: 1280, height: 720 }, init, pause = true, path = '/slatedeck.html', prepare } = {}) {
     const context = await browser.newContext({ locale: lang, reducedMotion, viewport, serviceWorkers: 'block' });
     contexts.add(context);
     // A busy machine can take long to load a page; waits end as soon as they are met.
@@ -104,6 +105,7 @@ export async function startPage({ doc } = {}) {
       }, entries);
     }
     if (init) await page.addInitScript(init);
+    if (prepare) await prepare(context);
     await page.goto(origin + path);
     return { page, context, errors, warnings };
   }

@@ -202,8 +202,8 @@ test('date order labels drop the words both orders share', async () => {
 
 test('the missed line counts in the board\'s digits', async () => {
   const { page } = await open();
-  assert.equal(await js(page, `missedLine(1)`), '1 missed');
-  assert.equal(await js(page, `missedLine(12)`), '12 missed');
+  assert.equal(await js(page, `missedLine(1)`), '1 MISSED');
+  assert.equal(await js(page, `missedLine(12)`), '12 MISSED');
 });
 
 test('a click on the strip moves the ticker on and restarts its time', async () => {

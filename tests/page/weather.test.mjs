@@ -1,0 +1,281 @@
+// The weather on the strip, against a loopback stand-in for the forecast
+// service: when the page asks (and when it does not), what the strip shows,
+// the series followed minute by minute, failures, the device's position, the
+// location box and the degrees select.
+import { test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, js } from './harness.mjs';
+import { startWeatherFake } from './weather_fake.mjs';
+
+const MIN = 60000;
+const START = '2026-03-02T12:00:00';
+const T0 = new Date(START).getTime();
+
+let env;
+let fake;
+before(async () => { env = await startPage(); fake = await startWeatherFake(); });
+after(async () => { await fake.close(); await env.close(); });
+beforeEach(() => {
+  fake.requests.length = 0;
+  fake.answer = { points: [[T0, 10, 'cloudy'], [T0 + 60 * MIN, 12, 'rain']], expires: T0 + 30 * MIN };
+});
+
+/** Opens the page with the weather on (by default for Oslo) and the stand-in routed. */
+async function open(fields = {}, opts = {}) {
+  const { prepare } = opts;
+  return env.open({
+    time: START, ...opts,
+    stored: { lang: 'en', weather: true, city: 'Oslo, NO', stripPhrases: false, ...fields },
+    prepare: async (context) => { await fake.route(context); if (prepare) await prepare(context); },
+  });
+}
+
+/** Opens the settings panel on the tab that holds the weather's rows. */
+async function weatherRows(page) {
+  await page.click('#gear');
+  await page.click('.tab[data-pane="board"]');
+}
+
+/** Waits until the page has a weather text. */
+async function textCame(page) {
+  await page.waitForFunction(() => wx.text !== '');
+  return js(page, 'wx.text');
+}
+
+test('at load the page asks once for the chosen city with three decimals, and the strip can show the weather', async () => {
+  const { page, errors } = await open();
+  await fake.requested(1);
+  assert.equal(await textCame(page), 'CLOUDY 10°C');
+  assert.equal(fake.requests.length, 1);
+  assert.equal(fake.requests[0].url.split('?')[0], '/weatherapi/locationforecast/2.0/compact');
+  assert.deepEqual(fake.requests[0].query, { lat: '59.913', lon: '10.746' });
+  assert.deepEqual(await js(page, 'stripKinds()'), ['date', 'weather']);
+  await js(page, `stripJump('weather')`);
+  assert.equal(await js(page, 'stripShown'), 'CLOUDY 10°C');
+  assert.deepEqual(errors, []);
+});
+
+test('the Expires header sets the next request, kept between 15 and 60 minutes', async () => {
+  for (const [expiresIn, nextAfter] of [[5 * MIN, 15], [3 * 60 * MIN, 60], [40 * MIN, 40]]) {
+    fake.requests.length = 0;
+    fake.answer.expires = T0 + expiresIn;
+    const { page, context } = await open();
+    await textCame(page);
+    await page.clock.runFor((nextAfter - 1) * MIN);
+    assert.equal(await js(page, 'wx.at'), T0, `expires in ${expiresIn / MIN} min: no request before ${nextAfter} min`);
+    assert.equal(fake.requests.length, 1);
+    await page.clock.runFor(MIN);
+    assert.equal(await js(page, 'wx.at'), T0 + nextAfter * MIN, `expires in ${expiresIn / MIN} min`);
+    await fake.requested(2);
+    await context.close();
+  }
+});
+
+test('between requests the temperature follows the series: 10 °C at 12:00 and 12 °C at 13:00 read 11 at 12:30', async () => {
+  fake.answer.expires = T0 + 60 * MIN;
+  const { page } = await open({}, { time: '2026-03-02T12:30:00' });
+  assert.equal(await textCame(page), 'CLOUDY 11°C');
+  assert.equal(await js(page, 'wx.c'), 11);
+  await js(page, `stripJump('weather')`);
+  // 12:45 reads 11.5, which rounds to 12; the strip shows it within the minute.
+  await page.clock.runFor(15 * MIN);
+  assert.equal(await js(page, 'wx.text'), 'CLOUDY 12°C');
+  assert.equal(await js(page, 'stripShown'), 'CLOUDY 12°C');
+  assert.equal(fake.requests.length, 1, 'no request before the hour is up');
+});
+
+test('temperatures: 5 °C in Fahrenheit reads 41°F, -0.4 °C reads 0°C, negatives begin with a minus', async () => {
+  const { page } = await open();
+  const cases = [[5, true, '41°F'], [-0.4, false, '0°C'], [-3.6, false, '-4°C'], [21, false, '21°C'], [-40, true, '-40°F']];
+  const got = await js(page, `arg.map(([c, f]) => wxTempText(c, f))`, cases);
+  assert.deepEqual(got, cases.map((c) => c[2]));
+  const deva = await js(page, `(() => { S.lang = 'hi'; S.indic = true; return wxTempText(-12, false); })()`);
+  assert.equal(deva, '-१२°C', 'the digit style of the page');
+});
+
+test('names that do not fit the strip give the temperature alone; Maltese shows the temperature alone', async () => {
+  const { page } = await open();
+  const r = await js(page, `(() => {
+    const out = {};
+    out.en = wxFit('lightrainshowersandthunder_day', '5°C');
+    S.lang = 'ar'; change();
+    out.arWide = [STRIP_N, wxFit('rain', '5°C')];
+    buildStrip(3);
+    out.arNarrow = wxFit('rain', '5°C');
+    S.lang = 'mt'; change();
+    out.mt = wxFit('rain', '5°C');
+    S.lang = 'en'; change();
+    return out;
+  })()`);
+  // "LIGHT RAIN SHOWERS AND THUNDER" is too long; the state name fits.
+  assert.equal(r.en, 'LIGHTNING, RAINY 5°C');
+  assert.equal(r.arWide[0], 7);
+  assert.equal(r.arWide[1], 'ممطر 5°C');
+  assert.equal(r.arNarrow, '5°C');
+  assert.equal(r.mt, '5°C');
+});
+
+test('failures leave no weather text until the next request, which follows the Expires header or an hour', async () => {
+  const cases = [
+    ['server error with Expires', { status: 500, expires: T0 + 20 * MIN }, 20],
+    ['server error without Expires', { status: 503, expires: null }, 60],
+    ['bad JSON', { body: '{"properties": ', expires: T0 + 5 * MIN }, 15],
+    ['no usable temperature', { points: [[T0, null, 'rain']], expires: T0 + 30 * MIN }, 30],
+    ['empty series', { points: [], expires: T0 + 30 * MIN }, 30],
+  ];
+  const { page } = await open();
+  await textCame(page);
+  for (const [name, answer, minutes] of cases) {
+    fake.answer = answer;
+    const r = await js(page, `wxFetch(true).then(() => ({ text: wx.text, series: wx.series, due: wx.due - wx.at, kinds: stripKinds() }))`);
+    assert.equal(r.text, '', name);
+    assert.equal(r.series, null, name);
+    assert.equal(r.due, minutes * MIN, name);
+    assert.deepEqual(r.kinds, ['date'], `${name}: the strip shows no weather item`);
+  }
+});
+
+test('an answer that never comes is given up after 20 seconds; a slow answer for an older location is dropped', async () => {
+  const { page } = await open();
+  await textCame(page);
+  fake.answer = { hold: true };
+  const n = fake.requests.length;
+  await js(page, `(window.slow = wxFetch(true), 0)`);
+  await fake.requested(n + 1);
+  await page.clock.runFor(20000);
+  assert.deepEqual(await js(page, `window.slow.then(() => [wx.text, wx.due - wx.at])`), ['', 15 * MIN]);
+
+  // A request for a new place supersedes the one still waiting.
+  fake.answer = { hold: true };
+  await js(page, `(window.old = wxFetch(true), 0)`);
+  await fake.requested(n + 2);
+  fake.answer = { points: [[T0, -2, 'snow']], expires: T0 + 30 * MIN };
+  await js(page, `(S.city = 'Tokyo, JP', wxMoved())`);
+  assert.equal(await js(page, 'wx.text'), 'SNOW -2°C');
+  await page.clock.runFor(20000);
+  await js(page, 'window.old');
+  assert.equal(await js(page, 'wx.text'), 'SNOW -2°C', 'the abandoned request leaves the new text alone');
+});
+
+test('an empty location asks the device: allowed, denied and timed out', async () => {
+  // Allowed: the device's position, to three decimals.
+  {
+    const { page, context } = await open({ city: '' }, {
+      prepare: async (ctx) => {
+        await ctx.grantPermissions(['geolocation']);
+        await ctx.setGeolocation({ latitude: 48.85661, longitude: 2.35222 });
+      },
+    });
+    await textCame(page);
+    assert.deepEqual(fake.requests.at(-1).query, { lat: '48.857', lon: '2.352' });
+    await context.close();
+  }
+  // Denied: no request, the next try in an hour.
+  {
+    fake.requests.length = 0;
+    const { page, context } = await open({ city: '' }, { prepare: (ctx) => ctx.clearPermissions() });
+    const r = await js(page, `wxFetch(true).then(() => [wx.text, wx.due - wx.at])`);
+    assert.deepEqual(r, ['', 60 * MIN]);
+    assert.equal(fake.requests.length, 0);
+    await context.close();
+  }
+  // Timed out: a device that never answers is given 15 seconds.
+  {
+    fake.requests.length = 0;
+    const { page, context } = await open({ city: '', weather: false }, {
+      init: () => { navigator.geolocation.getCurrentPosition = () => {}; },
+    });
+    await js(page, `(S.weather = true, window.waiting = wxFetch(true), 0)`);
+    await page.clock.runFor(14999);
+    assert.equal(await js(page, 'wx.due - wx.at'), 15 * MIN, 'still waiting');
+    await page.clock.runFor(1);
+    assert.deepEqual(await js(page, `window.waiting.then(() => [wx.text, wx.due - wx.at])`), ['', 60 * MIN]);
+    assert.equal(fake.requests.length, 0);
+    await context.close();
+  }
+});
+
+test('a location that names no city asks nothing and says so', async () => {
+  const { page } = await open();
+  await textCame(page);
+  const n = fake.requests.length;
+  await weatherRows(page);
+  await page.fill('#oCity', 'Atlantis');
+  await page.press('#oCity', 'Enter');
+  assert.equal(await js(page, 'S.city'), 'Atlantis');
+  assert.equal(await js(page, `document.getElementById('cityNone').hidden`), false);
+  assert.deepEqual(await js(page, '[wx.text, wx.due - wx.at]'), ['', 60 * MIN]);
+  assert.equal(fake.requests.length, n);
+});
+
+test('the location box: suggestions in list order, by name or by another name, taken with the keys', async () => {
+  const { page } = await open({ weather: false, city: '' });
+  await weatherRows(page);
+  const options = () => page.$$eval('#cityList li', (els) => els.map((e) => e.textContent));
+  await page.fill('#oCity', 'córd');
+  assert.deepEqual((await options()).slice(0, 2), ['Córdoba, AR', 'Córdoba, ES']);
+  await page.fill('#oCity', '東京');
+  assert.deepEqual(await options(), ['東京 · Tokyo, JP']);
+  await page.fill('#oCity', 'x');
+  assert.equal(await js(page, `document.getElementById('cityList').hidden`), true, 'one character opens nothing');
+  await page.fill('#oCity', 'zzqq');
+  assert.equal(await js(page, `document.getElementById('cityNone').hidden`), false);
+
+  await page.fill('#oCity', 'Москв');
+  await page.press('#oCity', 'ArrowUp');
+  await page.press('#oCity', 'ArrowDown');
+  const sel = await page.$eval('#cityList [aria-selected="true"]', (e) => e.textContent);
+  assert.equal(sel, 'Москва · Moscow, RU', 'up from none goes to the last, down wraps to the first');
+  await js(page, `(S.weather = true, 0)`);
+  await page.press('#oCity', 'Enter');
+  assert.equal(await js(page, 'S.city'), 'Moscow, RU');
+  assert.equal(await page.inputValue('#oCity'), 'Moscow, RU');
+  assert.equal(JSON.parse(await js(page, `localStorage.getItem('slatedeck.v32')`)).city, 'Moscow, RU');
+  await fake.requested(1);
+  assert.deepEqual(fake.requests.at(-1).query, { lat: '55.752', lon: '37.616' });
+  // The new city's weather shows at once when it comes.
+  await page.waitForFunction(() => stripShown === wx.text && wx.text !== '');
+});
+
+test('findCity: the first match in list order, a label picks the country', async () => {
+  const { page } = await open({ weather: false });
+  const r = await js(page, `['córdoba', 'Córdoba, ES', 'CÓRDOBA, mx', '  valencia ', 'Valencia, ES', '東京', 'Nowhere', '']
+    .map((t) => { const c = findCity(t); return c ? cityLabel(c) : null; })`);
+  assert.deepEqual(r, ['Córdoba, AR', 'Córdoba, ES', 'Córdoba, MX', 'Valencia, VE', 'Valencia, ES', 'Tokyo, JP', null, null]);
+});
+
+test('the weather switch asks at once and turns the strip to the weather when it comes', async () => {
+  const { page } = await open({ weather: false, stripPhrases: true });
+  assert.equal(fake.requests.length, 0, 'nothing is asked while the weather is off');
+  await weatherRows(page);
+  await page.click('#oWeather');
+  await fake.requested(1);
+  await page.waitForFunction(() => stripShown === 'CLOUDY 10°C');
+  await page.click('#oWeather');
+  assert.deepEqual(await js(page, '[S.weather, wx.text, wx.series, stripKinds().includes("weather")]'), [false, '', null, false]);
+  assert.notEqual(await js(page, 'stripShown'), 'CLOUDY 10°C');
+});
+
+test('the degrees select rewrites a known temperature at once, without asking again', async () => {
+  const { page } = await open();
+  await textCame(page);
+  await js(page, `stripJump('weather')`);
+  await weatherRows(page);
+  await page.selectOption('#oUnits', 'F');
+  assert.equal(await js(page, 'S.tempF'), true);
+  assert.equal(await js(page, 'stripShown'), 'CLOUDY 50°F');
+  assert.equal(fake.requests.length, 1);
+});
+
+test('every weather text the strip can show is on its per-cell drums (Japanese)', async () => {
+  const { page } = await open({ lang: 'ja' });
+  await textCame(page);
+  const r = await js(page, `(() => {
+    const lines = stripLines();
+    const faces = cellsFor(wx.text);
+    return { has: lines.includes(wx.text), text: wx.text, onDrums: faces.every((f, j) => f === ' ' || strip[j].drum.includes(f) || STRIP_LAND.includes(f)) };
+  })()`);
+  assert.equal(r.text, '曇り 10°C');
+  assert.equal(r.has, true);
+  assert.equal(r.onDrums, true);
+});
