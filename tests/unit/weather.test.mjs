@@ -1,0 +1,208 @@
+// The weather's plain rules and the data they carry: the city list and its
+// search, the forecast's series and current point, when to ask again, the
+// temperature text, condition names, their upper-casing and fitting.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import {
+  WX_BY_STATE, WX_HA_KEYS, WX_HA_OF, WX_LATEST, WX_MET, WX_SOONEST, cityLabel, findCityIn, forecastUrl, parseCities,
+  suggestCities, wxAt, wxCaseIn, wxCodes, wxDue, wxFitIn, wxNamesIn, wxSeries, wxSymbol, wxTemp,
+} from '../../page/js/weather_core.js';
+import { LANGS } from '../../page/js/langs.js';
+
+const TEXT = JSON.parse(readFileSync(new URL('../../page/data/cities.json', import.meta.url), 'utf8'));
+const CITIES = parseCities(TEXT);
+const MIN = 60000;
+
+test('the city list: 5,000 rows of five fields, 168 countries or more, coordinates in range, at most nine aliases', () => {
+  assert.equal(typeof TEXT, 'string');
+  const rows = TEXT.split('\n');
+  assert.equal(rows.length, 5000);
+  assert.equal(CITIES.length, 5000);
+  for (const r of rows) assert.equal(r.split('\t').length, 5, r);
+  const countries = new Set(CITIES.map((c) => c.cc));
+  assert.ok(countries.size >= 168, `${countries.size} countries`);
+  for (const c of CITIES) {
+    assert.match(c.cc, /^[A-Z]{2}$/);
+    assert.ok(Math.abs(c.lat) <= 90 && Math.abs(c.lon) <= 180, c.name);
+    assert.ok(Number(c.lat.toFixed(3)) === c.lat && Number(c.lon.toFixed(3)) === c.lon, `${c.name}: three decimals at most`);
+    assert.ok(c.loc.length <= 9, c.name);
+    assert.ok(!c.loc.includes(''), c.name);
+  }
+  // Every inhabited region has a city: a few of the smallest countries.
+  for (const cc of ['IS', 'FJ', 'MV', 'LU', 'BT', 'TV']) assert.ok(countries.has(cc), cc);
+});
+
+test('native-script names find their cities', () => {
+  const cases = [['東京', 'Tokyo, JP'], ['Москва', 'Moscow, RU'], ['القاهرة', 'Cairo, EG'], ['मुंबई', 'Mumbai, IN'],
+    ['서울', 'Seoul, KR'], ['Αθήνα', 'Athens, GR'], ['תל אביב', 'Tel Aviv, IL']];
+  for (const [q, label] of cases) {
+    const c = findCityIn(CITIES, q);
+    assert.ok(c, q);
+    assert.equal(cityLabel(c), label, q);
+  }
+});
+
+test('findCity: label, then name, then alias; trimmed, case ignored, first in list order', () => {
+  const list = parseCities(['Springfield\tUS\t39.8\t-89.644\t', 'Alpha\tFR\t1\t2\tSpringfield', 'Springfield\tAU\t-27.7\t152.9\tSPRING',
+    'Spring\tUS\t30\t-95\t'].join('\n'));
+  const label = (t) => { const c = findCityIn(list, t); return c ? cityLabel(c) : null; };
+  assert.equal(label('springfield'), 'Springfield, US', 'the name beats an earlier alias; the first in order wins');
+  assert.equal(label('  Springfield, au '), 'Springfield, AU');
+  assert.equal(label('spring'), 'Spring, US', 'a name beats an alias of an earlier city');
+  assert.equal(label('Springfield, FR'), null);
+  assert.equal(label(''), null);
+  assert.equal(label('   '), null);
+});
+
+test('suggestions: two characters at least, first 20 in list order, an alias shown before the label', () => {
+  assert.deepEqual(suggestCities(CITIES, 'p'), []);
+  const par = suggestCities(CITIES, ' PAR');
+  assert.ok(par.length > 0 && par.length <= 20);
+  assert.ok(par.every((s) => s.city.name.toLowerCase().startsWith('par') || s.text.includes(' · ')));
+  const idx = par.map((s) => CITIES.indexOf(s.city));
+  assert.deepEqual(idx, [...idx].sort((a, b) => a - b), 'list order');
+  assert.equal(suggestCities(CITIES, 'sa').length, 20);
+  const tok = suggestCities(CITIES, '東京');
+  assert.deepEqual(tok.map((s) => [s.text, s.label]), [['東京 · Tokyo, JP', 'Tokyo, JP']]);
+  assert.equal(suggestCities(CITIES, 'Mosco')[0].text.includes(' · '), false, 'a city found by name shows its label alone');
+});
+
+/** A timeseries entry. */
+function entry(time, c, blocks = {}) {
+  const data = { instant: { details: { air_temperature: c } } };
+  for (const [k, code] of Object.entries(blocks)) data[k] = { summary: { symbol_code: code } };
+  return { time, data };
+}
+
+test('the series: entries with a readable time and a finite temperature, ordered, with the nearest summary symbol', () => {
+  const json = { properties: { timeseries: [
+    entry('2026-03-02T13:00:00Z', 12, { next_6_hours: 'rain', next_12_hours: 'cloudy' }),
+    entry('2026-03-02T12:00:00Z', 10, { next_1_hours: 'fair_day', next_6_hours: 'rain' }),
+    entry('2026-03-02T14:00:00Z', 9, { next_12_hours: 'snow' }),
+    entry('2026-03-02T15:00:00Z', 8),
+    entry('not a time', 7),
+    entry('2026-03-02T16:00:00Z', '7'),
+    entry('2026-03-02T17:00:00Z', null),
+    { time: '2026-03-02T18:00:00Z' },
+  ] } };
+  assert.deepEqual(wxSeries(json).map((p) => [new Date(p.t).toISOString().slice(11, 13), p.c, p.sym]),
+    [['12', 10, 'fair_day'], ['13', 12, 'rain'], ['14', 9, 'snow'], ['15', 8, '']]);
+  for (const bad of [null, {}, { properties: {} }, { properties: { timeseries: 'x' } }, []]) assert.deepEqual(wxSeries(bad), []);
+  assert.equal(wxSymbol({}), '');
+});
+
+test('the current point: the last point at or before now, interpolated towards the next', () => {
+  const h = 3600000;
+  const s = [{ t: 0, c: 10, sym: 'cloudy' }, { t: h, c: 12, sym: '' }, { t: 2 * h, c: 6, sym: 'rain' }];
+  assert.deepEqual(wxAt(s, h / 2), { c: 11, sym: 'cloudy' });
+  assert.deepEqual(wxAt(s, 1.5 * h), { c: 9, sym: 'rain' }, "a point without a symbol takes the next one's");
+  assert.deepEqual(wxAt(s, -h), { c: 10, sym: 'cloudy' }, 'before the first point');
+  assert.deepEqual(wxAt(s, 5 * h), { c: 6, sym: 'rain' }, 'after the last');
+  assert.deepEqual(wxAt(s, h), { c: 12, sym: '' });
+  assert.equal(wxAt([], 0), null);
+});
+
+test('the next request: Expires kept between 15 and 60 minutes, 60 when missing or unreadable', () => {
+  const at = Date.parse('2026-03-02T12:00:00Z');
+  const exp = (m) => new Date(at + m * MIN).toUTCString();
+  const cases = [[exp(5), 15], [exp(180), 60], [exp(25), 25], [exp(-10), 15], [null, 60], ['soon', 60], ['', 60]];
+  for (const [h, m] of cases) assert.equal(wxDue(at, h) - at, m * MIN, String(h));
+  assert.equal(WX_SOONEST, 15 * MIN);
+  assert.equal(WX_LATEST, 60 * MIN);
+});
+
+test('the forecast address: the compact path, coordinates with exactly three decimals', () => {
+  assert.equal(forecastUrl('https://api.met.no', 59.9, -10.7456),
+    'https://api.met.no/weatherapi/locationforecast/2.0/compact?lat=59.900&lon=-10.746');
+  assert.equal(forecastUrl('https://127.0.0.1:8443/', 0, 0), 'https://127.0.0.1:8443/weatherapi/locationforecast/2.0/compact?lat=0.000&lon=0.000');
+});
+
+test('temperature texts', () => {
+  const cases = [[5, true, '41°F'], [-0.4, false, '0°C'], [-0.5, false, '0°C'], [-0.6, false, '-1°C'], [10.5, false, '11°C'],
+    [-17.8, true, '0°F'], [-40, false, '-40°C'], [37, true, '99°F']];
+  for (const [c, f, want] of cases) assert.equal(wxTemp(c, f), want, `${c} ${f}`);
+  assert.equal(wxTemp(7, false, (s) => s.replace(/7/, 'seven')), 'seven°C', 'the digit style is applied');
+});
+
+test('condition tables: 41 codes, each with a state, English and Norwegian names; 42 languages, Maltese none', () => {
+  assert.equal(Object.keys(WX_MET).length, 41);
+  for (const code of ['clearsky', 'fog', 'lightssleetshowersandthunder', 'lightssnowshowersandthunder', 'heavyrainshowersandthunder']) {
+    assert.ok(code in WX_MET, code);
+  }
+  const want = { clearsky: 'sunny', fair: 'partlycloudy', partlycloudy: 'partlycloudy', cloudy: 'cloudy', fog: 'fog',
+    lightrain: 'rainy', rainshowers: 'rainy', heavyrain: 'pouring', heavyrainshowers: 'pouring', lightsnow: 'snowy',
+    heavysnowshowers: 'snowy', sleet: 'snowy-rainy', heavysleetshowers: 'snowy-rainy', rainandthunder: 'lightning-rainy',
+    lightssnowshowersandthunder: 'lightning-rainy', snowandthunder: 'snowy', heavysleetandthunder: 'lightning-rainy' };
+  for (const [code, state] of Object.entries(want)) assert.equal(WX_HA_OF[code], state, code);
+  for (const code of Object.keys(WX_MET)) {
+    assert.ok(WX_HA_KEYS.includes(WX_HA_OF[code]), code);
+    assert.equal(WX_MET[code].length, 2);
+  }
+  assert.deepEqual(WX_MET.partlycloudy, ['Partly cloudy', 'Delvis skyet']);
+  const covered = new Set();
+  for (const table of WX_BY_STATE) {
+    for (const [lang, row] of Object.entries(table)) {
+      assert.equal(row.length, 10, lang);
+      covered.add(lang);
+    }
+  }
+  assert.deepEqual([...covered].sort(), LANGS.map((l) => l.code).filter((c) => c !== 'mt').sort());
+  // Every covered language has a name for every state in some table.
+  for (const lang of covered) {
+    for (let col = 0; col < 10; col++) {
+      assert.ok(WX_BY_STATE.some((t) => t[lang] && t[lang][col]), `${lang} ${WX_HA_KEYS[col]}`);
+    }
+  }
+  assert.deepEqual(WX_BY_STATE[0].en, ['Sunny', 'Clear, night', 'Partly cloudy', 'Cloudy', 'Fog', 'Rainy', 'Pouring', 'Snowy',
+    'Snowy, rainy', 'Lightning, rainy']);
+});
+
+test('candidate names: the service name in English and Norwegian, then the state names and what comes before a comma', () => {
+  assert.deepEqual(wxNamesIn('clearsky_night', 'en'), ['Clear sky', 'Clear, night', 'Clear']);
+  assert.deepEqual(wxNamesIn('clearsky_polartwilight', 'en').slice(1), ['Clear, night', 'Clear']);
+  assert.deepEqual(wxNamesIn('clearsky_day', 'en'), ['Clear sky', 'Sunny']);
+  assert.equal(wxNamesIn('partlycloudy_day', 'no')[0], 'Delvis skyet');
+  assert.equal(wxNamesIn('rain', 'de')[0], 'Regnerisch', 'other languages begin with the state names');
+  assert.deepEqual(wxNamesIn('rain', 'mt'), []);
+  assert.deepEqual(wxNamesIn('unknowncode', 'en'), []);
+  // The Arabic and the ideographic comma cut as well.
+  assert.ok(wxNamesIn('clearsky_night', 'ar').includes('صافٍ'));
+  assert.ok(wxNamesIn('clearsky_night', 'ja').includes('晴れ'));
+});
+
+test('upper-casing: blanks before commas, slashes, the language\'s rules, Greek without accents, Romanian commas', () => {
+  const cases = [
+    ['en', 'Snowy , rainy', 'SNOWY, RAINY'],
+    ['en', 'Rain / snow', 'RAIN, SNOW'],
+    ['tr', 'Güneşli, açık', 'GÜNEŞLİ, AÇIK'],
+    ['el', 'Αίθριος, νύχτα', 'ΑΙΘΡΙΟΣ, ΝΥΧΤΑ'],
+    ['ro', 'Ş Ţ ş ţ', 'Ș Ț Ș Ț'],
+    ['de', 'Strömender Regen', 'STRÖMENDER REGEN'],
+    ['ar', 'صافٍ ، ليلاً', 'صافٍ، ليلاً'],
+    ['xx-not-a-language!', 'abc', 'ABC'],
+  ];
+  for (const [lang, text, want] of cases) assert.equal(wxCaseIn(text, lang), want, `${lang} ${text}`);
+});
+
+test('fitting: the first name that fits beside a four-character temperature, else the temperature alone', () => {
+  const chars = (t) => Array.from(t).length;
+  const words = (t) => t.split(/\s+/).filter(Boolean).length;
+  const fit = (code, temp, room, count = chars, lang = 'en') => wxFitIn(code, temp, { lang, room, count });
+  assert.equal(fit('cloudy', '5°C', 24), 'CLOUDY 5°C');
+  assert.equal(fit('lightrainshowersandthunder', '5°C', 24), 'LIGHTNING, RAINY 5°C');
+  assert.equal(fit('lightrainshowersandthunder', '5°C', 14), 'LIGHTNING 5°C');
+  // One- and two-digit temperatures choose alike: "CLOUDY 05°C" needs 11.
+  assert.equal(fit('cloudy', '5°C', 11), 'CLOUDY 5°C');
+  assert.equal(fit('cloudy', '15°C', 11), 'CLOUDY 15°C');
+  assert.equal(fit('cloudy', '5°C', 10), '5°C');
+  assert.equal(fit('cloudy', '15°C', 10), '15°C');
+  assert.equal(fit('cloudy', '-15°C', 11), '-15°C');
+  assert.equal(fit('cloudy', '-15°C', 12), 'CLOUDY -15°C');
+  assert.equal(fit('', '5°C', 24), '5°C');
+  assert.equal(fit('rain', '5°C', 24, chars, 'mt'), '5°C');
+  // Words: the name and the temperature count as words.
+  assert.equal(fit('rain', '5°C', 5, words, 'ar'), 'ممطر 5°C');
+  assert.equal(fit('rain', '5°C', 1, words, 'ar'), '5°C');
+  assert.ok(wxCodes().includes('clearsky_night') && wxCodes().length === 42);
+});
