@@ -43,6 +43,27 @@ void test_report(const std::string& line) {
   std::fflush(stdout);
 }
 
+void test_network(WebKitWebContext* context) {
+  // TOCKWHEEL_TEST_PROXY: every web request of the page goes through this proxy (a loopback
+  // stand-in for the web services), so that a test reaches no real service.
+  if (const char* proxy = g_getenv("TOCKWHEEL_TEST_PROXY"); proxy && *proxy) {
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy, nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+  }
+  // TOCKWHEEL_TEST_TLS_CERT and TOCKWHEEL_TEST_TLS_HOST: the stand-in's own certificate is
+  // accepted for that one host name, and for nothing else.
+  const char* cert_path = g_getenv("TOCKWHEEL_TEST_TLS_CERT");
+  const char* host = g_getenv("TOCKWHEEL_TEST_TLS_HOST");
+  if (cert_path && *cert_path && host && *host) {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GTlsCertificate) cert = g_tls_certificate_new_from_file(cert_path, &error);
+    if (cert) webkit_web_context_allow_tls_certificate_for_host(context, cert, host);
+    else test_report(std::string("test-tls-failed ") + (error ? error->message : ""));
+  }
+}
+
 void start_test_hooks() {
   // The watch keeps the channel for as long as it runs.
   g_autoptr(GIOChannel) channel = g_io_channel_unix_new(0);

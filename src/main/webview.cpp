@@ -120,6 +120,9 @@ void setup_webview(WebKitWebView* view) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_fullscreen(settings, FALSE);
+  // The page's web services (the forecast service's terms ask it outright) want to know
+  // which program asks: the browser's user agent followed by "Tockwheel/<version>".
+  webkit_settings_set_user_agent_with_application_details(settings, "Tockwheel", TOCKWHEEL_VERSION);
 
   schedule_dpi_zoom(view);
 
@@ -134,6 +137,7 @@ void setup_webview(WebKitWebView* view) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "slatedeck");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "slatedeck");
+  test_network(context);
 
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
