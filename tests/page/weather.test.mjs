@@ -279,3 +279,15 @@ test('every weather text the strip can show is on its per-cell drums (Japanese)'
   assert.equal(r.has, true);
   assert.equal(r.onDrums, true);
 });
+
+test('a wall clock set back by an hour moves the next request back with it', async () => {
+  const { page } = await open();
+  await textCame(page);
+  const before = await js(page, '({ now: Date.now(), due: wx.due })');
+  await page.clock.setSystemTime(new Date(before.now - 60 * MIN));
+  await page.clock.runFor(1100);
+  assert.equal(before.due - await js(page, 'wx.due'), 60 * MIN);
+  // So the request still comes 30 minutes (the Expires header) after the last one.
+  await page.clock.runFor(29 * MIN);
+  assert.equal(fake.requests.length, 1);
+});
