@@ -87,7 +87,7 @@ test('the machine asleep: missed reminders are caught up and counted, the last o
     const s = await state(page);
     assert.equal(s.missed, r.missed, r.wake);
     assert.equal(s.alert && s.alert.text, r.alert, r.wake);
-    if (!r.alert) assert.equal(s.strip, `${r.missed} missed`);
+    if (!r.alert) assert.equal(s.strip, `${r.missed} MISSED`);
     else assert.equal(s.page, 'board');
     assert.deepEqual(errors, []);
   }
