@@ -68,7 +68,7 @@ export function serviceBase(name, value) {
   if (!WITH_PATH.has(name)) return origin;
   const u = new URL(value);
   if (u.search || u.hash || value.includes('?') || value.includes('#') || !/^[A-Za-z0-9._~()/-]*$/.test(u.pathname) ||
-    u.pathname.includes('..')) {
+    value.includes('..')) {
     throw new Error(`service ${name}: only a plain path may follow the host: ${value}`);
   }
   return origin + u.pathname.replace(/\/+$/, '');
