@@ -460,6 +460,11 @@ export function prankSync() {
   prankPaint();
 }
 
+/** The wall clock was set back by ms: the last scare's time moves back with it. */
+export function prankSetBack(ms) {
+  lastScare -= ms;
+}
+
 // ---- start-up ------------------------------------------------------------------------------
 
 /** Keys while the card shows: none reaches the page's other handlers; Escape hides it. */

@@ -488,6 +488,14 @@ export function syncFold() {
   box.style.marginTop = margin + 'px';
 }
 
+/** The wall clock was set back by ms: the times kept move back with it. */
+export function syncSetBack(ms) {
+  if (lastStart !== null) lastStart -= ms;
+  if (connectedAt !== null) connectedAt -= ms;
+  readAt -= ms;
+  if (wait) wait.end -= ms;
+}
+
 // ---- start-up ------------------------------------------------------------------------
 
 /** Start-up: the box's buttons, the floating note, the triggers (focus,

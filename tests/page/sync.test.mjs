@@ -139,6 +139,22 @@ test('reads: two triggers 3 s apart read once; one 10 s after a read waits for 6
   await fake.until(() => reads(key).length === 3, 'the hourly read');
 });
 
+test('a wall clock set back by an hour moves the last read back with it: the next trigger still reads a minute later', async (t) => {
+  const key = newKey();
+  fake.docs.set(key, { body: library([]) });
+  const { page } = await openHosted(t, { stored: { link: key } });
+  await fake.until(() => reads(key).length === 1, 'the start read');
+  await page.waitForFunction(() => !busy);
+  await page.clock.runFor(10000);
+  await page.clock.setSystemTime(await js(page, `Date.now() - 3600000`));
+  await page.clock.runFor(1000);
+  await js(page, `syncSoon()`);
+  await page.clock.runFor(48999);
+  assert.equal(reads(key).length, 1);
+  await page.clock.runFor(1);
+  await fake.until(() => reads(key).length === 2, 'the read a minute after the first');
+});
+
 test('untrusted answers: 403, malformed, empty, non-store ids and a slow store install nothing and keep the key', async (t) => {
   const cases = [
     ['forbidden', { status: 403, body: { error: 'denied' } }],
