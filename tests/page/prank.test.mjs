@@ -132,6 +132,12 @@ test('the card opens a claimed room, draws its phone link as a QR code once, and
     inert: [...document.body.children].some((e) => e.inert) })`), { hidden: true, on: true, focus: 'bHudPrank', inert: false });
   await page.keyboard.press('Enter');
   assert.equal(await js(page, `document.querySelector('#prankQr svg').mark`), 1, 'drawn once per room');
+  // A click on the backdrop hides the card; a click inside it does not.
+  await page.click('#prankScan');
+  assert.equal(await js(page, `document.getElementById('prank').hidden`), false);
+  await page.mouse.click(4, 4);
+  assert.equal(await js(page, `document.getElementById('prank').hidden`), true);
+  await js(page, `prankShow()`);
   // Turn off: the room is deleted and its streams end.
   const before = fake.requests.length;
   await page.click('#bPrankOff');
