@@ -57,6 +57,23 @@ export function checkServiceAddress(name, value) {
   return u.origin;
 }
 
+// Addresses whose path is part of the setting: the document store's documents
+// root names its project. The policy still lists only the origin.
+const WITH_PATH = new Set(['docStore']);
+
+/** The address the page is given: the origin, or for WITH_PATH services the
+ * origin and a plain path (no query, no fragment, no trailing slash). */
+export function serviceBase(name, value) {
+  const origin = checkServiceAddress(name, value);
+  if (!WITH_PATH.has(name)) return origin;
+  const u = new URL(value);
+  if (u.search || u.hash || value.includes('?') || value.includes('#') || !/^[A-Za-z0-9._~()/-]*$/.test(u.pathname) ||
+    value.includes('..')) {
+    throw new Error(`service ${name}: only a plain path may follow the host: ${value}`);
+  }
+  return origin + u.pathname.replace(/\/+$/, '');
+}
+
 /** The content security policy: scripts and styles from ourselves and inline,
  * pictures, fonts and media also from data: and blob:, connections to
  * ourselves and the services, and no frames, workers, objects or forms. */
@@ -298,7 +315,7 @@ export async function packPage({ root = ROOT, services = SERVICE_DEFAULTS, door 
 
   const css = [fontFaces(root), ...manifest.styles.map((f) => readSource(root, f, '</style'))].join('\n');
   const checked = {};
-  for (const [k, v] of Object.entries(services)) checked[k] = checkServiceAddress(k, v);
+  for (const [k, v] of Object.entries(services)) checked[k] = serviceBase(k, v);
   const js = await bundle(root, manifest, checked, door);
 
   const meta = `<meta http-equiv="Content-Security-Policy" content="${contentSecurityPolicy(checked)}">`;

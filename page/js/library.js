@@ -17,6 +17,8 @@ import { STORE_ID, STORE_THEMES, catalogueRow, storeBase, storeSiteUrl, storeThe
 import { T } from './texts.js';
 import { BUILTIN_THEMES, builtinThemeKey, vintageLoaded, vintageTextures } from './themes.js';
 import { $ } from './panel.js';
+import { prankSync } from './prank.js';
+import { syncDropQuestion, syncFold, syncRender, syncSoon } from './sync.js';
 
 /** The built-in theme ids in display order. */
 export const THEME_BUILTINS = BUILTIN_THEMES;
@@ -265,6 +267,7 @@ export function openThemeLibrary(view) {
   themeLibraryView = '';
   renderThemeLibrary();
   setThemeLibraryView(view || (String(S.theme).startsWith('pack:') ? 'installed' : 'mine'));
+  syncSoon();
   if (dlg.hidden) {
     const active = document.activeElement;
     opener = active && active !== document.body ? active : null;
@@ -281,6 +284,7 @@ export function openThemeLibrary(view) {
   document.body.classList.add('library-open');
   // A message that arrived while hidden has now been seen.
   status.unseen = false;
+  syncFold();
   const tab = dlg.querySelector('.theme-tab.on');
   if (tab) tab.focus({ preventScroll: true });
 }
@@ -288,6 +292,7 @@ export function openThemeLibrary(view) {
 /** Closes the library and gives the focus back to whoever opened it. */
 export function closeThemeLibrary() {
   linkedStoreThemeId = '';
+  syncDropQuestion();
   if (!status.busy) statusFor = '';
   const dlg = $('themeLibrary');
   if (!dlg) return;
@@ -323,6 +328,7 @@ export function setThemeLibraryView(view) {
     t.tabIndex = on ? 0 : -1;
   }
   for (const sec of dlg.querySelectorAll('.theme-view[data-view]')) sec.hidden = sec.dataset.view !== v;
+  syncFold();
 }
 
 /** Arrow keys move between the tabs, as in any tab list. */
@@ -398,6 +404,8 @@ export function updateThemePackControls() {
   if (rm) rm.hidden = !String(S.theme).startsWith('pack:');
   const name = $('themeCurrentName');
   if (name) name.textContent = currentThemeName();
+  syncRender();
+  prankSync();
 }
 
 /** One card: a picture (preview, placeholder flap or miniature clock), the

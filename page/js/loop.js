@@ -7,6 +7,7 @@ import { alertsSetBack, currentAlert, remCatchUp, runAlert } from './alerts.js';
 import { applyPages, boardText, goTo, page, setBoard, turning } from './board.js';
 import { count, countEnd, countdownActive, countdownRunning } from './countdown.js';
 import { hhmm, pad2 } from './plans.js';
+import { prankSetBack } from './prank.js';
 import { IDLE_UI_MS, applyDim, driftTick, idleAt, idleSetBack } from './protect.js';
 import { render, timeModules } from './schedule.js';
 import { packRest, packResting } from './pack_rest.js';
@@ -14,6 +15,7 @@ import { addTask, startTasks } from './scheduler.js';
 import { S } from './settings.js';
 import { advanceStrip, dateLine, setStrip, stripShown, stripText, tickerHas } from './strip.js';
 import { wxSetBack } from './weather.js';
+import { syncSetBack } from './sync.js';
 
 const TICK_LATE_MS = 12;
 const GUARD_MS = 1000;
@@ -109,6 +111,8 @@ function wallSetBack() {
   wxSetBack(back);
   if (countdownRunning()) count.end -= back;
   alertsSetBack(back);
+  syncSetBack(back);
+  prankSetBack(back);
   return back;
 }
 

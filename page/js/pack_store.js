@@ -10,6 +10,7 @@ import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from './pa
 import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
 import { installThemePackUrl, renderThemeLibrary, themeLibraryStatus } from './library.js';
 import { S } from './settings.js';
+import { syncStart, syncTake } from './sync.js';
 import { T } from './texts.js';
 
 /** The database of installed packs, and its one object store (key path "id"). */
@@ -328,7 +329,8 @@ async function restoreOnce() {
     records = await themePackAll();
   } catch (e) {
     console.warn('slatedeck: theme storage unavailable', e);
-    // The favourites' launch pick and library sync start here once they exist.
+    // The favourites' launch pick starts here once it exists.
+    syncStart();
     return;
   }
   for (const record of records) {
@@ -340,7 +342,8 @@ async function restoreOnce() {
   }
   applyAll();
   renderThemeLibrary();
-  // The favourites' launch pick and library sync start here once they exist.
+  // The favourites' launch pick starts here once it exists.
+  syncStart();
 }
 
 /** The files of a drag, as far as the browser lets the page see them. */
@@ -394,7 +397,8 @@ export function initThemeDrop() {
 
 /** The host's answer to "install-theme": the pack is saved at url. */
 export function tockWheelThemeDownloadReady(id, url) {
-  // A waiting library-sync job takes the answer first once library sync exists.
+  // A waiting library-sync job takes the answer first.
+  if (syncTake(id, url)) return Promise.resolve(null);
   // A failed installation rejects unhandled on purpose: it is shown in the
   // library and also reaches the page's report of unhandled rejections.
   return installThemePackUrl(url, id).then((pack) => {
@@ -405,7 +409,8 @@ export function tockWheelThemeDownloadReady(id, url) {
 
 /** The host's answer to "install-theme" when the download failed. */
 export function tockWheelThemeDownloadFailed(message, id) {
-  // A waiting library-sync job for this id takes the failure first once library sync exists.
+  // A waiting library-sync job for this id takes the failure first.
+  if (syncTake(id, '')) return;
   const text = typeof message === 'string' && message ? message : T('themeLibrary.downloadFailed');
   themeLibraryStatus(text, true, false);
 }

@@ -1,4 +1,5 @@
-// Addresses of the web services the page talks to. These are the defaults; a
+// Addresses of the web services the page talks to (origins; the document
+// store's also carries the path of its documents root). These are the defaults; a
 // build replaces the whole module with the addresses it was configured with,
 // and the same addresses make the policy's connect-src, so the two can never
 // disagree. Services without a real public address use the reserved example
@@ -9,7 +10,8 @@ export const SERVICES = Object.freeze({
   update: 'https://tockwheel.example.com',         // the update version file's host
   stats: 'https://stats.example.com',              // usage statistics (batch interface)
   weather: 'https://api.met.no',                   // forecast service
-  docStore: 'https://firestore.example.com',       // document store for library sync
+  // The document store's documents root for library sync (its project in the path).
+  docStore: 'https://firestore.example.com/v1/projects/tockwheel/databases/(default)/documents',
   realtime: 'https://realtime.example.com',        // realtime database for the prank remote
   prank: 'https://prank.tockwheel.example.com',    // the prank remote's page
 });

@@ -18,6 +18,7 @@ import { initThemeLibrary } from './library.js';
 import { startTimers, tick } from './loop.js';
 import { initPackRest } from './pack_rest.js';
 import { initThemeDrop, restoreThemePacks } from './pack_store.js';
+import { initPrank } from './prank.js';
 import { initProtect } from './protect.js';
 import { render } from './schedule.js';
 import { initPanel } from './panel.js';
@@ -25,6 +26,7 @@ import { initSettings } from './settings.js';
 import { initSound, measurePans } from './sound.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
 import { publishSurface } from './surface.js';
+import { initSync } from './sync.js';
 import { initTexts } from './texts.js';
 import { initCities, initWeather } from './weather.js';
 
@@ -38,7 +40,9 @@ function startUp() {
   // Usage statistics: error and visibility handlers, the host's flush call.
   // Theme packs: catalogue, pack layers and scares, scare sounds.
   // Prank remote; theme library; the host's store callbacks; library sync.
+  initPrank();
   publishSurface();
+  initSync();
 
   // The text table (a language without one falls back to English); the city
   // list, read on first use.

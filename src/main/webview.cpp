@@ -138,6 +138,13 @@ void setup_webview(WebKitWebView* view) {
   webkit_security_manager_register_uri_scheme_as_secure(security, "slatedeck");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "slatedeck");
   test_network(context);
+#ifdef TOCKWHEEL_TEST_HOOKS
+  // Test builds trust the certificate of the tests' loopback services (a PEM file).
+  if (const char* pem = g_getenv("TOCKWHEEL_TEST_PAGE_CERT")) {
+    g_autoptr(GTlsCertificate) cert = g_tls_certificate_new_from_file(pem, nullptr);
+    if (cert) webkit_web_context_allow_tls_certificate_for_host(context, cert, "127.0.0.1");
+  }
+#endif
 
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);

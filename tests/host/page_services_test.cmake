@@ -9,7 +9,7 @@ set(SETTINGS TOCKWHEEL_WEB_DOMAIN TOCKWHEEL_SITE_URL TOCKWHEEL_UPDATE_URL TOCKWH
 set(DEFAULTS
     "TOCKWHEEL_WEB_DOMAIN=tockwheel.example.com" "TOCKWHEEL_SITE_URL=" "TOCKWHEEL_UPDATE_URL="
     "TOCKWHEEL_STATS_URL=https://stats.example.com" "TOCKWHEEL_WEATHER_URL=https://api.met.no"
-    "TOCKWHEEL_DOC_STORE_URL=https://firestore.example.com"
+    "TOCKWHEEL_DOC_STORE_URL=https://firestore.example.com/v1/projects/tockwheel/databases/(default)/documents"
     "TOCKWHEEL_REALTIME_URL=https://realtime.example.com" "TOCKWHEEL_PRANK_URL=")
 
 # One case: its name, the settings it changes ("NAME=value", separated by "|"), and the
@@ -38,17 +38,17 @@ endfunction()
 
 expect(defaults ""
   site=https://tockwheel.example.com update=https://tockwheel.example.com
-  stats=https://stats.example.com weather=https://api.met.no docStore=https://firestore.example.com
+  stats=https://stats.example.com weather=https://api.met.no "docStore=https://firestore.example.com/v1/projects/tockwheel/databases/(default)/documents"
   realtime=https://realtime.example.com prank=https://prank.tockwheel.example.com)
 
 expect(another_domain_moves_site_update_and_prank "TOCKWHEEL_WEB_DOMAIN=clock.example.org"
   site=https://clock.example.org update=https://clock.example.org
-  stats=https://stats.example.com weather=https://api.met.no docStore=https://firestore.example.com
+  stats=https://stats.example.com weather=https://api.met.no "docStore=https://firestore.example.com/v1/projects/tockwheel/databases/(default)/documents"
   realtime=https://realtime.example.com prank=https://prank.clock.example.org)
 
 expect(update_follows_a_given_site "TOCKWHEEL_SITE_URL=https://www.example.net"
   site=https://www.example.net update=https://www.example.net
-  stats=https://stats.example.com weather=https://api.met.no docStore=https://firestore.example.com
+  stats=https://stats.example.com weather=https://api.met.no "docStore=https://firestore.example.com/v1/projects/tockwheel/databases/(default)/documents"
   realtime=https://realtime.example.com prank=https://prank.tockwheel.example.com)
 
 expect(given_addresses_pass_unchanged
@@ -60,5 +60,5 @@ expect(given_addresses_pass_unchanged
 # A bad value is the packer's to refuse, so it reaches the packer as it was given.
 expect(bad_values_reach_the_packer "TOCKWHEEL_STATS_URL=http://stats.example.com|TOCKWHEEL_WEATHER_URL="
   site=https://tockwheel.example.com update=https://tockwheel.example.com
-  stats=http://stats.example.com weather= docStore=https://firestore.example.com
+  stats=http://stats.example.com weather= "docStore=https://firestore.example.com/v1/projects/tockwheel/databases/(default)/documents"
   realtime=https://realtime.example.com prank=https://prank.tockwheel.example.com)

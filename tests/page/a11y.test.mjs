@@ -61,3 +61,34 @@ test('the list editor with each form and with a menu open has no serious or crit
   for (const f of await findings(page, '#panel')) all.push(`toast: ${f}`);
   assert.deepEqual(all, []);
 });
+
+test('the prank card and the library sync box in each of its states have no serious or critical finding', async () => {
+  const init = () => {
+    window.TOCKWHEEL_PLATFORM = 'linux';
+    window.webkit = { messageHandlers: { flip: { postMessage: () => {} } } };
+  };
+  const { page } = await env.open({ init, stored: { lang: 'en' }, pause: false });
+  await page.waitForFunction(() => typeof ready === 'boolean' && ready);
+  const pixel = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+  await page.evaluate(async (scene) => {
+    await installThemePackText(JSON.stringify({ format: 'slatedeck-themepack/1', id: 'haunt', name: 'Haunt',
+      layers: [{ src: 'scene', role: 'scene', z: 0, drift: { amp: 10, period: 60 } }],
+      palette: { page: '#102030', card: ['#223344', '#1a2a3a'], cardBottom: ['#1c2c3c', '#142434'], ink: '#f0e0c0',
+        inkAlt: '#c0b090', hinge: ['#445566', '#334455'], gloss: 'rgba(255,255,255,.1)', shadow: 'rgba(0,0,0,.5)',
+        strip: '#0a0a0a', stripCell: '#202020', stripCellInset: 'rgba(255,255,255,.05)', stripInk: '#eeeeee' },
+      assets: { scene } }), 'haunt');
+    packScare = { id: 'haunt' };
+    prankShow();
+  }, pixel);
+  const all = [];
+  for (const f of await findings(page, '#prank')) all.push(`prank card: ${f}`);
+  await page.evaluate(() => { prankOff(); openThemeLibrary('installed'); });
+  const key = 'A'.repeat(43);
+  const states = [['off', () => {}], ['waiting', () => syncBegin()], ['connected', (k) => syncKeep(k)],
+    ['ask', (k) => window.tockWheelLink(k.replace(/A$/, 'B'))]];
+  for (const [name, step] of states) {
+    await page.evaluate(`(${step})(${JSON.stringify(key)})`);
+    for (const f of await findings(page, '#themeLibrary')) all.push(`sync ${name}: ${f}`);
+  }
+  assert.deepEqual(all, []);
+});

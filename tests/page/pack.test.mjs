@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
-import { packPage, contentSecurityPolicy, checkServiceAddress, scriptJson, topLevelNames, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
+import { packPage, contentSecurityPolicy, checkServiceAddress, scriptJson, serviceBase, topLevelNames, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 
@@ -189,4 +189,17 @@ test('the command line writes the document where it is told and takes service ad
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+});
+
+test('the document store keeps the path of its documents root; other services are origins; the policy lists origins', () => {
+  const root = 'https://firestore.example.com/v1/projects/p-1/databases/(default)/documents';
+  assert.equal(serviceBase('docStore', root + '/'), root);
+  assert.equal(serviceBase('stats', 'https://stats.example.com/batch/'), 'https://stats.example.com');
+  for (const bad of [root + '?key=1', root + '#x', 'https://d.example.com/a b', 'https://d.example.com/a/../b',
+    "https://d.example.com/a'b", 'http://d.example.com/v1']) {
+    assert.throws(() => serviceBase('docStore', bad), /service docStore/, bad);
+  }
+  const csp = contentSecurityPolicy({ ...SERVICE_DEFAULTS, docStore: root });
+  assert.match(csp, /connect-src [^;]*https:\/\/firestore\.example\.com( |;|$)/);
+  assert.equal(csp.includes('/v1/'), false);
 });
