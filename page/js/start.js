@@ -21,6 +21,7 @@ import { initThemeDrop, restoreThemePacks } from './pack_store.js';
 import { initProtect } from './protect.js';
 import { render } from './schedule.js';
 import { initPanel } from './panel.js';
+import { initScareSound } from './scare_sound.js';
 import { initSettings } from './settings.js';
 import { initSound, measurePans } from './sound.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
@@ -36,6 +37,7 @@ function startUp() {
   // Update check: its buttons, the reload marker, the queue of the early receiver.
   // Usage statistics: error and visibility handlers, the host's flush call.
   // Theme packs: catalogue, pack layers and scares, scare sounds.
+  initScareSound();
   // Prank remote; theme library; the host's store callbacks; library sync.
   publishSurface();
 
