@@ -5,14 +5,8 @@
 // The packs are the sample packs of tests/fixtures/packs (one per mode).
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { startPage, js } from './harness.mjs';
-import { builtIn } from './fixtures_pack.mjs';
-
-const PACKS = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'packs');
-export const samplePack = (id) => JSON.parse(readFileSync(join(PACKS, id + '.sdpack'), 'utf8'));
+import { builtIn, samplePack } from './fixtures_pack.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
