@@ -14,6 +14,10 @@
 //                     variants, vector sprites
 //   lantern-wraith    an apparition scare that attacks (four motion pictures)
 //   gallery-portrait  a portrait scare with a second set that transforms
+//   grave-hand, storm-window, attic-doll, crow-field, candle-procession,
+//   harvest-pumpkin, bog-glass, catacomb-watcher
+//                     one scare of each other mode (rise, lightning, doll,
+//                     scarecrow, procession, pumpkin, swamp, catacomb)
 //   deep-field        sizes at the limits: twelve pictures, one with the
 //                     largest body a picture may have, and a file of exactly
 //                     the largest size a dropped file may have
@@ -505,6 +509,318 @@ function galleryPortrait() {
   };
 }
 
+// ---- scare pictures ----------------------------------------------------------------
+// One figure per mode, each in its poses (0 rest, then the motion pictures in
+// the order blink, reach, awake), and a plain scene for each. Drawn with the
+// same soft shapes as the pictures above.
+
+/** Distance from p to the segment a-b. */
+function segment(px, py, ax, ay, bx, by) {
+  const dx = bx - ax, dy = by - ay;
+  const t = clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy));
+  return Math.hypot(px - ax - t * dx, py - ay - t * dy);
+}
+
+/** A scene: a sky gradient over ground, with a few shapes of the place. */
+function scareScene(w, h, seed, top, bottom, ground, extra) {
+  const n = noise2(seed);
+  return draw(w, h, (u, v) => {
+    let c = mixColor(top, bottom, smooth(0, 0.7, v));
+    const line = 0.72 + 0.03 * Math.sin(u * 9 + seed);
+    if (v > line) c = mixColor(ground, [0, 0, 0], (v - line) * 1.6);
+    c = mixColor(c, [0, 0, 0], n(u * 8, v * 8) * 0.18);
+    return extra ? extra(u, v, c) : c;
+  });
+}
+
+/** A hand rising from the earth: rest (fingers together), grip (curled),
+ * twitch (splayed). */
+function graveHand(pose) {
+  return draw(180, 300, (u, v) => {
+    const x = u - 0.5;
+    let a = 0;
+    if (Math.abs(x) < 0.16 && v > 0.52) a = 1; // forearm
+    a = Math.max(a, disc(Math.hypot(x * 1.1, (v - 0.47) * 1.3), 0.17, 0.01)); // palm
+    const spread = pose === 2 ? 0.09 : pose === 1 ? 0.015 : 0.04;
+    const length = pose === 1 ? 0.12 : 0.22;
+    for (let f = 0; f < 4; f++) {
+      const fx = (f - 1.5) * 0.075;
+      const tip = [fx + (f - 1.5) * spread, 0.38 - length + (pose === 1 ? 0.05 * (f % 2) : 0)];
+      if (segment(x, v, fx, 0.4, tip[0], tip[1]) < 0.032) a = 1;
+    }
+    if (segment(x, v, 0.15, 0.5, 0.27 + (pose === 2 ? 0.06 : 0), 0.36) < 0.035) a = 1; // thumb
+    const rot = 0.55 + 0.45 * smooth(0.2, 0.9, v);
+    return [120 * rot, 132 * rot, 104 * rot, a * 255];
+  });
+}
+
+/** A pale face at a window: rest, blink (eyes shut), reach (mouth open). */
+function stormFace(pose) {
+  return draw(200, 260, (u, v) => {
+    const x = u - 0.5;
+    let a = disc(Math.hypot(x, (v - 0.42) * 0.8), 0.3, 0.02);
+    if (v > 0.62 && Math.abs(x) < 0.36 - (v - 0.62) * 0.1) a = 1;
+    let c = [224, 228, 236];
+    for (const ex of [-0.11, 0.11]) {
+      const open = pose === 1 ? 0.006 : 0.04;
+      if (Math.hypot((x - ex) / 0.07, (v - 0.38) / open) < 1) c = [12, 12, 20];
+    }
+    const mouth = pose === 2 ? 0.06 : 0.01;
+    if (Math.hypot(x / 0.08, (v - 0.55) / mouth) < 1) c = [20, 10, 14];
+    return [...c, a * 250];
+  });
+}
+
+/** A china doll: rest (eyes shut), blink (eyes open), reach (head turned). */
+function atticDoll(pose) {
+  return draw(180, 300, (u, v) => {
+    const tilt = pose === 2 ? 0.06 : 0;
+    const hx = u - 0.5 - tilt;
+    let a = disc(Math.hypot(hx, v - 0.22), 0.2, 0.01);
+    let c = [238, 222, 210];
+    if (v > 0.38 && Math.abs(u - 0.5) < 0.12 + (v - 0.38) * 0.5) { a = 1; c = [150, 40, 60]; }
+    if (v < 0.2 && disc(Math.hypot(hx, v - 0.2), 0.21, 0.01) > 0 && Math.hypot(hx, v - 0.24) > 0.17) { c = [120, 80, 40]; }
+    for (const ex of [-0.07, 0.07]) {
+      const open = pose === 0 ? 0.004 : 0.025;
+      if (Math.hypot((hx - ex) / 0.035, (v - 0.22) / open) < 1) c = pose === 2 ? [30, 20, 20] : [40, 60, 110];
+    }
+    if (Math.hypot(hx / 0.03, (v - 0.31) / 0.012) < 1) c = [180, 40, 50];
+    return [...c, a * 255];
+  });
+}
+
+/** A scarecrow on his pole: rest, blink (head turned, eyes lit); reach is
+ * the flock of crows that bursts from him. */
+function scarecrow(pose) {
+  if (pose === 2) {
+    const r = random(77);
+    const crows = Array.from({ length: 26 }, () => [r(), 0.15 + r() * 0.7, 0.02 + r() * 0.03]);
+    return draw(480, 270, (u, v) => {
+      let a = 0;
+      for (const [cx, cy, s] of crows) {
+        const dx = (u - cx) * 1.78, dy = v - cy;
+        if (Math.abs(dx) < s * 1.6 && Math.abs(dy + Math.abs(dx) * 0.6) < s * 0.25) a = 1;
+        if (Math.hypot(dx, dy) < s * 0.35) a = 1;
+      }
+      return [14, 12, 16, a * 240];
+    });
+  }
+  return draw(200, 300, (u, v) => {
+    const x = u - 0.5;
+    let a = 0;
+    let c = [120, 90, 50];
+    if (Math.abs(x) < 0.03 && v > 0.3) a = 1;
+    if (Math.abs(v - 0.42) < 0.03 && Math.abs(x) < 0.42) a = 1;
+    if (v > 0.36 && v < 0.72 && Math.abs(x) < 0.16 + (v - 0.36) * 0.2) { a = 1; c = [96, 70, 44]; }
+    const hx = x - (pose === 1 ? 0.05 : 0);
+    if (disc(Math.hypot(hx, v - 0.24), 0.12, 0.01) > 0.5) { a = 1; c = [200, 170, 110]; }
+    if (Math.abs(v - 0.13) < 0.02 && Math.abs(hx) < 0.2) { a = 1; c = [50, 36, 26]; }
+    if (v > 0.04 && v < 0.13 && Math.abs(hx) < 0.09) { a = 1; c = [50, 36, 26]; }
+    for (const ex of [-0.045, 0.045]) {
+      if (Math.hypot(hx - ex, v - 0.23) < 0.018) c = pose === 1 ? [255, 200, 60] : [30, 20, 14];
+    }
+    return [...c, a * 255];
+  });
+}
+
+/** A hooded figure carrying a candle: rest (walking), blink (face turned),
+ * reach (eyes burning). */
+function candleFigure(pose) {
+  return draw(160, 320, (u, v) => {
+    const x = u - 0.5;
+    let a = 0;
+    let c = [34, 30, 40];
+    if (v > 0.18 && Math.abs(x) < 0.12 + (v - 0.18) * 0.3) a = 1;
+    if (disc(Math.hypot(x, v - 0.16), 0.13, 0.01) > 0.5) a = 1;
+    if (pose >= 1 && Math.hypot(x / 0.08, (v - 0.17) / 0.07) < 1) c = [70, 60, 58];
+    for (const ex of [-0.035, 0.035]) {
+      if (pose >= 1 && Math.hypot(x - ex, v - 0.16) < 0.015) c = pose === 2 ? [255, 120, 40] : [10, 8, 10];
+    }
+    const flame = Math.hypot((x - 0.2) / 0.03, (v - 0.42) / 0.06);
+    if (flame < 1) { a = 1; c = [255, 220, 120]; }
+    if (Math.abs(x - 0.2) < 0.02 && v > 0.47 && v < 0.56) { a = 1; c = [236, 228, 210]; }
+    const glow = Math.exp(-Math.pow(flame * 0.35, 2)) * 0.5;
+    return [...mixColor(c, [255, 190, 90], glow).slice(0, 3), Math.max(a, glow * 0.6) * 255];
+  });
+}
+
+/** A carved pumpkin: rest, blink (eyes narrow), reach (eyes ablaze), awake
+ * (the mouth gapes). */
+function pumpkin(pose) {
+  return draw(280, 240, (u, v) => {
+    const x = u - 0.5;
+    let a = 0;
+    let c = [214, 110, 24];
+    for (const k of [-0.22, 0, 0.22]) {
+      const d = Math.hypot((x - k) / 0.26, (v - 0.58) / 0.36);
+      if (d < 1) { a = 1; c = mixColor([236, 128, 30], [150, 62, 10], d * 0.8); }
+    }
+    if (Math.abs(x) < 0.03 && v > 0.12 && v < 0.24) { a = 1; c = [70, 80, 30]; }
+    const light = pose >= 2 ? [255, 236, 120] : [255, 196, 70];
+    const eyeH = pose === 1 ? 0.02 : pose >= 2 ? 0.09 : 0.07;
+    for (const ex of [-0.15, 0.15]) {
+      if (Math.abs(x - ex) < 0.07 - (v - (0.46 - eyeH)) * 0.6 && v > 0.46 - eyeH && v < 0.46) c = light;
+    }
+    const mouth = pose === 3 ? 0.14 : 0.05;
+    if (Math.abs(x) < 0.26 && v > 0.66 && v < 0.66 + mouth * (1 - Math.pow(x / 0.26, 2)) && !(Math.abs(x) % 0.12 < 0.02 && pose !== 3)) c = light;
+    return [...c, a * 255];
+  });
+}
+
+/** A figure from the bog: rest, blink (hands on the glass), reach (sliding),
+ * awake (the face pressed close). */
+function bogFigure(pose) {
+  return draw(200, 320, (u, v) => {
+    const x = u - 0.5;
+    let a = 0;
+    let c = [70, 92, 66];
+    if (v > 0.3 && Math.abs(x) < 0.2 + (v - 0.3) * 0.1) a = 1;
+    const head = pose === 3 ? 0.17 : 0.13;
+    if (disc(Math.hypot(x, v - 0.2), head, 0.01) > 0.5) { a = 1; c = [96, 118, 90]; }
+    if (pose >= 1) {
+      for (const hx of [-0.32, 0.32]) {
+        const hy = pose === 2 ? 0.36 : 0.24;
+        if (disc(Math.hypot(x - hx, v - hy), 0.07, 0.01) > 0.5) { a = 1; c = [110, 130, 100]; }
+        if (segment(x, v, hx * 0.6, 0.36, hx, hy) < 0.035) { a = 1; c = [80, 100, 76]; }
+      }
+    }
+    for (const ex of [-0.05, 0.05]) if (Math.hypot(x - ex, v - 0.19) < 0.02) c = [200, 230, 160];
+    return [...c, a * (v > 0.85 ? 255 * (1 - (v - 0.85) / 0.15) : 255)];
+  });
+}
+
+/** A watcher of the catacomb: rest (eyes in the dark), blink (stepping
+ * out), reach (lunging), awake (turning away). */
+function watcher(pose) {
+  return draw(240, 300, (u, v) => {
+    const x = u - 0.5 - (pose === 3 ? 0.05 : 0);
+    let a = 0;
+    let c = [190, 180, 160];
+    if (pose > 0 || v < 0.4) {
+      if (disc(Math.hypot(x / 0.9, v - 0.25), 0.15, 0.01) > 0.5) a = pose === 0 ? 0 : 1;
+      if (pose > 0 && v > 0.38 && Math.abs(x) < 0.18 + (v - 0.38) * 0.25) { a = 1; c = [60, 54, 50]; }
+      if (pose === 2 && segment(x, v, 0.15, 0.45, 0.42, 0.3) < 0.04) { a = 1; c = [170, 160, 140]; }
+    }
+    for (const ex of [-0.05, 0.05]) {
+      const e = disc(Math.hypot(x - ex, v - 0.24), 0.025, 0.008);
+      if (e > 0) { c = mixColor(c, [250, 210, 90], e); a = Math.max(a, e); }
+    }
+    return [...c, a * 255];
+  });
+}
+
+const STORM_PALETTE = {
+  page: '#0b0d14', ink: '#dfe6f4', inkAlt: '#aab4c8', gloss: 'rgba(255,255,255,.05)', shadow: 'rgba(0,0,0,.7)',
+  strip: '#080a10', stripCell: '#12151f', stripCellInset: 'rgba(200,210,255,.1)', stripInk: '#dfe6f4',
+  card: ['#171b27', '#141822'], cardBottom: ['#11141d', '#0e1118'], hinge: ['#2a3042', '#1a1f2c'],
+};
+const EARTH_PALETTE = {
+  page: '#14100c', ink: '#f0dcb4', inkAlt: '#c8b490', gloss: 'rgba(255,230,180,.06)', shadow: 'rgba(0,0,0,.65)',
+  strip: '#0e0b08', stripCell: '#1e1812', stripCellInset: 'rgba(255,220,160,.1)', stripInk: '#f0dcb4',
+  card: ['#261e16', '#221a13'], cardBottom: ['#1e1711', '#19130e'], hinge: ['#3e3124', '#2a2118'],
+};
+
+/** A scare pack: one scene layer, the night palette or another, the scare
+ * with its pictures (base first, then the motion pictures in order). */
+function scarePack(id, name, mode, scene, palette, poses, scare, drift) {
+  const assets = { scene: dataUrl('webp', webp(scene, 78)) };
+  const names = poses.map((_, i) => (i === 0 ? 'figure' : `figure-${['blink', 'reach', 'awake'][i - 1]}`));
+  poses.forEach((pic, i) => { assets[names[i]] = dataUrl('png', png(pic)); });
+  return {
+    format: FORMAT, id, name,
+    layers: [{ src: 'scene', role: 'scene', z: 0, drift: { amp: 6, period: drift } }],
+    palette,
+    scare: { mode, src: names[0], motionSrcs: names.slice(1), ...scare },
+    assets,
+  };
+}
+
+function graveHandPack() {
+  const scene = scareScene(480, 270, 41, [18, 22, 34], [46, 52, 60], [30, 26, 20], (u, v, c) => {
+    const stone = Math.abs(u - 0.22) < 0.05 && v > 0.55 && v < 0.76 && Math.hypot((u - 0.22) / 0.05, (v - 0.58) / 0.04) < 1.6;
+    return stone ? [70, 72, 76] : c;
+  });
+  return scarePack('grave-hand', 'Grave hand', 'rise', scene, NIGHT_PALETTE, [0, 1, 2].map(graveHand), {
+    z: [3, 7], firstDelay: [15, 45], repeatDelay: [240, 720], riseMs: 1600, holdMs: 2400, sinkMs: 1200,
+    scale: [1, 1.1], offset: [-160, 0], opacity: 0.95,
+  }, 71);
+}
+
+function stormWindowPack() {
+  const scene = scareScene(480, 270, 43, [10, 12, 22], [30, 34, 52], [16, 14, 18], (u, v, c) => {
+    const frame = (Math.abs(u - 0.5) < 0.2 && Math.abs(v - 0.42) < 0.3) && (Math.abs(u - 0.5) > 0.19 || Math.abs(v - 0.42) > 0.29 || Math.abs(u - 0.5) < 0.006 || Math.abs(v - 0.42) < 0.006);
+    return frame ? [40, 30, 24] : c;
+  });
+  return scarePack('storm-window', 'Storm window', 'lightning', scene, STORM_PALETTE, [0, 1, 2].map(stormFace), {
+    z: [3, 8], firstDelay: [20, 60], repeatDelay: [300, 900],
+    flashMs: 300, pauseMs: 900, revealMs: 600, secondPauseMs: 800, attackMs: 900, returnPauseMs: 400,
+    scale: [0.9, 1.05], offset: [0, -20], opacity: 0.9,
+  }, 73);
+}
+
+function atticDollPack() {
+  const scene = scareScene(480, 270, 47, [40, 30, 24], [60, 46, 36], [44, 32, 24], (u, v, c) => {
+    const beam = Math.abs(u - 0.3 - (v * 0.3)) < 0.03 ? 0.18 : 0;
+    return mixColor(c, [255, 230, 180], beam);
+  });
+  return scarePack('attic-doll', 'Attic doll', 'doll', scene, EARTH_PALETTE, [0, 1, 2].map(atticDoll), {
+    z: [4, 8], firstDelay: [25, 70], repeatDelay: [300, 900],
+    flashMs: 500, pauseMs: 1200, revealMs: 800, secondPauseMs: 1500, returnPauseMs: 600,
+    scale: [1, 1.08], offset: [0, 0], opacity: 1,
+  }, 79);
+}
+
+function crowFieldPack() {
+  const scene = scareScene(480, 270, 53, [60, 50, 60], [150, 110, 80], [90, 74, 36], (u, v, c) => {
+    const stalk = v > 0.6 && Math.abs(Math.sin(u * 140)) > 0.92 ? 0.4 : 0;
+    return mixColor(c, [150, 120, 50], stalk);
+  });
+  return scarePack('crow-field', 'Crow field', 'scarecrow', scene, EARTH_PALETTE, [0, 1, 2].map(scarecrow), {
+    z: [3, 9], firstDelay: [20, 60], repeatDelay: [300, 900],
+    revealMs: 800, secondPauseMs: 1400, attackMs: 1600, returnPauseMs: 600,
+    scale: [0.9, 1], offset: [-220, 40], opacity: 1,
+  }, 83);
+}
+
+function candleProcessionPack() {
+  const scene = scareScene(480, 270, 59, [12, 12, 20], [34, 30, 42], [22, 20, 24]);
+  return scarePack('candle-procession', 'Candle procession', 'procession', scene, NIGHT_PALETTE, [0, 1, 2].map(candleFigure), {
+    z: [3, 8], firstDelay: [20, 60], repeatDelay: [300, 900],
+    revealMs: 1800, attackMs: 800, secondPauseMs: 2000, returnPauseMs: 1200, hauntOpacity: 0.35,
+    scale: [0.9, 1.05], offset: [0, 10], opacity: 0.95,
+  }, 89);
+}
+
+function harvestPumpkinPack() {
+  const scene = scareScene(480, 270, 61, [30, 20, 30], [90, 50, 40], [40, 30, 18]);
+  return scarePack('harvest-pumpkin', 'Harvest pumpkin', 'pumpkin', scene, EARTH_PALETTE, [0, 1, 2, 3].map(pumpkin), {
+    z: [4, 9], firstDelay: [20, 60], repeatDelay: [300, 900],
+    flashMs: 1400, pauseMs: 800, revealMs: 900, secondPauseMs: 1600, attackMs: 1800, returnPauseMs: 700,
+    scale: [0.9, 1.05], offset: [0, 0], opacity: 1,
+  }, 97);
+}
+
+function bogGlassPack() {
+  const scene = scareScene(480, 270, 67, [20, 30, 26], [44, 60, 50], [24, 34, 26]);
+  return scarePack('bog-glass', 'Bog glass', 'swamp', scene, NIGHT_PALETTE, [0, 1, 2, 3].map(bogFigure), {
+    z: [4, 9], firstDelay: [20, 60], repeatDelay: [300, 900],
+    flashMs: 700, pauseMs: 1200, revealMs: 1400, secondPauseMs: 1400, attackMs: 1200, returnPauseMs: 600,
+    scale: [1, 1], offset: [0, 0], opacity: 0.92,
+  }, 101);
+}
+
+function catacombWatcherPack() {
+  const scene = scareScene(480, 270, 71, [16, 14, 12], [40, 34, 28], [30, 26, 22], (u, v, c) => {
+    const arch = Math.hypot((u - 0.5) / 0.3, (v - 0.5) / 0.45) < 1 && v < 0.9 ? 0.5 : 0;
+    return mixColor(c, [6, 5, 4], arch);
+  });
+  return scarePack('catacomb-watcher', 'Catacomb watcher', 'catacomb', scene, EARTH_PALETTE, [0, 1, 2, 3].map(watcher), {
+    z: [4, 9], firstDelay: [20, 60], repeatDelay: [300, 900],
+    flashMs: 900, pauseMs: 1500, revealMs: 1200, secondPauseMs: 1600, attackMs: 1200, returnPauseMs: 600,
+    scale: [1, 1], offset: [0, 20], opacity: 0.95,
+  }, 103);
+}
+
 /** Twelve pictures, one with the largest body a picture may have, and the
  * file padded with trailing white space to exactly the largest droppable size. */
 function deepField() {
@@ -556,7 +872,8 @@ export function makePacks(folder = PACKS_DIR) {
   mkdirSync(folder, { recursive: true });
   const out = [];
   try {
-    for (const make of [harbourNight, paperGarden, lanternWraith, galleryPortrait]) {
+    for (const make of [harbourNight, paperGarden, lanternWraith, galleryPortrait, graveHandPack, stormWindowPack,
+      atticDollPack, crowFieldPack, candleProcessionPack, harvestPumpkinPack, bogGlassPack, catacombWatcherPack]) {
       const pack = make();
       writeFileSync(join(folder, pack.id + '.sdpack'), JSON.stringify(pack) + '\n');
       out.push(pack.id + '.sdpack');

@@ -21,6 +21,10 @@ Cases (each with WebKit's default renderer and with WEBKIT_DISABLE_DMABUF_RENDER
   pack-large   the real page with the largest pack the format allows drawn (six 2560 x 1440
                layers with wind and flow, 24 sprites, four decals); its web process's resident
                memory against the plain page's is what the pictures of a pack cost
+  scare        the sample pack with a pumpkin scare armed, awake (its endless idle loop runs)
+  scare-hidden the same with the window minimised: the page is hidden and the pack rests
+  scare-away   the same, visible, with the last input more than ten minutes ago: the pack rests
+               (and the idle dimming is on); a resting pack may cost no more than the plain clock
 The floor is written into the host's boot page, so it runs in the same host and web view
 as the real page. All pages (re)load together just before the settle time, so that
 their schedules (ticker every 30 s, the board 300 s after load for 20 s) line up and a
@@ -66,8 +70,10 @@ sys.path.insert(0, str(ROOT / 'tests' / 'integration'))
 import harness  # noqa: E402  (Xvfb, session bus, window manager, the host under test)
 
 TICKS = os.sysconf('SC_CLK_TCK')
-CASES = ['real', 'floor', 'real-clock', 'floor-clock', 'blank', 'pack', 'pack-large']
-PACK_KIND = {'pack': 'sample', 'pack-large': 'large'}
+CASES = ['real', 'floor', 'real-clock', 'floor-clock', 'blank', 'pack', 'pack-large', 'scare', 'scare-hidden', 'scare-away']
+PACK_KIND = {'pack': 'sample', 'pack-large': 'large', 'scare': 'scare', 'scare-hidden': 'scare', 'scare-away': 'scare'}
+# Cases whose pack rests while measured: each may cost at most the plain clock (real).
+RESTING = ['scare-hidden', 'scare-away']
 MODES = ['default', 'dmabuf-off']
 MODE_LABEL = {'default': 'default renderer', 'dmabuf-off': 'DMA-BUF off'}
 SAMPLE_S = 0.2
@@ -181,7 +187,7 @@ class Case:
     def load(self):
         '''Shows the case's page afresh, so that its schedule starts now.'''
         host = self.host
-        if self.name.startswith(('real', 'pack')):
+        if self.name.startswith(('real', 'pack', 'scare')):
             mark = host.mark()
             host.eval('location.reload(), true')
             host.wait_for('ready', harness.READY_TIMEOUT, start=mark)
@@ -196,6 +202,8 @@ class Case:
                 ready = host.eval('window.__packReady')
                 if ready is not True:
                     raise AssertionError('the sample pack was not drawn: %s' % ready)
+                if self.name in RESTING:
+                    self.rest()
         else:
             host.eval("location.replace('slatedeck://app/__boot'), true")
             harness.wait_until(lambda: host.eval("location.pathname === '/__boot' && document.readyState === 'complete'"),
@@ -206,6 +214,19 @@ class Case:
                     page = page.replace('<html lang="en">', '<html lang="en" data-only="clock">', 1)
                 host.eval('document.open(), document.write(%s), document.close(), true' % json.dumps(page))
         host.eval(RECORDER)
+
+    def rest(self):
+        '''Puts the drawn pack to rest the way a user does: the window minimised, or no input
+        for more than ten minutes (the page's last-input time moved back).'''
+        host = self.host
+        if self.name == 'scare-hidden':
+            host.desktop.run(['xdotool', 'windowminimize', '--sync', str(host.window())], check=True)
+            harness.wait_until(lambda: host.eval('document.visibilityState') == 'hidden', harness.STEP_TIMEOUT,
+                               interval=0.2, what='the page to be hidden')
+        else:
+            host.eval('idleAt = Date.now() - 11 * 60000, 1')
+        harness.wait_until(lambda: host.eval("document.body.classList.contains('packrest')"), harness.STEP_TIMEOUT,
+                           interval=0.2, what='the pack to rest')
 
     # ---- measuring ----
 
@@ -388,13 +409,15 @@ def print_table(results, minutes, cases, modes):
                   % (real, floor, MODE_LABEL[mode], ', '.join(parts), verdict, GOAL_RATIO))
     for mode in modes:
         plain = results.get(('real', mode))
-        for name in ('pack', 'pack-large'):
+        for name in ('pack', 'pack-large', 'scare', 'scare-hidden', 'scare-away'):
             r = results.get((name, mode))
             if not r or not plain:
                 continue
             parts = ['CPU %s (%+.3f s/min)' % (ratio(r['all'], plain['all']), r['all'] - plain['all'])]
             if r['rss'] is not None and plain['rss'] is not None:
                 parts.append('web RSS %s (%+.0f MiB)' % (ratio(r['rss'], plain['rss']), r['rss'] - plain['rss']))
+            if name in RESTING:
+                parts.append('resting %s the plain clock' % ('within' if r['all'] <= plain['all'] else 'over'))
             print('%s / real, %s: %s' % (name, MODE_LABEL[mode], ', '.join(parts)))
 
 

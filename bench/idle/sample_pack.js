@@ -2,7 +2,10 @@
    page has its names on window). KIND is "sample" (a pack like a typical
    store pack: a scene, two swaying and flowing overlays, eight sprites, two
    decals) or "large" (as much as the pack format allows: six full-window
-   layers with wind and flow, 24 sprites, four decals with variants). The
+   layers with wind and flow, 24 sprites, four decals with variants) or
+   "scare" (the sample pack with a pumpkin scare armed: its endless idle loop
+   runs between runs; the first run is due two minutes after drawing and the
+   next an hour later, so a short measurement sees the armed scare, not a run). The
    pictures are painted on a canvas and held as blob: addresses, as installed
    packs hold theirs; every period is a distinct prime, as the format asks.
    Sets window.__packReady to true when the pack is drawn, or to the error.
@@ -44,7 +47,16 @@
   const wind = [11, 13, 17, 19, 23, 29];
   const flow = [59, 61, 67, 71, 73, 79];
   const spritePeriods = [83, 89, 97, 101];
+  const pumpkin = (pose) => (g, w, h) => {
+    g.fillStyle = '#d86e18';
+    for (const k of [-0.22, 0, 0.22]) { g.beginPath(); g.ellipse(w * (0.5 + k), h * 0.58, w * 0.26, h * 0.36, 0, 0, 7); g.fill(); }
+    g.fillStyle = pose >= 2 ? '#fff07a' : '#ffc446';
+    const eye = pose === 1 ? 0.02 : 0.08;
+    for (const ex of [0.35, 0.65]) g.fillRect(w * (ex - 0.06), h * (0.46 - eye), w * 0.12, h * eye);
+    g.fillRect(w * 0.26, h * 0.66, w * 0.48, h * (pose === 3 ? 0.14 : 0.05));
+  };
   const jobs = { scene: picture(W, H, scene), petal: picture(64, 64, petal), sheet: picture(256, 128, sheet) };
+  if (KIND === 'scare') ['figure', 'figure-blink', 'figure-reach', 'figure-awake'].forEach((n, pose) => { jobs[n] = picture(280, 240, pumpkin(pose)); });
   for (let i = 1; i < layerCount; i++) jobs['hills-' + i] = picture(W, H, hills(i, i === layerCount - 1 ? 0.9 : 0.6));
   const names = Object.keys(jobs);
   Promise.all(names.map((n) => jobs[n])).then((urls) => {
@@ -70,6 +82,11 @@
         card: ['#34506a', '#2b455d'], cardBottom: ['#2d4760', '#253d54'], hinge: ['#7890a8', '#4a6078'] },
       assets,
     };
+    if (KIND === 'scare') {
+      pack.scare = { mode: 'pumpkin', src: 'figure', motionSrcs: ['figure-blink', 'figure-reach', 'figure-awake'], z: [4, 9],
+        firstDelay: [120, 120], repeatDelay: [3600, 3600], flashMs: 1400, pauseMs: 800, revealMs: 900, secondPauseMs: 1600,
+        attackMs: 1800, returnPauseMs: 700, scale: [0.9, 1.05], offset: [0, 0], opacity: 1 };
+    }
     customThemes[pack.id] = pack;
     S.theme = 'pack:' + pack.id;
     change();

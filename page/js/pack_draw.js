@@ -15,6 +15,7 @@ import { D } from './clock.js';
 import { currentThemeName, updateThemePackControls } from './library.js';
 import { CORNERS, PACK_PREFIX } from './pack_format.js';
 import { customThemes } from './pack_store.js';
+import { armThemePackScare, clearThemePackScare } from './scare.js';
 import { S } from './settings.js';
 
 /** The variables a pack sets on the body, the ticker strip and each clock
@@ -47,7 +48,7 @@ const ART_FLAGS = Object.freeze([
 // ---- small helpers ---------------------------------------------------------
 
 /** A finite number from a pack field, else the fallback. */
-function numberOr(v, fallback) {
+export function numberOr(v, fallback) {
   const n = Number(v);
   return Number.isFinite(n) ? n : fallback;
 }
@@ -68,7 +69,7 @@ const BLOB_PICTURE = /^blob:[A-Za-z0-9:/._~%-]+$/;
 
 /** The address of a pack picture by asset name, when it is one the page may
  * show: a data:image address of an allowed type, or a blob: address. */
-function pictureOf(pack, name) {
+export function pictureOf(pack, name) {
   const assets = pack && pack.assets;
   if (!assets || typeof name !== 'string' || !Object.prototype.hasOwnProperty.call(assets, name)) return null;
   const src = assets[name];
@@ -78,7 +79,7 @@ function pictureOf(pack, name) {
 
 /** A CSS url() of a checked picture address (neither form can hold a quote,
  * a backslash or white space, so the quoted text cannot end early). */
-function cssUrl(src) {
+export function cssUrl(src) {
   return 'url("' + src + '")';
 }
 
@@ -161,7 +162,7 @@ export function drawThemePack(pack) {
   body.dataset.activePackId = appliedPackId;
   body.dataset.packPhoneLayout = phone ? '1' : '0';
   for (const flag of ART_FLAGS) body.dataset[flag.attr] = flag.rows.some((row) => row(pack)) ? '1' : '0';
-  // The pack's scare is armed here once the page carries scares.
+  armThemePackScare(pack);
 }
 
 /** Sets the pack palette on the body, the first four clock modules (when the
@@ -207,7 +208,7 @@ export function applyThemePackPalette(palette) {
 
 /** Takes everything a drawn pack put on the page off it again. */
 export function clearThemePackVisuals() {
-  // A scare armed with the pack is disarmed here once the page carries scares.
+  clearThemePackScare();
   const host = document.getElementById('themeLayers');
   if (host) host.replaceChildren();
   for (const m of clockModules()) {

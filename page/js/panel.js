@@ -19,6 +19,7 @@ import { closeListMenu, listNeeded, listRefresh, listSearchWords } from './list_
 import { customGroups, groupOn } from './lines.js';
 import { markStripTime, restart } from './loop.js';
 import { render } from './schedule.js';
+import { primeThemeScareAudio } from './scare_sound.js';
 import { KEY, S, normaliseSettings } from './settings.js';
 import { dateLine, setStrip, strip, stripFromTop, stripJump, stripPool, stripShown, stripText, tickerHas } from './strip.js';
 import { STRINGS, T, textHas } from './texts.js';
@@ -230,7 +231,8 @@ function wireControls() {
   bind('oRefresh', 'flipAll', 'str', redraw);
   bind('oDrumClock', 'drumClock', 'str', redraw);
   bind('oDrum', 'drum', 'str', () => { redraw(); rollPreview(); });
-  bind('oSound', 'sound', 'check');
+  // Sound on prepares the drawn pack's scare sounds; off, change() releases them with the rest.
+  bind('oSound', 'sound', 'check', () => { if (S.sound) primeThemeScareAudio(); });
   bind('oVolume', 'volume', 'num');
   bind('oTheme', 'theme', 'str');
   bind('oUiTheme', 'uiTheme', 'str');

@@ -10,6 +10,7 @@
 // look-ahead, so a late timer does not move them.
 
 import { embeddedData } from './embedded.js';
+import { stopThemeScareAudio, themeScareAudioCache } from './scare_sound.js';
 import { S } from './settings.js';
 
 const CONTACT_S = 0.106;     // one click per contact of the shared stream
@@ -211,6 +212,7 @@ export function riffleOff() {
 /** Closes the audio context and drops everything decoded (sound switched off). */
 export function releaseAudio() {
   riffleOff();
+  stopThemeScareAudio();
   if (actx) {
     try {
       const p = actx.close();
@@ -218,6 +220,8 @@ export function releaseAudio() {
     } catch (e) { /* already closed */ }
   }
   forget();
+  // Decoded scare clips belong to the closed context.
+  themeScareAudioCache.clear();
 }
 
 /** Where each module sits between the left (−1) and right (+1) edge of the window. */
@@ -234,7 +238,9 @@ export function measurePans() {
 export function initSound() {
   embeddedData('APPROVED_D', 'dataSound', []);
   document.addEventListener('visibilitychange', () => {
-    if (document.hidden) riffleOff();
+    if (!document.hidden) return;
+    riffleOff();
+    stopThemeScareAudio();
   });
   window.addEventListener('pagehide', riffleOff);
 }

@@ -22,6 +22,7 @@ import { initPrank } from './prank.js';
 import { initProtect } from './protect.js';
 import { render } from './schedule.js';
 import { initPanel } from './panel.js';
+import { initScareSound } from './scare_sound.js';
 import { initSettings } from './settings.js';
 import { initSound, measurePans } from './sound.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
@@ -39,6 +40,7 @@ function startUp() {
   // Update check: its buttons, the reload marker, the queue of the early receiver.
   // Usage statistics: error and visibility handlers, the host's flush call.
   // Theme packs: catalogue, pack layers and scares, scare sounds.
+  initScareSound();
   // Prank remote; theme library; the host's store callbacks; library sync.
   initPrank();
   publishSurface();

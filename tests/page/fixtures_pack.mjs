@@ -3,6 +3,8 @@
 // by the test itself. `installFixture(page, overrides)` registers one pack
 // and makes it the current theme.
 
+import { readFileSync } from 'node:fs';
+
 /** The palette of the fixture packs. */
 export const PALETTE = Object.freeze({
   page: '#1d3147', ink: '#f3e6c8', inkAlt: '#ffffff', gloss: 'rgba(255,255,255,.2)', shadow: 'rgba(0,0,0,.5)',
@@ -106,4 +108,10 @@ export function installFixture(page, pack) {
 /** Switches to a built-in theme. */
 export function builtIn(page, theme = 'classic') {
   return page.evaluate((t) => { S.theme = t; change(); }, theme);
+}
+
+/** A sample pack of tests/fixtures/packs (made by tools/make_packs.mjs), read afresh. */
+export function samplePack(id) {
+  const dir = new URL('../fixtures/packs/', import.meta.url);
+  return JSON.parse(readFileSync(new URL(id + '.sdpack', dir), 'utf8'));
 }

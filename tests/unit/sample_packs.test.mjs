@@ -24,7 +24,7 @@ const FIELDS = {
   variant: ['crop', 'corner', 'hidden'],
   scare: ['mode', 'src', 'motionSrcs', 'alternateSrc', 'alternateMotionSrcs', 'alternateBehavior', 'z', 'firstDelay',
     'repeatDelay', 'flashMs', 'pauseMs', 'revealMs', 'secondPauseMs', 'attackMs', 'returnPauseMs', 'stalkMs', 'scale',
-    'attackScale', 'stalkScale', 'offset', 'sideOffset', 'opacity', 'hauntOpacity'],
+    'attackScale', 'stalkScale', 'offset', 'sideOffset', 'opacity', 'hauntOpacity', 'riseMs', 'holdMs', 'sinkMs'],
 };
 
 test('there are at least four sample packs and each one is valid', () => {
@@ -57,9 +57,24 @@ test('together the sample packs use every field of the format', () => {
   for (const t of ['png', 'webp', 'avif']) assert.ok(types.has(t), t);
   assert.ok(loops.drift && loops.wind && loops.flow);
   const modes = Object.values(PACKS).filter((p) => p.scare).map((p) => p.scare.mode).sort();
-  assert.deepEqual(modes, ['apparition', 'portrait']);
+  assert.deepEqual(modes, [...SCARE_PACKS.map(([mode]) => mode)].sort(), 'one sample pack per scare mode');
   const vectors = Object.values(PACKS).flatMap((p) => p.sprites || []).filter((s) => s.path);
   assert.ok(vectors.length > 0, 'a vector sprite');
+});
+
+// The sample scare packs, one per mode, under the ids the page's scare sound banks are keyed by.
+const SCARE_PACKS = [
+  ['apparition', 'lantern-wraith'], ['portrait', 'gallery-portrait'], ['rise', 'grave-hand'], ['lightning', 'storm-window'],
+  ['doll', 'attic-doll'], ['scarecrow', 'crow-field'], ['procession', 'candle-procession'], ['pumpkin', 'harvest-pumpkin'],
+  ['swamp', 'bog-glass'], ['catacomb', 'catacomb-watcher'],
+];
+
+test('each scare mode has its sample pack under its fixed id', () => {
+  for (const [mode, id] of SCARE_PACKS) {
+    const pack = PACKS[id + '.sdpack'];
+    assert.ok(pack, id);
+    assert.equal(pack.scare.mode, mode, id);
+  }
 });
 
 test('sprite copies reach the limit of 24 in a pack with picture sprites', () => {
