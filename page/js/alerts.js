@@ -7,7 +7,7 @@
 // due minute. The strip, the board, the time loop and the HUD read this state.
 
 import { boardText, goTo, page, setBoard, turning } from './board.js';
-import { alarm, countHeld, timerAck, timerChime } from './countdown.js';
+import { alarm, countHeld, timerChime } from './countdown.js';
 import { fitDrums, refitDrums } from './drumfit.js';
 import { syncRemButton } from './hud.js';
 import { boardLang, drumSig } from './layouts.js';
@@ -181,8 +181,6 @@ export function clearAlert(seen) {
  * was something to acknowledge (a click that did it does nothing else). */
 export function ackAlert() {
   if (alert) {
-    // The countdown's alert answered any way (a window drag too) also ends the countdown.
-    if (alert.timer && timerAck()) return true;
     clearAlert(true);
     return true;
   }

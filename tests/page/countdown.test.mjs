@@ -290,8 +290,6 @@ test('what acknowledges a finished countdown, and what does not', async () => {
     { name: 'an auto-repeat', act: (p) => p.evaluate(() => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'q', repeat: true, bubbles: true }))), ack: false },
     { name: 'a letter in the settings search', panel: true, act: (p) => p.type('#oFind', 'q'), ack: false },
     { name: 'Escape in the settings search', panel: true, act: async (p) => { await p.focus('#oFind'); await p.keyboard.press('Escape'); }, ack: true },
-    // A window drag acknowledges alerts through the alert itself.
-    { name: 'its alert acknowledged another way', act: (p) => p.evaluate(() => ackAlert()), ack: true },
     { name: 'a letter while the confirmation dialog is open', act: async (p) => { await p.evaluate(() => { askFirst('Sure?', 'Yes'); }); await p.keyboard.press('q'); }, ack: false },
   ];
   for (const r of rows) {
