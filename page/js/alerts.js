@@ -7,7 +7,7 @@
 // due minute. The strip, the board, the time loop and the HUD read this state.
 
 import { boardText, goTo, page, setBoard, turning } from './board.js';
-import { countdownActive } from './countdown.js';
+import { alarm, countHeld, timerChime } from './countdown.js';
 import { fitDrums, refitDrums } from './drumfit.js';
 import { syncRemButton } from './hud.js';
 import { boardLang, drumSig } from './layouts.js';
@@ -108,7 +108,7 @@ function showAlert() {
     fitDrums();
   }
   a.shows += 1;
-  const onStrip = !a.timer && (S.pages === 'clock' || (countdownActive() && S.pages !== 'board'));
+  const onStrip = !a.timer && (S.pages === 'clock' || (countHeld() && S.pages !== 'board'));
   if (onStrip) {
     if (page === 'clock' && !turning) {
       stripRoom();
@@ -122,11 +122,12 @@ function showAlert() {
   if (!a.timer && !a.rang) ring(a);
 }
 
-/** Rings the chime for an alert (once). */
+/** Rings the chime for an alert (once); a chime that cannot sound now stays
+ * due and rings when the page shows again. */
 function ring(a) {
   a.rang = true;
-  // The countdown's chime rings here once the countdown brings it; until
-  // then a reminder is only seen, not heard.
+  alarm.chime = true;
+  timerChime();
 }
 
 /** One second of the current alert's life (the page-turn timer's first

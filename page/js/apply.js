@@ -8,7 +8,7 @@ import { currentAlert } from './alerts.js';
 import { applyAwake, deskApp } from './awake.js';
 import { BOARD_N, boardOverride, boardText, buildBoard, resetBoardRotation, setBoard } from './board.js';
 import { applyFace, fitFace, narrowDigits } from './clock.js';
-import { countdownActive } from './countdown.js';
+import { countOn } from './countdown.js';
 import { indic } from './digits.js';
 import { fitDrums } from './drumfit.js';
 import { syncHud } from './hud.js';
@@ -210,7 +210,7 @@ function safeV(length) {
 export function applyLayout() {
   const body = document.body;
   const housed = !!S.cabinet;
-  const secs = !!S.seconds && !countdownActive();
+  const secs = !!S.seconds && !countOn();
   const bare = body.classList.contains('nostrip');
   const portrait = !!(PORTRAIT && PORTRAIT.matches);
   setClass(body, 'stack', portrait);

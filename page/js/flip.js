@@ -4,7 +4,7 @@
 // classes, one timer per module while it flips, nothing while it rests.
 
 import { inkX } from './clock.js';
-import { countdownActive } from './countdown.js';
+import { countOn } from './countdown.js';
 import { num } from './digits.js';
 import { themePackPrintBegin, themePackPrintFinish } from './pack_draw.js';
 import { DRUMS, MIN_SPIN, STRIP_DRUM, STRIP_LAND, drumFaces, flapMs, randInt, spinFace } from './plans.js';
@@ -41,7 +41,7 @@ export function blankOf(m) {
 
 /** The drum a module turns through now. */
 export function drumOf(m) {
-  if (m.lim && !m.lent && !countdownActive()) return num(m.lim);
+  if (m.lim && !m.lent && !countOn()) return num(m.lim);
   if (m.drum) return m.drum;
   if (m.strip) return STRIP_DRUM;
   return num(DRUMS.num);

@@ -4,6 +4,7 @@
 
 import { change } from './apply.js';
 import { fillFaces } from './clock.js';
+import { countSync, fillTimerMins } from './countdown.js';
 import { LANG_EN, LANG_NAMES, RTL } from './langs.js';
 import { DEFAULTS, S } from './settings.js';
 import { fillDateOrder } from './strip.js';
@@ -38,7 +39,9 @@ export function applyLang() {
     const text = T(el.getAttribute('data-i18n'));
     if (el.textContent !== text) el.textContent = text;
   }
-  // Choices whose labels depend on the language.
+  // Choices whose labels depend on the language, and the timer's words.
+  fillTimerMins();
+  countSync();
   fillFaces(false);
   fillDateOrder();
   for (const [attr, target] of I18N_ATTRS) {

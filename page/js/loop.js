@@ -5,7 +5,7 @@
 
 import { alertsSetBack, currentAlert, remCatchUp, runAlert } from './alerts.js';
 import { applyPages, boardText, goTo, page, setBoard, turning } from './board.js';
-import { count, countEnd, countdownActive, countdownRunning } from './countdown.js';
+import { count, countEnd, countHeld, countOn, countdownRunning } from './countdown.js';
 import { hhmm, pad2 } from './plans.js';
 import { prankSetBack } from './prank.js';
 import { IDLE_UI_MS, applyDim, driftTick, idleAt, idleSetBack } from './protect.js';
@@ -52,13 +52,21 @@ export function tick() {
     render(now, !document.hidden, whole);
   }
   applyDim(now);
+  if (countdownRunning() && !(Number(count.end) - now.getTime() > 0)) {
+    countEnd();
+    return;
+  }
+  // While hidden the countdown's own wake timer ends it; the clock rests.
+  if (document.hidden && countOn()) return;
+  armTick(now);
+}
+
+/** Arms the next tick without drawing now: 12 ms past the next countdown
+ * second while it runs, else past the next second or minute. */
+export function armTick(now = new Date()) {
+  if (timer) { clearTimeout(timer); timer = null; }
   if (countdownRunning()) {
-    const end = Number(count.end);
-    if (!(end - now.getTime() > 0)) {
-      countEnd();
-      return;
-    }
-    let over = (end - now.getTime()) % 1000;
+    let over = (Number(count.end) - now.getTime()) % 1000;
     if (over <= 0) over += 1000;
     timer = setTimeout(tick, over + TICK_LATE_MS);
     return;
@@ -66,6 +74,11 @@ export function tick() {
   const period = S.seconds ? 1000 : 60000;
   const elapsed = S.seconds ? now.getMilliseconds() : now.getSeconds() * 1000 + now.getMilliseconds();
   timer = setTimeout(tick, period - elapsed + TICK_LATE_MS);
+}
+
+/** Drops the pending tick (the page hidden while a countdown is on). */
+export function stopTick() {
+  if (timer) { clearTimeout(timer); timer = null; }
 }
 
 /** Draws the clock now and runs the loop afresh. */
@@ -119,7 +132,7 @@ function wallSetBack() {
 /** Every second: the set-back guard, then repair a face that fell behind. */
 function guardTick() {
   wallSetBack();
-  if (document.hidden || turning || page !== 'clock' || countdownActive()) return;
+  if (document.hidden || turning || page !== 'clock' || countOn()) return;
   const mods = timeModules();
   if (!mods[0]) return;
   for (const m of mods) if (m.val === null || m.t || m.st) return;
@@ -149,7 +162,7 @@ function pagesTick() {
     }
   }
   if (S.pages !== 'auto') return;
-  if (countdownActive()) {
+  if (countHeld()) {
     boardAt = ms;
     if (page === 'board') goTo('clock');
     return;

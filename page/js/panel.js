@@ -9,7 +9,7 @@ import { currentAlert, missedCount } from './alerts.js';
 import { applyLayout, change, resetSettings, setClass } from './apply.js';
 import { applyPages, boardText, page, setBoard, turning } from './board.js';
 import { applyFace, fillFaces, fitFace, narrowDigits } from './clock.js';
-import { countdownActive } from './countdown.js';
+import { countOn } from './countdown.js';
 import { askFirst } from './dialog.js';
 import { START_JITTER, setDigit, startLater } from './flip.js';
 import { appPlatform } from './host.js';
@@ -189,9 +189,6 @@ function bindTimer() {
     el.value = String(S.timerMin);
     change();
   });
-  // Start and reset belong to the countdown, which wires them.
-  const go = $('oTimerGo');
-  if (go && !go.countWired) go.disabled = true;
 }
 
 /** The clock is drawn again at once, without flipping. */
@@ -404,7 +401,7 @@ export function applyDeps() {
   dep('oBoardSize', S.pages !== 'clock', T('dep.boardHidden'), false);
   const clockShown = S.pages !== 'board';
   for (const k of ['o24', 'oSec', 'oColon']) dep(k, clockShown, T('dep.clockHidden'), false);
-  dep('oTimerMin', clockShown || countdownActive(), T('dep.clockHidden'), false);
+  dep('oTimerMin', clockShown || countOn(), T('dep.clockHidden'), false);
   dep('oVolume', S.sound, T('dep.clickOn'), false);
   const anim = S.flipAll !== 'off';
   dep('oDrumClock', anim, T('dep.noAnim'), false);

@@ -4,7 +4,7 @@
 // column after column RIPPLE_STEP apart.
 
 import { D, pmCard } from './clock.js';
-import { countLeft, countdownActive } from './countdown.js';
+import { countLeft, countOn, timerMark } from './countdown.js';
 import { num } from './digits.js';
 import { drumOf, setDigit, startLater } from './flip.js';
 import { boardLang } from './layouts.js';
@@ -81,10 +81,11 @@ export function render(now, animate, force) {
   if (!mods[0]) return;
   const ampmEl = document.getElementById('ampm');
 
-  if (countdownActive()) {
+  if (countOn()) {
     const left = Math.max(0, Math.round(countLeft()));
     const vals = drumFaces(num(pad2(Math.min(99, Math.floor(left / 60))) + pad2(left % 60)));
     mods.forEach((m, i) => setDigit(m, vals[i], animate, false, 0, null, [vals[i]]));
+    timerMark(left);
     pmCard('');
     if (ampmEl) ampmEl.textContent = '';
     return;

@@ -7,6 +7,7 @@ import { applyAll, initLayoutProbes } from './apply.js';
 import { initAwake } from './awake.js';
 import { applyPages, boardText, buildBoard, initBoard, setBoard } from './board.js';
 import { buildClock, fitFace } from './clock.js';
+import { initCountdown } from './countdown.js';
 import { initDialog } from './dialog.js';
 import { initFitProbes } from './fit.js';
 import { firstRun, initHint } from './hint.js';
@@ -62,7 +63,9 @@ function startUp() {
 
   // Reminders: their visibility handling (the notification queue stays idle here).
   initReminders();
-  // Countdown timer: its controls, the clock's tag and the HUD chip.
+  // Countdown timer: its click and key listeners, visibility handling, the
+  // clock's tag and the HUD chip.
+  initCountdown();
 
   // The repeating timers (with the weather's, and its first request when
   // on); the board's click; pack rest on visibility.

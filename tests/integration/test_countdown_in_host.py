@@ -1,0 +1,89 @@
+'''The countdown timer in the real window: started from the panel's controls, its tag above the
+clock and its chip in the HUD are drawn; brought close to its end (the test build can reach
+the page's state), it ends by itself in WebKit with the two-note chime built in the web view's
+audio context and "time is up" on the board, which a real key press acknowledges. Screenshots
+go to test-output/.'''
+
+import time
+import unittest
+
+import harness
+from harness import wait_until
+from test_page_in_host import PageTestCase
+
+# What the user sees of the countdown: the tag, the chip, the board's alert and the page shown.
+VIEW = ("(() => { const el = (id) => document.getElementById(id);"
+        " const shown = (e) => !!e && !e.hidden && e.getClientRects().length > 0;"
+        " const a = currentAlert();"
+        " return {on: count.on, done: count.done, tag: shown(el('timerTag')) ? el('timerTag').textContent : null,"
+        " chip: shown(el('bHudTimer')) ? el('bHudTimer').textContent : null,"
+        " alert: a && a.text, page, turning}; })()")
+
+# Records the frequency of every oscillator the page starts in its audio context from now on.
+RECORD_NOTES = ("(() => { const c = audio(); if (!c) return null; window.notes = [];"
+                " const make = c.createOscillator.bind(c);"
+                " c.createOscillator = () => { const o = make(); const start = o.start.bind(o);"
+                " o.start = (when) => { notes.push(o.frequency.value); start(when); }; return o; };"
+                " return c.state; })()")
+
+
+class CountdownInWindowTest(PageTestCase):
+    def wake_chrome(self):
+        '''Pointer movement over the window brings back the chrome, which rests while idle.'''
+        self.desktop.run(['xdotool', 'mousemove', '--window', str(self.wid), '640', '420'], check=True)
+        self.desktop.run(['xdotool', 'mousemove', '--window', str(self.wid), '650', '430'], check=True)
+        wait_until(lambda: not self.host.eval("document.body.classList.contains('idle')"), harness.STEP_TIMEOUT,
+                   interval=0.1, what='the chrome to show')
+
+    def test_a_countdown_runs_to_its_alarm_and_a_key_acknowledges_it(self):
+        h = self.host
+        # Sound on at volume 0: the chime still sounds, at its floor of 25 %.
+        h.eval("S.pages = 'auto'; S.sound = true; S.volume = 0; change(); 1")
+        h.eval("(() => { const box = document.getElementById('oTimerMin'); box.value = '2';"
+               " box.dispatchEvent(new Event('change', {bubbles: true}));"
+               " document.getElementById('oTimerGo').click(); return 1; })()")
+        self.assertEqual(h.eval('S.timerMin'), 2)
+        state = wait_until(lambda: (lambda v: v if v['tag'] else None)(h.eval(VIEW)), harness.STEP_TIMEOUT,
+                           interval=0.2, what='the timer tag')
+        self.assertTrue(state['on'])
+        self.assertRegex(state['tag'], r'^Timer · ends at (\d\d:\d\d|1?\d:\d\d [AP]M)$')
+        self.assertEqual(h.eval("document.getElementById('oTimerGo').textContent"), 'Pause')
+        # The clock counts down from 2:00.
+        faces = h.eval("[D.m[0], D.m[1]].map((m) => m.want).join('')")
+        self.assertRegex(faces, r'^[0-5]\d$')
+        self.assertIn(h.eval("D.h[0].want + D.h[1].want"), ('01', '02'))
+
+        self.wake_chrome()
+        state = h.eval(VIEW)
+        self.assertRegex(state['chip'] or '', r'^[12]:\d\d$')
+        time.sleep(0.6 * harness.SLOW)
+        self.desktop.screenshot('countdown-running.png', self.wid)
+
+        self.assertEqual(h.eval(RECORD_NOTES), 'running', "the web view's audio context runs")
+        # Close to its end: three seconds left, then the page's own tick ends it.
+        h.eval('count.end = Date.now() + 3000, 1')
+        wait_until(lambda: h.eval('count.done'), harness.STEP_TIMEOUT, interval=0.2, what='the countdown to end')
+        wait_until(lambda: (lambda v: v['page'] == 'board' and not v['turning'] and v['alert'] == 'TIME IS UP')
+                   (h.eval(VIEW)), harness.STEP_TIMEOUT, interval=0.2, what='"time is up" on the board')
+        self.assertEqual(h.eval('notes'), [784, 1568, 1046.5, 2093], 'the chime: two notes, each with its octave')
+        self.assertEqual(h.eval("D.m.map((m) => m.want).join('') + D.h.map((m) => m.want).join('')"), '0000')
+        # The tag waits with the clock behind the board.
+        self.assertEqual(h.eval("[document.getElementById('timerTag').hidden, document.getElementById('timerTag').textContent]"),
+                         [False, 'Timer · time is up'])
+        self.shot('countdown-time-is-up.png')
+
+        # A key acknowledges it; the clock comes back with the time.
+        self.desktop.key('x', wid=self.wid)
+        wait_until(lambda: (lambda v: not v['done'] and v['alert'] is None and v['page'] == 'clock'
+                            and not v['turning'])(h.eval(VIEW)),
+                   harness.STEP_TIMEOUT, interval=0.2, what='the acknowledgement')
+        state = h.eval(VIEW)
+        self.assertIsNone(state['tag'])
+        self.assertIsNone(state['chip'])
+        self.clock_shows_now('after the acknowledgement')
+        self.assertEqual(h.eval("document.getElementById('oTimerGo').textContent"), 'Start')
+        self.assertEqual(h.eval('twErrors'), [])
+
+
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
