@@ -1,0 +1,1 @@
+export const prank = { on: false };
