@@ -7,6 +7,7 @@
 
 import { applyAll, change } from './apply.js';
 import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from './pack_format.js';
+import { favLaunch } from './favourites.js';
 import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
 import { installThemePackUrl, renderThemeLibrary, themeLibraryStatus } from './library.js';
 import { S } from './settings.js';
@@ -328,7 +329,8 @@ async function restoreOnce() {
     records = await themePackAll();
   } catch (e) {
     console.warn('slatedeck: theme storage unavailable', e);
-    // The favourites' launch pick and library sync start here once they exist.
+    favLaunch();
+    // Library sync starts here once it exists.
     return;
   }
   for (const record of records) {
@@ -340,7 +342,8 @@ async function restoreOnce() {
   }
   applyAll();
   renderThemeLibrary();
-  // The favourites' launch pick and library sync start here once they exist.
+  favLaunch();
+  // Library sync starts here once it exists.
 }
 
 /** The files of a drag, as far as the browser lets the page see them. */
