@@ -213,6 +213,21 @@ test('rotation chosen in the library counts from that moment; a theme picked lat
   assert.deepEqual(errors, []);
 });
 
+test('a wall clock set back moves the interval back with it', async (t) => {
+  const { page, errors, context } = await open({ theme: 'classic', favs: ['classic', 'paper'], favEvery: '5', favAt: at('12:00:00.500') });
+  t.after(() => context.close());
+  await page.clock.runFor(at('12:02:00') - at('12:00:00.700'));
+  await page.clock.setSystemTime(at('11:52:00'));
+  await page.clock.runFor(1000);
+  assert.equal(await js(page, 'S.favAt'), at('11:52:00.500'));
+  // Due at 11:57:00.5, not ten minutes later.
+  await page.clock.runFor(at('11:56:59.699') - at('11:52:01'));
+  assert.equal(await js(page, 'S.theme'), 'classic');
+  await page.clock.runFor(1);
+  assert.equal(await js(page, 'S.theme'), 'paper');
+  assert.deepEqual(errors, []);
+});
+
 test('rotation waits while the prank remote is on, a page turn runs or the window is hidden, and goes on once they end', async (t) => {
   const hide = () => {
     let hidden = false;
