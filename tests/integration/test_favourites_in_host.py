@@ -40,7 +40,7 @@ class FavouritesInWindowTest(PageTestCase):
                          ['paper', 'amber'])
         self.assertEqual(h.eval("[document.getElementById('bFavShuffle').disabled, document.getElementById('favHint').hidden]"),
                          [False, True])
-        self.picture(harness.OUTPUT / 'favourites-tab.png')
+        self.shot('favourites-tab.png')
 
         h.eval("closeThemeLibrary(), 1")
         harness.wait_until(lambda: not h.eval("document.getElementById('hudFav').hidden"), harness.STEP_TIMEOUT,
@@ -53,7 +53,7 @@ class FavouritesInWindowTest(PageTestCase):
             harness.wait_until(lambda: h.eval("document.body.dataset.theme") == want, harness.STEP_TIMEOUT,
                                what='the next favourite, %s' % want)
         self.assertEqual(h.eval("JSON.parse(localStorage.getItem('slatedeck.v32')).theme"), 'paper')
-        self.picture(harness.OUTPUT / 'favourites-hud.png')
+        self.shot('favourites-hud.png')
         self.assertEqual(h.eval("twErrors"), [])
 
 
