@@ -53,9 +53,9 @@ class FavouritesInWindowTest(PageTestCase):
             harness.wait_until(lambda: h.eval("document.body.dataset.theme") == want, harness.STEP_TIMEOUT,
                                what='the next favourite, %s' % want)
         self.assertEqual(h.eval("JSON.parse(localStorage.getItem('slatedeck.v32')).theme"), 'paper')
-        # The pointer leaves the arrow (no tooltip over the picture); the focus keeps the HUD up.
+        # The pointer leaves the arrow, so that no tooltip lies over the picture of the chosen theme.
         self.desktop.run(['xdotool', 'mousemove', '--window', str(self.wid), '640', '600'], check=True)
-        self.shot('favourites-hud.png')
+        self.shot('favourites-chosen.png')
         self.assertEqual(h.eval("twErrors"), [])
 
 
