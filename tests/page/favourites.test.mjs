@@ -219,9 +219,9 @@ test('a wall clock set back moves the interval back with it', async (t) => {
   await page.clock.runFor(at('12:02:00') - at('12:00:00.700'));
   await page.clock.setSystemTime(at('11:52:00'));
   await page.clock.runFor(1000);
-  assert.equal(await js(page, 'S.favAt'), at('11:52:00.500'));
-  // Due at 11:57:00.5, not ten minutes later.
-  await page.clock.runFor(at('11:56:59.699') - at('11:52:01'));
+  // Ten minutes back: chosen at 11:50:00.5 as the wall clock now counts, due at 11:55:00.5.
+  assert.equal(await js(page, 'S.favAt'), at('11:50:00.500'));
+  await page.clock.runFor(at('11:54:59.699') - at('11:52:01'));
   assert.equal(await js(page, 'S.theme'), 'classic');
   await page.clock.runFor(1);
   assert.equal(await js(page, 'S.theme'), 'paper');
