@@ -8,6 +8,7 @@
 import { change } from './apply.js';
 import { cssString, fitFace } from './clock.js';
 import { askFirst, askNow } from './dialog.js';
+import { favHeart, favSync, initFavourites, renderFavGrid } from './favourites.js';
 import { INK_TONES, setPanel } from './flip.js';
 import { appPlatform, hostPost } from './host.js';
 import { clearThemePackVisuals } from './pack_draw.js';
@@ -375,6 +376,7 @@ export function renderThemeLibrary() {
   for (const id of ids) cards.push(themeCard(customThemes[id].name, T('themeLibrary.offline'), 'pack:' + id, '', false));
   if (!ids.length) cards.push(make('p', 'theme-library-empty', T('themeLibrary.empty')));
   inst.replaceChildren(...cards);
+  renderFavGrid();
 
   if (store) {
     const rows = reviewMode() ? STORE_THEMES : [];
@@ -398,7 +400,8 @@ export function renderThemeLibrary() {
 }
 
 /** Keeps the theme controls in step with the current theme: the Remove
- * button shows while a pack is the theme, and the theme row shows its name. */
+ * button shows while a pack is the theme, the theme row shows its name, and
+ * the favourites' controls and rotation follow. */
 export function updateThemePackControls() {
   const rm = $('bThemeRemove');
   if (rm) rm.hidden = !String(S.theme).startsWith('pack:');
@@ -406,6 +409,7 @@ export function updateThemePackControls() {
   if (name) name.textContent = currentThemeName();
   syncRender();
   prankSync();
+  favSync();
 }
 
 /** One card: a picture (preview, placeholder flap or miniature clock), the
@@ -456,6 +460,10 @@ export function themeCard(name, description, value, preview, installable) {
   const btn = make('button', 'app-theme-action', T(label));
   btn.type = 'button';
   if (current) btn.setAttribute('aria-disabled', 'true');
+  if (!installable) {
+    card.classList.add('has-fav');
+    info.prepend(favHeart(value));
+  }
   btn.addEventListener('click', () => cardPress(card, btn, value, installable, packId));
   info.appendChild(btn);
   for (const b of info.querySelectorAll('button')) b.setAttribute('aria-describedby', title.id);
@@ -802,6 +810,7 @@ export function initThemeLibrary() {
     const storeTab = $('themeTabStore');
     if (storeTab) storeTab.hidden = !reviewMode();
   }
+  initFavourites();
   initReview();
   document.addEventListener('click', libraryOutsideClick, true);
   document.addEventListener('keydown', libraryKeys);

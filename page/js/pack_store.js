@@ -7,6 +7,7 @@
 
 import { applyAll, change } from './apply.js';
 import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from './pack_format.js';
+import { favLaunch } from './favourites.js';
 import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
 import { installThemePackUrl, renderThemeLibrary, themeLibraryStatus } from './library.js';
 import { S } from './settings.js';
@@ -329,7 +330,7 @@ async function restoreOnce() {
     records = await themePackAll();
   } catch (e) {
     console.warn('slatedeck: theme storage unavailable', e);
-    // The favourites' launch pick starts here once it exists.
+    favLaunch();
     syncStart();
     return;
   }
@@ -342,7 +343,7 @@ async function restoreOnce() {
   }
   applyAll();
   renderThemeLibrary();
-  // The favourites' launch pick starts here once it exists.
+  favLaunch();
   syncStart();
 }
 

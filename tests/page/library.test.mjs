@@ -100,16 +100,16 @@ test('built-in themes: eight cards in order with miniatures, the current one mar
   assert.equal(lib.open, true);
   assert.equal(lib.libraryOpen, true);
   assert.equal(lib.view, 'mine');
-  assert.deepEqual(lib.tabs, [['mine', 'true'], ['installed', 'false']]);
+  assert.deepEqual(lib.tabs, [['mine', 'true'], ['installed', 'false'], ['fav', 'false']]);
   assert.deepEqual(lib.shown, ['mine']);
   assert.equal(lib.focus, 'themeTabMine');
   assert.deepEqual(lib.mine.map((c) => [c.value, c.name]), [['classic', 'Classic'], ['paper', 'Paper'],
     ['vintage', 'Vintage'], ['amber', 'Amber'], ['green', 'Green'], ['pink', 'Pink'], ['rose', 'Rose'], ['blue', 'Blue']]);
   assert.ok(lib.mine.every((c) => c.mini && c.desc === '' && c.picture === ''));
   const paper = lib.mine[1];
-  assert.deepEqual([paper.button, paper.disabled, paper.badge, paper.classes], ['Current', true, '\u2713 Current', 'current']);
+  assert.deepEqual([paper.button, paper.disabled, paper.badge, paper.classes], ['Current', true, '\u2713 Current', 'current has-fav']);
   const amber = lib.mine[3];
-  assert.deepEqual([amber.button, amber.disabled, amber.badge, amber.classes], ['Use', false, '', 'pick']);
+  assert.deepEqual([amber.button, amber.disabled, amber.badge, amber.classes], ['Use', false, '', 'has-fav pick']);
   // Each miniature wears its own theme's colours, classic's where the theme keeps them.
   const minis = await js(page, `[...document.querySelectorAll('#themeBuiltinGrid .app-theme-preview')].map((p) =>
     [p.style.getPropertyValue('--fg'), p.style.getPropertyValue('--top-1'), p.style.getPropertyValue('--rim'),
@@ -131,7 +131,7 @@ test('built-in themes: eight cards in order with miniatures, the current one mar
   assert.equal(await js(page, 'S.theme'), 'amber');
   assert.equal(await js(page, 'document.body.dataset.theme'), 'amber');
   assert.equal((await storedRecord(page)).theme, 'amber');
-  assert.deepEqual([lib.mine[3].button, lib.mine[3].classes, lib.mine[1].button], ['Current', 'current', 'Use']);
+  assert.deepEqual([lib.mine[3].button, lib.mine[3].classes, lib.mine[1].button], ['Current', 'current has-fav', 'Use']);
   assert.equal(await js(page, `document.activeElement === document.querySelector('#themeBuiltinGrid article:nth-child(4) .app-theme-action')`), true);
   // A click anywhere on a card that is not current picks it.
   await page.click('#themeBuiltinGrid article:nth-child(8) .app-theme-preview');
@@ -169,7 +169,7 @@ test('tabs: keyboard moves between them; the installed tab lists packs by id wit
   assert.deepEqual([lib.view, lib.focus], ['mine', 'themeTabMine']);
   assert.equal(await js(page, `getComputedStyle(document.getElementById('bThemeRemove')).display`), 'none');
   await page.keyboard.press('End');
-  assert.deepEqual((await library(page)).view, 'installed');
+  assert.deepEqual((await library(page)).view, 'fav');
   assert.deepEqual(errors, []);
 });
 
@@ -209,7 +209,7 @@ test('a theme link opens the installed tab on the linked card; Install asks the 
   await js(page, `window.tockWheelThemeDownloadReady('harbour-night', '/store/downloads/harbour-night.sdpack')`);
   await page.waitForFunction(() => S.theme === 'pack:harbour-night');
   lib = await library(page);
-  assert.deepEqual(lib.installed.map((c) => [c.value, c.button, c.classes, c.note]), [['pack:harbour-night', 'Current', 'current', null]]);
+  assert.deepEqual(lib.installed.map((c) => [c.value, c.button, c.classes, c.note]), [['pack:harbour-night', 'Current', 'current has-fav', null]]);
   assert.deepEqual([lib.status, lib.statusBad, lib.statusBusy], ['Theme installed: Harbour Night', false, 'false']);
   assert.equal(lib.remove, true);
   assert.equal((await storedRecord(page)).theme, 'pack:harbour-night');
@@ -379,7 +379,7 @@ test('review builds: the store tab opens after 500 ms with every catalogue theme
     stepsDisabled: [...document.querySelectorAll('.theme-review-step')].map((b) => b.disabled),
   }))()`);
   let got = await store();
-  assert.deepEqual([got.open, got.view, got.tabs, got.heading, got.count], [true, 'store', ['mine', 'installed', 'store'], 'All local themes', '8 of 8 themes']);
+  assert.deepEqual([got.open, got.view, got.tabs, got.heading, got.count], [true, 'store', ['mine', 'installed', 'fav', 'store'], 'All local themes', '8 of 8 themes']);
   assert.equal(got.cards.length, 8);
   assert.deepEqual(got.cards[0], ['pack:harbour-night', 'Show latest on clock', 'Preview']);
   assert.deepEqual(got.cards[7], ['pack:extra-one', 'Show latest on clock', 'Preview']);
