@@ -12,6 +12,7 @@ const EN = TEXT_TABLES.en;
 /** Texts a language rightly writes exactly as English does, each with its
  * reason. Anything else identical to English is taken as left untranslated. */
 const OK = 'OK is the button word here too';
+const MIN = 'min is the abbreviation of minutes here too';
 const LOAN = 'the English word is the usual one in this language';
 const SAME = 'the word is spelled the same in this language';
 const SAME_AS_ENGLISH = {
@@ -19,11 +20,37 @@ const SAME_AS_ENGLISH = {
     'oTheme.opt.vintage': LOAN, 'oTheme.opt.pink': LOAN, 'h4.2': LOAN, 'oTimer.title': LOAN,
     'timer.pause': SAME, 'oBoardSize.opt.13': SAME, 'list.minute': SAME, 'upd.ok': OK,
   },
-  it: {
-    'oTheme.opt.vintage': LOAN, 'oTimer.title': LOAN, 'oVolume.title': SAME,
-    'oTimer.min': 'min is the Italian abbreviation of minuti', 'upd.ok': OK,
-  },
+  it: { 'oTheme.opt.vintage': LOAN, 'oTimer.title': LOAN, 'oVolume.title': SAME, 'oTimer.min': MIN, 'upd.ok': OK },
   hu: { 'oTheme.opt.vintage': LOAN, 'upd.ok': OK },
+  sk: { 'oTimer.min': MIN, 'upd.ok': OK },
+  sl: { 'oTimer.min': MIN },
+  ga: { 'upd.ok': OK },
+  hr: { 'oTimer.min': MIN, 'oFace.title': SAME },
+  cs: { 'oTimer.min': MIN, 'upd.ok': OK },
+  pl: { 'oTimer.min': MIN, 'timer.start': LOAN, 'oColon.title': SAME, 'upd.ok': OK },
+  et: { 'oTimer.min': MIN },
+  fi: { 'oTheme.opt.vintage': LOAN, 'oTimer.min': MIN, 'upd.ok': OK },
+  da: { 'oTheme.opt.vintage': LOAN, 'timer.start': SAME, 'oBoardSize.opt.13': SAME, 'upd.ok': OK },
+  no: {
+    'oTheme.opt.rose': SAME, 'timer.start': SAME, 'timer.pause': SAME, 'oBoardSize.opt.13': SAME,
+    'oTimer.min': MIN, 'upd.ok': OK,
+  },
+  sv: { 'oTheme.opt.vintage': LOAN, 'oTimer.title': LOAN, 'oBoardSize.opt.13': SAME, 'oTimer.min': MIN, 'upd.ok': OK },
+  lv: { 'oTimer.min': MIN },
+  nl: {
+    'oTheme.opt.vintage': LOAN, 'oTheme.opt.amber': SAME, 'oTimer.title': LOAN, 'oVolume.title': SAME,
+    'oTimer.min': MIN, 'upd.ok': OK,
+  },
+  es: { 'oTheme.opt.vintage': LOAN, 'oBoardSize.opt.13': SAME, 'oTimer.min': MIN },
+  pt: {
+    'oTheme.opt.vintage': LOAN, 'oBoardSize.opt.13': SAME, 'oVolume.title': SAME, 'oUiTheme.title': SAME,
+    'oTimer.min': MIN, 'upd.ok': OK,
+  },
+  fr: {
+    'oTheme.opt.vintage': LOAN, 'tab.list': SAME, 'oShowPhrases.title': SAME, 'timer.pause': SAME,
+    'oBoardSize.opt.13': SAME, 'oVolume.title': SAME, 'oUiTheme.title': SAME, 'list.minute': SAME,
+    'oTimer.min': MIN, 'upd.ok': OK,
+  },
 };
 
 const holes = (s) => (s.match(/\{[A-Za-z0-9_]+\}/g) || []).sort();
@@ -40,6 +67,7 @@ function faults(code) {
   const table = TEXT_TABLES[code] || {};
   const same = SAME_AS_ENGLISH[code] || {};
   const want = Object.keys(EN).filter((k) => code === 'en' || !STRINGS_EN_ONLY.includes(k));
+  if (Object.keys(table).length === 0) return ['no texts yet: the table is empty'];
   const out = [];
   for (const k of want) if (!Object.hasOwn(table, k)) out.push(`${k}: missing`);
   for (const [k, v] of Object.entries(table)) {
