@@ -18,7 +18,7 @@ const SAME = 'the word is spelled the same in this language';
 const SAME_AS_ENGLISH = {
   de: {
     'oTheme.opt.vintage': LOAN, 'oTheme.opt.pink': LOAN, 'h4.2': LOAN, 'oTimer.title': LOAN,
-    'timer.pause': SAME, 'oBoardSize.opt.13': SAME, 'list.minute': SAME, 'upd.ok': OK,
+    'oBoardSize.opt.13': SAME, 'list.minute': SAME, 'upd.ok': OK,
   },
   it: { 'oTheme.opt.vintage': LOAN, 'oTimer.title': LOAN, 'oVolume.title': SAME, 'oTimer.min': MIN, 'upd.ok': OK },
   hu: { 'oTheme.opt.vintage': LOAN, 'upd.ok': OK },
