@@ -171,7 +171,7 @@ test('"Change the ticker every" needs two things to show: date alone no, two sho
 
 test('a language with a fixed date order switches "Date order" off with its reason', async () => {
   const { page } = await openPanel({ lang: 'de' }, 'board');
-  assert.equal(await js(page, `document.getElementById('oDateOrder-h').textContent`), 'This language always puts the day first');
+  assert.equal(await js(page, `document.getElementById('oDateOrder-h').textContent`), 'Diese Sprache stellt den Tag immer voran');
 });
 
 test('switching the ticker off and on shows its first item at once', async () => {

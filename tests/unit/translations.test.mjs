@@ -1,0 +1,99 @@
+// Every translated text table against English, key by key: complete, the same
+// placeholders, spaces and line feeds, no markup, and nothing left in English
+// by mistake. A table that is still empty fails here until it is translated.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { LANG_CODES } from '../../page/js/langs.js';
+import { TEXT_TABLES } from '../../page/js/text_tables.js';
+import { STRINGS_EN_ONLY } from '../../page/js/texts.js';
+
+const EN = TEXT_TABLES.en;
+
+/** Texts a language rightly writes exactly as English does, each with its
+ * reason. Anything else identical to English is taken as left untranslated. */
+const OK = 'OK is the button word here too';
+const MIN = 'min is the abbreviation of minutes here too';
+const LOAN = 'the English word is the usual one in this language';
+const SAME = 'the word is spelled the same in this language';
+const SAME_AS_ENGLISH = {
+  de: {
+    'oTheme.opt.vintage': LOAN, 'oTheme.opt.pink': LOAN, 'h4.2': LOAN, 'oTimer.title': LOAN,
+    'oBoardSize.opt.13': SAME, 'list.minute': SAME, 'upd.ok': OK,
+  },
+  it: { 'oTheme.opt.vintage': LOAN, 'oTimer.title': LOAN, 'oVolume.title': SAME, 'oTimer.min': MIN, 'upd.ok': OK },
+  hu: { 'oTheme.opt.vintage': LOAN, 'upd.ok': OK },
+  sk: { 'oTimer.min': MIN, 'upd.ok': OK },
+  sl: { 'oTimer.min': MIN },
+  ga: { 'upd.ok': OK },
+  hr: { 'oTimer.min': MIN, 'oFace.title': SAME },
+  cs: { 'oTimer.min': MIN, 'upd.ok': OK },
+  pl: { 'oTimer.min': MIN, 'timer.start': LOAN, 'oColon.title': SAME, 'upd.ok': OK },
+  et: { 'oTimer.min': MIN },
+  fi: { 'oTheme.opt.vintage': LOAN, 'oTimer.min': MIN, 'upd.ok': OK },
+  da: { 'oTheme.opt.vintage': LOAN, 'timer.start': SAME, 'oBoardSize.opt.13': SAME, 'upd.ok': OK },
+  no: {
+    'oTheme.opt.rose': SAME, 'timer.start': SAME, 'timer.pause': SAME, 'oBoardSize.opt.13': SAME,
+    'oTimer.min': MIN, 'upd.ok': OK,
+  },
+  sv: { 'oTheme.opt.vintage': LOAN, 'oTimer.title': LOAN, 'oBoardSize.opt.13': SAME, 'oTimer.min': MIN, 'upd.ok': OK },
+  lv: { 'oTimer.min': MIN },
+  nl: {
+    'oTheme.opt.vintage': LOAN, 'oTheme.opt.amber': SAME, 'oTimer.title': LOAN, 'oVolume.title': SAME,
+    'oTimer.min': MIN, 'upd.ok': OK,
+  },
+  es: { 'oTheme.opt.vintage': LOAN, 'oBoardSize.opt.13': SAME, 'oTimer.min': MIN },
+  pt: {
+    'oTheme.opt.vintage': LOAN, 'oBoardSize.opt.13': SAME, 'oVolume.title': SAME, 'oUiTheme.title': SAME,
+    'oTimer.min': MIN, 'upd.ok': OK,
+  },
+  fr: {
+    'oTheme.opt.vintage': LOAN, 'tab.list': SAME, 'oShowPhrases.title': SAME, 'timer.pause': SAME,
+    'oBoardSize.opt.13': SAME, 'oVolume.title': SAME, 'oUiTheme.title': SAME, 'list.minute': SAME,
+    'oTimer.min': MIN, 'upd.ok': OK,
+  },
+};
+
+const holes = (s) => (s.match(/\{[A-Za-z0-9_]+\}/g) || []).sort();
+const lead = (s) => s.match(/^\s*/)[0];
+const trail = (s) => s.match(/\s*$/)[0];
+const feeds = (s) => (s.match(/\n/g) || []).length;
+/** A tag, or a character entity the page would show literally. */
+const MARKUP = /<|&(#\d+|#x[0-9a-f]+|[a-z][a-z0-9]*);/i;
+/** Numbers, placeholders and signs only: nothing to translate. */
+const formatOnly = (s) => !/\p{L}/u.test(s.replace(/\{[A-Za-z0-9_]+\}/g, ''));
+
+/** Everything wrong with one language's table, one line per fault. */
+function faults(code) {
+  const table = TEXT_TABLES[code] || {};
+  const same = SAME_AS_ENGLISH[code] || {};
+  const want = Object.keys(EN).filter((k) => code === 'en' || !STRINGS_EN_ONLY.includes(k));
+  if (Object.keys(table).length === 0) return ['no texts yet: the table is empty'];
+  const out = [];
+  for (const k of want) if (!Object.hasOwn(table, k)) out.push(`${k}: missing`);
+  for (const [k, v] of Object.entries(table)) {
+    if (!want.includes(k)) { out.push(`${k}: not an English key, or English only`); continue; }
+    if (typeof v !== 'string' || v.trim() === '') { out.push(`${k}: empty`); continue; }
+    const en = EN[k];
+    if (MARKUP.test(v)) out.push(`${k}: markup in ${JSON.stringify(v)}`);
+    if (code === 'en') continue;
+    if (holes(v).join() !== holes(en).join()) out.push(`${k}: placeholders ${holes(v)} for ${holes(en)}`);
+    if (lead(v) !== lead(en) || trail(v) !== trail(en)) out.push(`${k}: spaces around ${JSON.stringify(v)} differ from English`);
+    if (feeds(v) !== feeds(en)) out.push(`${k}: ${feeds(v)} line feeds for English ${feeds(en)}`);
+    if (v === en && !formatOnly(en) && !Object.hasOwn(same, k)) out.push(`${k}: left in English: ${JSON.stringify(v)}`);
+  }
+  for (const k of Object.keys(same)) {
+    if (table[k] !== EN[k]) out.push(`${k}: listed as written as in English, but it is not`);
+  }
+  return out;
+}
+
+test('every language has a table', () => {
+  assert.deepEqual(Object.keys(TEXT_TABLES).sort(), [...LANG_CODES].sort());
+  assert.deepEqual(Object.keys(SAME_AS_ENGLISH).filter((c) => !LANG_CODES.includes(c)), []);
+});
+
+for (const code of LANG_CODES) {
+  test(`${code}: every key, with the English placeholders, spaces and line feeds, no markup, nothing left in English`, () => {
+    assert.deepEqual(faults(code), []);
+  });
+}
