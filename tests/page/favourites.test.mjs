@@ -65,7 +65,7 @@ test('hearts on the cards mark favourites; the tab lists them in display order; 
   await js(page, `(S.theme = 'classic', change(), 1)`);
   await openLibrary(page, 'mine');
   let st = await favState(page);
-  assert.deepEqual(st.grid, ['empty: No favorites yet. Mark themes with the heart on their cards.']);
+  assert.deepEqual(st.grid, ['empty: No favorites yet. Click the heart on a theme to add it.']);
   assert.deepEqual([st.arrows, st.shuffle, st.every, st.hint], [false, false, false, true]);
 
   // Every built-in card carries a heart, before its name, labelled by what a press does.

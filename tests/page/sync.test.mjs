@@ -224,7 +224,7 @@ test('host answers: a failed download is skipped silently; an answer after the j
   assert.deepEqual(await installsPosted(page, 3), ['deep-sea', 'autumn-grove', 'desert-dawn']);
   await hostReady(page, 'desert-dawn');
   await page.waitForFunction(() => !document.getElementById('syncNote').hidden);
-  assert.equal(await note(page), '1 new theme from your library');
+  assert.equal(await note(page), 'A new theme from your library');
   // The late answer is still sync's: installed quietly, the theme unchanged, nothing in the status line.
   await hostReady(page, 'autumn-grove');
   await page.waitForFunction(() => !!customThemes['autumn-grove']);
@@ -301,7 +301,7 @@ test('deep links: the connected key opens the library connected; another asks fi
   await js(page, `window.tockWheelLink(arg)`, other);
   const asked = await view();
   assert.deepEqual(asked, { open: true, tab: 'installed', state: 'ask',
-    text: 'Switch this computer to this Tockwheel account? Themes from your current account stay installed.', focus: 'bThemeSyncNo' });
+    text: 'This computer is connected to another Tockwheel account. Switch to this one?', focus: 'bThemeSyncNo' });
   // Closing the library drops the question.
   await js(page, `closeThemeLibrary()`);
   await js(page, `openThemeLibrary('installed')`);
@@ -311,7 +311,7 @@ test('deep links: the connected key opens the library connected; another asks fi
   assert.equal(await js(page, `S.link`), other);
   await fake.until(() => reads(other).length === 1, 'the read of the new key');
   assert.deepEqual(await view(), { open: true, tab: 'installed', state: 'connected',
-    text: 'Connected to your Tockwheel account. Themes you add to your library arrive here.', focus: 'themeTabInstalled' });
+    text: 'Connected to your Tockwheel account. Themes you add to your library install here by themselves.', focus: 'themeTabInstalled' });
   await page.click('#bThemeSyncNo');
   assert.equal(await js(page, `S.link`), '');
   assert.equal(await js(page, `document.activeElement.id`), 'bThemeSyncLib');
