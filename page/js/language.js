@@ -6,6 +6,7 @@ import { change } from './apply.js';
 import { fillFaces } from './clock.js';
 import { LANG_EN, LANG_NAMES, RTL } from './langs.js';
 import { DEFAULTS, S } from './settings.js';
+import { statsSetting } from './stats.js';
 import { fillDateOrder } from './strip.js';
 import { STRINGS, T, textHas, uiLang } from './texts.js';
 
@@ -139,6 +140,7 @@ function pickLang(code, silent) {
   const old = uiLang();
   S.lang = code;
   change();
+  statsSetting('lang');
   applyLang();
   syncLang();
   if (silent) hideLangBack();

@@ -10,6 +10,7 @@ import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from './pa
 import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
 import { installThemePackUrl, renderThemeLibrary, themeLibraryStatus } from './library.js';
 import { S } from './settings.js';
+import { statsInstalled } from './stats.js';
 import { T } from './texts.js';
 
 /** The database of installed packs, and its one object store (key path "id"). */
@@ -296,7 +297,7 @@ export async function installThemePackFile(file) {
   themePackStatus('', false);
   try {
     const pack = await installThemePackText(await readThemePackFile(file), '');
-    // Usage statistics count theme_installed with the source "file" here once they exist.
+    statsInstalled(pack, 'file');
     return pack;
   } catch (e) {
     themePackStatus(T('themePacks.bad') + errorText(e), true);
@@ -398,7 +399,7 @@ export function tockWheelThemeDownloadReady(id, url) {
   // A failed installation rejects unhandled on purpose: it is shown in the
   // library and also reaches the page's report of unhandled rejections.
   return installThemePackUrl(url, id).then((pack) => {
-    // Usage statistics count theme_installed with the source "link" here once they exist.
+    statsInstalled(pack, 'link');
     return pack;
   });
 }

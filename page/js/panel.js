@@ -25,6 +25,8 @@ import { STRINGS, T, textHas } from './texts.js';
 import { APP_VERSION } from './version.js';
 import { flipNow } from './hud.js';
 import { currentThemeName } from './library.js';
+import { statsSetting, statsStop } from './stats.js';
+import { updNoticed } from './update.js';
 
 /** Where the last shown tab is kept. */
 /** Where the last tab is remembered. A function, not a constant: the modules
@@ -153,7 +155,8 @@ function themeName() {
 }
 
 /** Wires a control to a field: a switch on its change event, a number or
- * text control on its input event; then change(), then `after`. */
+ * text control on its input event; then change(), then `after`, then the
+ * change is counted in the usage statistics. */
 export function bind(id, key, kind, after) {
   const el = $(id);
   if (!el) { missing(id); return; }
@@ -164,6 +167,7 @@ export function bind(id, key, kind, after) {
     else S[key] = el.value;
     change();
     if (after) after(el);
+    statsSetting(key);
   });
 }
 
@@ -179,12 +183,13 @@ function bindTimer() {
   if (!el) { missing('oTimerMin'); return; }
   el.addEventListener('input', () => {
     const n = Number(el.value);
-    if (el.value.trim() !== '' && Number.isFinite(n) && n >= 1 && n <= 99) { S.timerMin = n; change(); }
+    if (el.value.trim() !== '' && Number.isFinite(n) && n >= 1 && n <= 99) { S.timerMin = n; change(); statsSetting('timerMin'); }
   });
   el.addEventListener('change', () => {
     S.timerMin = timerValue(el.value);
     el.value = String(S.timerMin);
     change();
+    statsSetting('timerMin');
   });
   // Start and reset belong to the countdown, which wires them.
   const go = $('oTimerGo');
@@ -223,7 +228,8 @@ function wireControls() {
   bind('oSec', 'seconds', 'check', () => restart(false));
   bindTimer();
   bind('oColon', 'colon', 'str');
-  bind('oStats', 'stats', 'check');
+  // Switched off: nothing queued is sent and the installation id is forgotten.
+  bind('oStats', 'stats', 'check', () => { if (!S.stats) statsStop(); });
   bind('oUpdAuto', 'updAuto', 'check');
   bind('oPages', 'pages', 'str', applyPages);
   bind('oTicker', 'ticker', 'check', () => tickerChanged());
@@ -672,6 +678,7 @@ export function panelOpen(on) {
     fitTabs();
     fitControls();
     if (currentPane() === 'list') listNeeded();
+    updNoticed();
   }
   stageRoom();
   findHold();

@@ -5,12 +5,14 @@
 
 import { openStoreTheme } from './library.js';
 import { tockWheelThemeDownloadFailed, tockWheelThemeDownloadReady } from './pack_store.js';
+import { flushStats } from './stats.js';
 
 /** The functions published on window, by name. */
 const SURFACE = Object.freeze({
   tockWheelOpenStoreTheme: openStoreTheme,
   tockWheelThemeDownloadReady,
   tockWheelThemeDownloadFailed,
+  tockWheelFlushStats: flushStats,
 });
 
 /** Puts the surface on window (start-up, before anything can call it). */
