@@ -43,6 +43,22 @@ void test_report(const std::string& line) {
   std::fflush(stdout);
 }
 
+void test_trust_loopback(WebKitWebContext* context) {
+  const char* path = g_getenv("TOCKWHEEL_TEST_TLS_CERT");
+  if (!path) return;
+  g_autoptr(GTlsCertificate) cert = g_tls_certificate_new_from_file(path, nullptr);
+  if (cert) webkit_web_context_allow_tls_certificate_for_host(context, cert, "127.0.0.1");
+}
+
+std::optional<std::string> test_page_override() {
+  const char* path = g_getenv("TOCKWHEEL_TEST_PAGE");
+  if (!path) return std::nullopt;
+  g_autofree gchar* text = nullptr;
+  gsize len = 0;
+  if (!g_file_get_contents(path, &text, &len, nullptr)) return std::nullopt;
+  return std::string(text, len);
+}
+
 void start_test_hooks() {
   // The watch keeps the channel for as long as it runs.
   g_autoptr(GIOChannel) channel = g_io_channel_unix_new(0);

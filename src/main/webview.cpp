@@ -134,6 +134,9 @@ void setup_webview(WebKitWebView* view) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "slatedeck");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "slatedeck");
+#ifdef TOCKWHEEL_TEST_HOOKS
+  test_trust_loopback(context);
+#endif
 
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);

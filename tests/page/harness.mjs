@@ -68,16 +68,20 @@ export async function startPage({ doc } = {}) {
    *  viewport:    { width, height }
    *  init:        a function or script text run before the page's own script (e.g. to stub a host)
    *  pause:       true (default) keeps the page clock paused at `time` until the test advances it
+   *  allow:       origins of loopback fakes the page may reach besides the page's server (https
+   *               with a certificate made for the test, so certificate errors are not fatal)
    */
   async function open({ time = '2026-03-02T10:00:00', stored, storage = {}, lang = 'en-US', reducedMotion = 'no-preference',
-    viewport = { width: 1280, height: 720 }, init, pause = true, path = '/slatedeck.html' } = {}) {
-    const context = await browser.newContext({ locale: lang, reducedMotion, viewport, serviceWorkers: 'block' });
+    viewport = { width: 1280, height: 720 }, init, pause = true, path = '/slatedeck.html', allow = [] } = {}) {
+    const context = await browser.newContext({ locale: lang, reducedMotion, viewport, serviceWorkers: 'block',
+      ignoreHTTPSErrors: allow.length > 0 });
     contexts.add(context);
     // A busy machine can take long to load a page; waits end as soon as they are met.
     context.setDefaultTimeout(180000);
     context.setDefaultNavigationTimeout(180000);
     // Nothing leaves the machine: every request off the loopback server is refused.
-    await context.route((url) => !url.href.startsWith(origin + '/'), (route) => route.abort('blockedbyclient'));
+    const reachable = [origin, ...allow].map((o) => o + '/');
+    await context.route((url) => !reachable.some((o) => url.href.startsWith(o)), (route) => route.abort('blockedbyclient'));
     const page = await context.newPage();
     const errors = [];
     const warnings = [];
