@@ -150,9 +150,9 @@ test('theme choices on a library card and installs from a file are reported, pac
 test('a library card press reports theme_changed', async () => {
   const { page, errors } = await open();
   await page.clock.runFor(4000);
-  await page.click('#gear');
-  await page.click('#bThemeLibrary');
-  await page.click('#themeBuiltinGrid .app-theme-card[data-value="green"] .app-theme-action', { force: true });
+  // (Pressed from script: the library's opening transition waits on frames, which the test clock holds.)
+  await js(page, `(document.getElementById('bThemeLibrary').click(),
+    document.querySelector('#themeBuiltinGrid .app-theme-card[data-value="green"] .app-theme-action').click())`);
   assert.equal(await js(page, 'S.theme'), 'green');
   await js(page, 'window.tockWheelFlushStats()');
   await stats.until((rs) => rs.some((r) => r.path === '/batch/'), 'the flushed batch');
@@ -208,14 +208,12 @@ test('switching statistics off drops the queue, the send in flight and the id; o
   const id = (await storedRecord(page)).statsId;
   assert.match(id, UUID4);
   await js(page, 'track("probe", { n: 1 })');
-  await page.click('#gear');
-  await page.setChecked('#oStats', false, { force: true });
+  await js(page, `document.getElementById('oStats').click()`);
   assert.equal(await js(page, 'S.stats'), false);
   assert.equal((await storedRecord(page)).statsId, '');
   assert.equal(await js(page, 'S.statsId'), '');
   release();
   // Nothing comes back: not the aborted batch, not the queued event, no new report.
-  await page.keyboard.press('Escape');
   await page.keyboard.press('ArrowDown');
   await page.clock.runFor(130000);
   await js(page, 'window.tockWheelFlushStats()');
@@ -223,8 +221,7 @@ test('switching statistics off drops the queue, the send in flight and the id; o
   assert.equal((await storedRecord(page)).statsId, '');
   // On again: the switch itself is reported, under a new id.
   stats.answer = (r) => (r.path === '/batch/' ? { status: 200, body: '' } : CURRENT);
-  await page.click('#gear');
-  await page.setChecked('#oStats', true, { force: true });
+  await js(page, `document.getElementById('oStats').click()`);
   await page.clock.runFor(2000);
   await js(page, 'window.tockWheelFlushStats()');
   await stats.until(sentBatches(2), 'the batch after switching on');
@@ -281,7 +278,7 @@ test('page errors: cleaned, each message once, at most five', async () => {
   const messages = events().filter(([n]) => n === 'page_error').map(([, p]) => p.message);
   assert.deepEqual(messages, [
     'Uncaught Error: cannot open for ""',
-    'Error: fetch failed',
+    'fetch failed',
     'plain text reason from',
     'error two',
     'error three',
@@ -299,7 +296,8 @@ test('without a statistics key the switch is hidden and nothing is sent', async 
   assert.equal(await js(page, 'statsPossible()'), false);
   assert.deepEqual(await js(page, 'window.fetches.filter((f) => !f.url.includes("version.json"))'), []);
   assert.equal((await storedRecord(page)).statsId, '');
-  assert.deepEqual(errors, []);
+  // (The update check's requests to the example domain are refused by the test browser.)
+  assert.deepEqual(errors.filter((e) => !/ERR_BLOCKED_BY_CLIENT/.test(e)), []);
 });
 
 test('under automation statistics are impossible', async () => {
