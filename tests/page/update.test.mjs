@@ -126,7 +126,7 @@ test('nothing from the version file becomes markup', async () => {
   await settled(page, '1.0.2');
   assert.equal((await shown(page)).line, true);
   assert.equal(await js(page, `document.querySelectorAll('#updLine img, #updText *').length`), 0);
-  assert.equal(await js(page, 'window.hit'), null);
+  assert.equal(await js(page, 'window.hit === undefined'), true);
 });
 
 test('Download opens the page through the host; Not now puts the version off until a newer one', async () => {
@@ -134,8 +134,9 @@ test('Download opens the page through the host; Not now puts the version off unt
   const { page, errors } = await open();
   await launchCheck(page, [primary]);
   await settled(page, '1.0.2');
-  await page.click('#gear');
-  await page.click('#bUpdGet');
+  // (Pressed from script: the HUD's transitions wait on frames, which the test clock holds.)
+  await js(page, `document.getElementById('gear').click()`);
+  await js(page, `document.getElementById('bUpdGet').click()`);
   assert.deepEqual(await js(page, `window.posted.filter((m) => m.type === 'open-url')`), [{ type: 'open-url', url: DOWNLOAD }]);
   assert.equal(await js(page, `document.getElementById('panel').classList.contains('open')`), true, 'the press stays at the button');
   await page.focus('#bUpdLater');
@@ -187,13 +188,13 @@ test('the check by hand: busy while it runs, then a dialog that says what it fou
       primary.answer = () => new Promise((ok) => { release = () => ok(c.answer); });
       fallback.answer = () => c.answer;
       const { page } = await open({ stored: { updAt: Date.parse('2026-03-02T09:30:00'), ...(c.stored || {}) } });
-      await page.click('#gear');
+      await js(page, `document.getElementById('gear').click()`);
       assert.equal(await js(page, `document.getElementById('bUpdCheck').hidden`), false);
-      await page.click('#bUpdCheck');
+      await js(page, `document.getElementById('bUpdCheck').click()`);
       await primary.until((rs) => rs.length === 1, 'the check by hand');
       assert.equal(await js(page, `document.getElementById('bUpdCheck').getAttribute('aria-busy')`), 'true');
       // A second press while it runs does nothing.
-      await page.click('#bUpdCheck');
+      await js(page, `document.getElementById('bUpdCheck').click()`);
       release();
       await page.waitForFunction(() => !document.getElementById('ask').hidden);
       assert.equal(primary.requests.length, 1);
