@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Packs the page's sources into the one document the host embeds.
 //
-//   node tools/pack.mjs [output.html] [--service name=https://host ...] [--door]
+//   node tools/pack.mjs [output.html] [--service name=https://host ...] [--stats-key=KEY] [--door]
 //
 // Reads page/manifest.json and writes its document with, in the head, the
 // content security policy and one <style> (the carried fonts as data: URLs,
@@ -26,7 +26,7 @@ const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const DEFAULT_OUT = join(ROOT, 'build/page/slatedeck.html');
 
 // The defaults live in the page's own services module; a build replaces them.
-export const { SERVICES: SERVICE_DEFAULTS } = await import(pathToFileURL(join(ROOT, 'page/js/services.js')).href);
+export const { SERVICES: SERVICE_DEFAULTS, STATS_KEY: STATS_KEY_DEFAULT } = await import(pathToFileURL(join(ROOT, 'page/js/services.js')).href);
 // Addresses the page only links to (shown or opened, never fetched): they stay
 // out of the policy's connect-src.
 const LINK_ONLY = new Set(['prank']);
@@ -72,6 +72,17 @@ export function serviceBase(name, value) {
     throw new Error(`service ${name}: only a plain path may follow the host: ${value}`);
   }
   return origin + u.pathname.replace(/\/+$/, '');
+}
+
+/** The statistics project's key: empty (statistics never run), or the
+ * service's form: a four-character prefix ending in "_", then 44 letters
+ * and digits. Anything else fails the build rather than reach the page. */
+export function checkStatsKey(value) {
+  const v = String(value);
+  if (v !== '' && !/^[A-Za-z0-9]{3}_[A-Za-z0-9]{44}$/.test(v)) {
+    throw new Error('stats key: must be empty or a 4-character prefix ending in "_" and 44 letters and digits');
+  }
+  return v;
 }
 
 /** The content security policy: scripts and styles from ourselves and inline,
@@ -240,7 +251,7 @@ for (const door of DOORS) {
 `;
 
 /** Bundles the page's modules into one classic script. */
-async function bundle(root, manifest, services, door) {
+async function bundle(root, manifest, services, statsKey, door) {
   const js = join(root, 'page/js');
   const entry = join(root, manifest.entry);
   const servicesPath = join(js, 'services.js');
@@ -252,7 +263,8 @@ async function bundle(root, manifest, services, door) {
     setup(build) {
       build.onLoad({ filter: /\.js$/ }, (args) => {
         if (args.path === servicesPath) {
-          const text = `export const SERVICES = Object.freeze(${scriptJson(services)});\n`;
+          const text = `export const SERVICES = Object.freeze(${scriptJson(services)});\n` +
+            `export const STATS_KEY = ${scriptJson(statsKey)};\n`;
           return { contents: door ? text + doorExport(topLevelNames(text)) : text, loader: 'js' };
         }
         const text = readFileSync(args.path, 'utf8');
@@ -309,14 +321,14 @@ async function bundle(root, manifest, services, door) {
 }
 
 /** Builds the document text. */
-export async function packPage({ root = ROOT, services = SERVICE_DEFAULTS, door = false } = {}) {
+export async function packPage({ root = ROOT, services = SERVICE_DEFAULTS, statsKey = STATS_KEY_DEFAULT, door = false } = {}) {
   const manifest = readJson(join(root, 'page/manifest.json'));
   let doc = readFileSync(join(root, manifest.document), 'utf8');
 
   const css = [fontFaces(root), ...manifest.styles.map((f) => readSource(root, f, '</style'))].join('\n');
   const checked = {};
   for (const [k, v] of Object.entries(services)) checked[k] = serviceBase(k, v);
-  const js = await bundle(root, manifest, checked, door);
+  const js = await bundle(root, manifest, checked, checkStatsKey(statsKey), door);
 
   const meta = `<meta http-equiv="Content-Security-Policy" content="${contentSecurityPolicy(checked)}">`;
   if (!/<head>/.test(doc) || !/<\/head>/.test(doc) || !/<\/body>/.test(doc)) {
@@ -333,6 +345,7 @@ export async function packPage({ root = ROOT, services = SERVICE_DEFAULTS, door 
 function parseArgs(argv) {
   let out = DEFAULT_OUT;
   let door = false;
+  let statsKey = STATS_KEY_DEFAULT;
   const services = { ...SERVICE_DEFAULTS };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
@@ -340,19 +353,21 @@ function parseArgs(argv) {
       const m = /^([A-Za-z]+)=(.+)$/.exec(argv[++i] || '');
       if (!m || !(m[1] in SERVICE_DEFAULTS)) throw new Error(`--service needs one of ${Object.keys(SERVICE_DEFAULTS).join(', ')}=https://...`);
       services[m[1]] = m[2];
+    } else if (a.startsWith('--stats-key=')) {
+      statsKey = a.slice('--stats-key='.length);
     } else if (a === '--door') {
       door = true;
     } else {
       out = resolve(a);
     }
   }
-  return { out, services, door };
+  return { out, services, statsKey, door };
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   try {
-    const { out, services, door } = parseArgs(process.argv.slice(2));
-    const doc = await packPage({ services, door });
+    const { out, services, statsKey, door } = parseArgs(process.argv.slice(2));
+    const doc = await packPage({ services, statsKey, door });
     mkdirSync(dirname(out), { recursive: true });
     writeFileSync(out, doc);
   } catch (e) {

@@ -24,6 +24,7 @@ import { actx, releaseAudio } from './sound.js';
 import { STRIP_N, buildStrip, resetStripRotation, setStrip, stripRoom, stripText } from './strip.js';
 import { T } from './texts.js';
 import { vintageTextures } from './themes.js';
+import { updShow } from './update.js';
 
 /** The language and digit style last applied (null before the first run). */
 let appliedLang = null;
@@ -195,6 +196,7 @@ export function applyAll() {
   applyLang();
   panelAfterTexts();
   syncHud();
+  updShow();
 }
 
 /** Each viewport length corrected for the safe-area insets. */

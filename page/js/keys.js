@@ -11,6 +11,7 @@ import { markStripTime, restart } from './loop.js';
 import { markInput } from './protect.js';
 import { refreshBoard } from './schedule.js';
 import { S } from './settings.js';
+import { statsSetting } from './stats.js';
 import { advanceStrip } from './strip.js';
 
 /** Letters whose browser action (print, save, find, bookmark, view source,
@@ -49,7 +50,7 @@ function stepBright(dir) {
   if (v === S.bright) return;
   S.bright = v;
   change();
-  // Counted in the usage statistics as "bright" once statistics exist.
+  statsSetting('bright');
 }
 
 /** The shortcut table: what each letter or key does. */
@@ -60,7 +61,7 @@ const SHORTCUTS = Object.freeze({
     S.seconds = !S.seconds;
     change();
     restart(false);
-    // Counted in the usage statistics as "seconds" once statistics exist.
+    statsSetting('seconds');
   },
   d: () => {
     markStripTime();
@@ -72,7 +73,7 @@ const SHORTCUTS = Object.freeze({
     change();
     narrowDigits();
     restart(false);
-    // Counted in the usage statistics as "h24" once statistics exist.
+    statsSetting('h24');
   },
   r: () => refreshBoard(),
   ArrowUp: () => stepBright(1),

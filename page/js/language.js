@@ -7,6 +7,7 @@ import { fillFaces } from './clock.js';
 import { countSync, fillTimerMins } from './countdown.js';
 import { LANG_EN, LANG_NAMES, RTL } from './langs.js';
 import { DEFAULTS, S } from './settings.js';
+import { statsSetting } from './stats.js';
 import { fillDateOrder } from './strip.js';
 import { STRINGS, T, textHas, uiLang } from './texts.js';
 
@@ -142,6 +143,7 @@ function pickLang(code, silent) {
   const old = uiLang();
   S.lang = code;
   change();
+  statsSetting('lang');
   applyLang();
   syncLang();
   if (silent) hideLangBack();

@@ -14,6 +14,7 @@ import { appPlatform, hostPost } from './host.js';
 import { clearThemePackVisuals } from './pack_draw.js';
 import { customThemes, errorText, installThemePackText, themePackDelete, themePackStatus } from './pack_store.js';
 import { S } from './settings.js';
+import { trackTheme } from './stats.js';
 import { STORE_ID, STORE_THEMES, catalogueRow, storeBase, storeSiteUrl, storeThemeName } from './store_themes.js';
 import { T } from './texts.js';
 import { BUILTIN_THEMES, builtinThemeKey, vintageLoaded, vintageTextures } from './themes.js';
@@ -493,6 +494,7 @@ function cardPress(card, btn, value, installable, packId) {
   S.theme = value;
   S.favAt = Date.now();
   change();
+  trackTheme('library');
   renderThemeLibrary();
   if (reviewMode()) {
     closeThemeLibrary();

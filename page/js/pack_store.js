@@ -12,6 +12,7 @@ import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
 import { installThemePackUrl, renderThemeLibrary, themeLibraryStatus } from './library.js';
 import { S } from './settings.js';
 import { syncStart, syncTake } from './sync.js';
+import { statsInstalled } from './stats.js';
 import { T } from './texts.js';
 
 /** The database of installed packs, and its one object store (key path "id"). */
@@ -298,7 +299,7 @@ export async function installThemePackFile(file) {
   themePackStatus('', false);
   try {
     const pack = await installThemePackText(await readThemePackFile(file), '');
-    // Usage statistics count theme_installed with the source "file" here once they exist.
+    statsInstalled(pack, 'file');
     return pack;
   } catch (e) {
     themePackStatus(T('themePacks.bad') + errorText(e), true);
@@ -403,7 +404,7 @@ export function tockWheelThemeDownloadReady(id, url) {
   // A failed installation rejects unhandled on purpose: it is shown in the
   // library and also reaches the page's report of unhandled rejections.
   return installThemePackUrl(url, id).then((pack) => {
-    // Usage statistics count theme_installed with the source "link" here once they exist.
+    statsInstalled(pack, 'link');
     return pack;
   });
 }

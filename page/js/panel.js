@@ -28,6 +28,8 @@ import { flipNow } from './hud.js';
 import { currentThemeName } from './library.js';
 import { initCityBox } from './city_box.js';
 import { wx, wxLine, wxSwitched, wxUnits } from './weather.js';
+import { statsSetting, statsStop } from './stats.js';
+import { updNoticed } from './update.js';
 
 /** Where the last shown tab is kept. */
 /** Where the last tab is remembered. A function, not a constant: the modules
@@ -156,7 +158,8 @@ function themeName() {
 }
 
 /** Wires a control to a field: a switch on its change event, a number or
- * text control on its input event; then change(), then `after`. */
+ * text control on its input event; then change(), then `after`, then the
+ * change is counted in the usage statistics. */
 export function bind(id, key, kind, after) {
   const el = $(id);
   if (!el) { missing(id); return; }
@@ -167,6 +170,7 @@ export function bind(id, key, kind, after) {
     else S[key] = el.value;
     change();
     if (after) after(el);
+    statsSetting(key);
   });
 }
 
@@ -182,12 +186,13 @@ function bindTimer() {
   if (!el) { missing('oTimerMin'); return; }
   el.addEventListener('input', () => {
     const n = Number(el.value);
-    if (el.value.trim() !== '' && Number.isFinite(n) && n >= 1 && n <= 99) { S.timerMin = n; change(); }
+    if (el.value.trim() !== '' && Number.isFinite(n) && n >= 1 && n <= 99) { S.timerMin = n; change(); statsSetting('timerMin'); }
   });
   el.addEventListener('change', () => {
     S.timerMin = timerValue(el.value);
     el.value = String(S.timerMin);
     change();
+    statsSetting('timerMin');
   });
 }
 
@@ -209,7 +214,8 @@ function wireControls() {
   bind('oSec', 'seconds', 'check', () => restart(false));
   bindTimer();
   bind('oColon', 'colon', 'str');
-  bind('oStats', 'stats', 'check');
+  // Switched off: nothing queued is sent and the installation id is forgotten.
+  bind('oStats', 'stats', 'check', () => { if (!S.stats) statsStop(); });
   bind('oUpdAuto', 'updAuto', 'check');
   bind('oPages', 'pages', 'str', applyPages);
   bind('oTicker', 'ticker', 'check', () => tickerChanged());
@@ -661,6 +667,7 @@ export function panelOpen(on) {
     fitTabs();
     fitControls();
     if (currentPane() === 'list') listNeeded();
+    updNoticed();
   }
   stageRoom();
   findHold();

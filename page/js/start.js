@@ -26,11 +26,16 @@ import { initPanel } from './panel.js';
 import { initScareSound } from './scare_sound.js';
 import { initSettings } from './settings.js';
 import { initSound, measurePans } from './sound.js';
+import { appLaunched, initStats } from './stats.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
 import { publishSurface } from './surface.js';
 import { initSync } from './sync.js';
 import { initTexts } from './texts.js';
 import { initCities, initWeather } from './weather.js';
+import { initUpdate } from './update.js';
+
+/** The launch is counted, and the update check first runs, this long after load. */
+const LAUNCH_MS = 4000;
 
 /** The steps that run while the document loads, up to the first full
  * application of the settings. */
@@ -38,8 +43,11 @@ function startUp() {
   // The settings exist, repaired and migrated, before anything reads them.
   initSettings();
 
-  // Update check: its buttons, the reload marker, the queue of the early receiver.
-  // Usage statistics: error and visibility handlers, the host's flush call.
+  // Update check: its buttons and its hourly consideration.
+  initUpdate();
+  // Usage statistics: error and visibility handlers (the host's flush call is
+  // published with the surface).
+  initStats();
   // Theme packs: catalogue, pack layers and scares, scare sounds.
   initScareSound();
   // Prank remote; theme library; the host's store callbacks; library sync.
@@ -116,6 +124,7 @@ function startUp() {
   requestAnimationFrame(firstFrame);
 
   // 4 s after load: the launch counted, the update check.
+  setTimeout(appLaunched, LAUNCH_MS);
 }
 
 /** The first animation frame: the tick loop, then the first-run hint. */

@@ -6,6 +6,7 @@
 import { openStoreTheme } from './library.js';
 import { tockWheelThemeDownloadFailed, tockWheelThemeDownloadReady } from './pack_store.js';
 import { tockWheelLink } from './sync.js';
+import { flushStats } from './stats.js';
 
 /** The functions published on window, by name. */
 const SURFACE = Object.freeze({
@@ -13,6 +14,7 @@ const SURFACE = Object.freeze({
   tockWheelThemeDownloadReady,
   tockWheelThemeDownloadFailed,
   tockWheelLink,
+  tockWheelFlushStats: flushStats,
 });
 
 /** Puts the surface on window (start-up, before anything can call it). */

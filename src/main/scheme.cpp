@@ -6,6 +6,7 @@
 
 #include "core/data_dir.h"
 #include "main/scheme.h"
+#include "main/test_hooks.h"
 #include "shell/shell.h"
 
 namespace tw {
@@ -40,6 +41,16 @@ void serve_app_scheme(WebKitURISchemeRequest* request, shell::SchemeResponder re
   // Test builds can make the page's own load fail, to show the start-failure dialog.
   if (g_getenv("TOCKWHEEL_TEST_FAIL_PAGE") && g_strcmp0(path, "/slatedeck.html") == 0) {
     responder.fail(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "test: page load failure");
+    return;
+  }
+  // Test builds can serve a page that a test packed with its own service addresses.
+  if (std::optional<std::string> page = test_page_override()) {
+    AssetLookup assets = [&page](std::string_view key) -> std::optional<std::string> {
+      if (key == "/slatedeck.html") return *page;
+      return embedded_asset(key);
+    };
+    SchemeResponse r = serve_app_path(path ? path : "/", assets, downloads_dir());
+    responder.respond(r.status, r.headers, std::move(r.body));
     return;
   }
 #endif

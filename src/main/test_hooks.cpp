@@ -53,15 +53,25 @@ void test_network(WebKitWebContext* context) {
     webkit_network_proxy_settings_free(settings);
   }
   // TOCKWHEEL_TEST_TLS_CERT and TOCKWHEEL_TEST_TLS_HOST: the stand-in's own certificate is
-  // accepted for that one host name, and for nothing else.
+  // accepted for that one host name (127.0.0.1 when none is named), and for nothing else.
   const char* cert_path = g_getenv("TOCKWHEEL_TEST_TLS_CERT");
   const char* host = g_getenv("TOCKWHEEL_TEST_TLS_HOST");
-  if (cert_path && *cert_path && host && *host) {
+  if (!host || !*host) host = "127.0.0.1";
+  if (cert_path && *cert_path) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(GTlsCertificate) cert = g_tls_certificate_new_from_file(cert_path, &error);
     if (cert) webkit_web_context_allow_tls_certificate_for_host(context, cert, host);
     else test_report(std::string("test-tls-failed ") + (error ? error->message : ""));
   }
+}
+
+std::optional<std::string> test_page_override() {
+  const char* path = g_getenv("TOCKWHEEL_TEST_PAGE");
+  if (!path) return std::nullopt;
+  g_autofree gchar* text = nullptr;
+  gsize len = 0;
+  if (!g_file_get_contents(path, &text, &len, nullptr)) return std::nullopt;
+  return std::string(text, len);
 }
 
 void start_test_hooks() {

@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
-import { packPage, contentSecurityPolicy, checkServiceAddress, scriptJson, serviceBase, topLevelNames, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
+import { packPage, contentSecurityPolicy, checkServiceAddress, checkStatsKey, scriptJson, serviceBase, topLevelNames, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 
@@ -170,10 +170,20 @@ test('service addresses: plain https origins only, and they make the policy', ()
   assert.equal(parts['style-src'], "'self' 'unsafe-inline'");
   for (const k of ['img-src', 'font-src', 'media-src']) assert.equal(parts[k], "'self' data: blob:", k);
   for (const k of ['frame-src', 'child-src', 'worker-src', 'object-src', 'form-action']) assert.equal(parts[k], "'none'", k);
-  assert.equal(parts['connect-src'], "'self' https://tockwheel.example.com https://stats.example.com https://api.met.no " +
-    'https://firestore.example.com https://realtime.example.com', 'the prank page is linked to, never fetched');
-  assert.deepEqual(Object.keys(SERVICE_DEFAULTS), ['site', 'update', 'stats', 'weather', 'docStore', 'realtime', 'prank']);
+  assert.equal(parts['connect-src'], "'self' https://tockwheel.example.com https://update-fallback.tockwheel.example.com " +
+    'https://stats.example.com https://api.met.no https://firestore.example.com https://realtime.example.com',
+  'the prank page is linked to, never fetched');
+  assert.deepEqual(Object.keys(SERVICE_DEFAULTS), ['site', 'update', 'updateFallback', 'stats', 'weather', 'docStore', 'realtime', 'prank']);
   assert.equal(scriptJson('a</b\u2028'), '"a\\u003c/b\\u2028"');
+});
+
+test('the statistics key: empty, or the form of the service; nothing else reaches the page', () => {
+  const key = 'abc_' + '0123456789abcdefghijklmnopqrstuvwxyzABCDEFGH';
+  assert.equal(checkStatsKey(''), '');
+  assert.equal(checkStatsKey(key), key);
+  for (const bad of [key.slice(0, -1), key + 'x', 'abcd' + key.slice(4), key.slice(0, 10) + '"' + key.slice(11), 'ab_' + key.slice(3) + 'x']) {
+    assert.throws(() => checkStatsKey(bad), /stats key/, bad);
+  }
 });
 
 test('the command line writes the document where it is told and takes service addresses', () => {

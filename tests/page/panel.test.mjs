@@ -45,7 +45,7 @@ const CONTROLS = [
     shows: async (p) => assert.notEqual(await js(p, `document.getElementById('gS').style.display`), 'none', 'the seconds group shows') },
   { id: 'oColon', tab: 'clock', set: 'solid', field: { colon: 'solid' },
     shows: async (p) => assert.ok((await bodyClasses(p)).includes('colon-solid')) },
-  { id: 'oStats', tab: 'clock', set: false, field: { stats: false } },
+  // oStats: its row shows only where statistics can run (a build with a key); stats.test.mjs switches it.
   { id: 'oPages', tab: 'board', set: 'board', field: { pages: 'board' },
     shows: async (p) => assert.equal(await js(p, `page === 'board' || turning`), true, 'the page turns to the board') },
   { id: 'oTicker', tab: 'board', set: false, field: { ticker: false },

@@ -1,0 +1,91 @@
+// What a usage event may hold, decided without the page: the properties kept
+// from a caller, the cleaning of error messages (no paths, addresses or quoted
+// text leave the machine), the coarse theme and screen descriptions, and the
+// installation id's form. No DOM here.
+
+import { STORE_ID } from './store_themes.js';
+import { BUILTIN_THEMES } from './themes.js';
+
+/** Texts in events are cut to this many characters. */
+export const STATS_TEXT_MAX = 120;
+
+/** A version 4 UUID in lower-case hexadecimal with hyphens. */
+const STATS_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+/** The properties of a caller that an event keeps: numbers, booleans and
+ * texts (cut to 120 characters); anything else is dropped. */
+export function statsProps(props) {
+  const out = {};
+  if (props === null || typeof props !== 'object') return out;
+  for (const k of Object.keys(props)) {
+    const v = props[k];
+    if (typeof v === 'boolean') out[k] = v;
+    else if (typeof v === 'number' && Number.isFinite(v)) out[k] = v;
+    else if (typeof v === 'string') out[k] = v.slice(0, STATS_TEXT_MAX);
+  }
+  return out;
+}
+
+/** An error message with nothing in it that could name the user or their
+ * files: runs of non-blank characters holding "\", "/" or "@" (paths,
+ * addresses) go, quoted texts are emptied (single-quoted identifiers of up
+ * to 40 characters stay), white space is folded; at most 120 characters. */
+export function cleanStatsError(message) {
+  let s = message === undefined || message === null ? '' : String(message);
+  s = s.replace(/\S*[\\/@]\S*/g, '');
+  s = s.replace(/"[^"]*"/g, '""');
+  s = s.replace(/'([^']*)'/g, (whole, inner) => (/^[\p{L}\p{N}_$.]{0,40}$/u.test(inner) ? whole : "''"));
+  s = s.replace(/\s+/g, ' ').trim();
+  return s.slice(0, STATS_TEXT_MAX);
+}
+
+/** The theme as events describe it: { kind, id }, with "other" for a pack
+ * whose id is not a store id or a value that is no built-in theme. */
+export function statsTheme(value) {
+  const v = typeof value === 'string' ? value : '';
+  if (v.startsWith('pack:')) {
+    const id = v.slice(5);
+    return { kind: 'pack', id: STORE_ID.test(id) ? id : 'other' };
+  }
+  return { kind: 'builtin', id: BUILTIN_THEMES.includes(v) ? v : 'other' };
+}
+
+/** The screen's size class from its larger side in device pixels. */
+export function screenClass(width, height, ratio) {
+  const r = typeof ratio === 'number' && Number.isFinite(ratio) && ratio > 0 ? ratio : 1;
+  const w = Math.round(Math.max(Number(width) || 0, Number(height) || 0) * r);
+  if (w < 1280) return '<1280';
+  if (w < 1920) return '1280-1919';
+  if (w < 2560) return '1920-2559';
+  if (w < 3840) return '2560-3839';
+  return '3840+';
+}
+
+/** Whether id is an installation id of the right form. */
+export function statsIdOk(id) {
+  return typeof id === 'string' && STATS_ID.test(id);
+}
+
+/** An installation id from 16 random bytes: version 4, variant 10. */
+export function statsIdFrom(bytes) {
+  const b = Array.from(bytes, (x) => x & 255);
+  b[6] = (b[6] & 0x0f) | 0x40;
+  b[8] = (b[8] & 0x3f) | 0x80;
+  const hex = b.map((x) => x.toString(16).padStart(2, '0')).join('');
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20, 32)}`;
+}
+
+/** One queued event: the caller's kept properties, then the common ones
+ * (installation id, version, host kind, and the service told not to locate
+ * the sender or keep a person profile), stamped with the time in UTC. */
+export function statsEvent(name, props, common, now) {
+  const properties = statsProps(props);
+  Object.assign(properties, {
+    distinct_id: common.id,
+    app_version: common.version,
+    platform: common.platform,
+    $geoip_disable: true,
+    $process_person_profile: false,
+  });
+  return { event: String(name), properties, timestamp: new Date(now).toISOString() };
+}

@@ -1,0 +1,79 @@
+// What a usage event may carry: kept properties, cleaned error messages, the
+// theme and screen descriptions, and the installation id's form.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  cleanStatsError, screenClass, statsEvent, statsIdFrom, statsIdOk, statsProps, statsTheme,
+} from '../../page/js/stats_event.js';
+
+test('error messages lose paths, addresses and quoted texts', () => {
+  const cases = [
+    ['plain', 'TypeError: x is not a function', 'TypeError: x is not a function'],
+    ['a file path', 'Failed to load /home/alice/Pictures/pack.sdpack now', 'Failed to load now'],
+    ['a Windows path', 'cannot open C:\\Users\\alice\\x.txt', 'cannot open'],
+    ['an address', 'fetch https://example.com/u/alice?token=1 failed', 'fetch failed'],
+    ['an e-mail address', 'sent by alice@example.com today', 'sent by today'],
+    ['double quotes', 'Unexpected token "Alice Smith" in JSON', 'Unexpected token "" in JSON'],
+    ['a short identifier in single quotes stays', "Cannot read properties of undefined (reading 'theme_id')",
+      "Cannot read properties of undefined (reading 'theme_id')"],
+    ['other single-quoted text goes', "Bad value 'my secret phrase' here", "Bad value '' here"],
+    ['a long identifier goes', `x '${'a'.repeat(41)}' y`, "x '' y"],
+    ['white space folds', '  a \n\t b  ', 'a b'],
+    ['missing', undefined, ''],
+    ['null', null, ''],
+    ['only a path', '/etc/passwd', ''],
+  ];
+  for (const [name, input, want] of cases) assert.equal(cleanStatsError(input), want, name);
+  assert.equal(cleanStatsError('x'.repeat(300)).length, 120);
+});
+
+test('properties keep numbers, booleans and texts cut to 120 characters', () => {
+  const p = statsProps({ n: 3, b: false, s: 'y'.repeat(200), o: { a: 1 }, a: [1], f: () => 1, u: undefined, z: null, nan: NaN });
+  assert.deepEqual(p, { n: 3, b: false, s: 'y'.repeat(120) });
+  assert.deepEqual(statsProps(null), {});
+});
+
+test('an event carries the installation id, version and host kind, and asks for no location and no profile', () => {
+  const e = statsEvent('settings_changed', { key: 'bright', distinct_id: 'spoofed' },
+    { id: '0f8fad5b-d9cb-469f-a165-70867728950e', version: '1.0.1', platform: 'linux' }, Date.UTC(2026, 2, 2, 10, 0, 0, 5));
+  assert.deepEqual(e, {
+    event: 'settings_changed',
+    properties: {
+      key: 'bright', distinct_id: '0f8fad5b-d9cb-469f-a165-70867728950e', app_version: '1.0.1', platform: 'linux',
+      $geoip_disable: true, $process_person_profile: false,
+    },
+    timestamp: '2026-03-02T10:00:00.005Z',
+  });
+});
+
+test('themes: store ids and built-in ids by name, anything else as "other"', () => {
+  const cases = [
+    ['classic', { kind: 'builtin', id: 'classic' }],
+    ['amber', { kind: 'builtin', id: 'amber' }],
+    ['premium', { kind: 'builtin', id: 'other' }],
+    ['pack:neon-nights', { kind: 'pack', id: 'neon-nights' }],
+    ['pack:Alice Smith', { kind: 'pack', id: 'other' }],
+    ['pack:', { kind: 'pack', id: 'other' }],
+    [undefined, { kind: 'builtin', id: 'other' }],
+  ];
+  for (const [v, want] of cases) assert.deepEqual(statsTheme(v), want, String(v));
+});
+
+test('screen classes by the larger side in device pixels', () => {
+  const cases = [
+    [1279, 720, 1, '<1280'], [1280, 720, 1, '1280-1919'], [720, 1280, 1, '1280-1919'], [1920, 1080, 1, '1920-2559'],
+    [1280, 800, 2, '2560-3839'], [1920, 1080, 2, '3840+'], [1000, 600, undefined, '<1280'], [1000, 600, 1.5, '1280-1919'],
+  ];
+  for (const [w, h, r, want] of cases) assert.equal(screenClass(w, h, r), want, `${w}x${h}@${r}`);
+});
+
+test('installation ids are version 4 UUIDs', () => {
+  const id = statsIdFrom(new Uint8Array(16).fill(0xff));
+  assert.equal(id, 'ffffffff-ffff-4fff-bfff-ffffffffffff');
+  assert.equal(statsIdFrom(new Uint8Array(16)), '00000000-0000-4000-8000-000000000000');
+  assert.ok(statsIdOk(id));
+  for (const bad of ['', 'FFFFFFFF-FFFF-4FFF-BFFF-FFFFFFFFFFFF', '00000000-0000-3000-8000-000000000000',
+    '00000000-0000-4000-c000-000000000000', '00000000000040008000000000000000', null]) {
+    assert.equal(statsIdOk(bad), false, String(bad));
+  }
+});
