@@ -5,6 +5,7 @@
 
 import { change } from './apply.js';
 import { S } from './settings.js';
+import { statsSetting } from './stats.js';
 import { cityList, findCity, wxMoved } from './weather.js';
 import { suggestCities } from './weather_core.js';
 
@@ -89,6 +90,7 @@ function cityCommit(text) {
   if (v === S.city) return;
   S.city = v;
   change();
+  statsSetting('city');
   wxMoved();
 }
 

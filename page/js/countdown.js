@@ -16,8 +16,10 @@ import { $, applyDeps } from './panel.js';
 import { pad2 } from './plans.js';
 import { render } from './schedule.js';
 import { S } from './settings.js';
+import { track } from './stats.js';
 import { actx, audio, releaseAudio } from './sound.js';
 import { T, lfill, uiLang } from './texts.js';
+import { SVG_NS } from './pack_draw.js';
 
 /** The chime's volume never goes below this (per cent), whatever the volume setting. */
 export const CHIME_FLOOR = 25;
@@ -104,7 +106,7 @@ function cancelWake() {
 export function countStart() {
   timerAlarmOff();
   const resuming = count.left > 0;
-  // A fresh start is counted in the usage statistics (timer_started, minutes) once statistics exist.
+  if (!resuming) track('timer_started', { minutes: Math.max(1, Math.trunc(S.timerMin)) });
   const ms = resuming ? count.left * 1000 : countMinutes() * 60000;
   count.end = Date.now() + ms;
   count.on = true;
@@ -420,16 +422,15 @@ function focusGear() {
   if (gear) gear.focus({ preventScroll: true });
 }
 
-const SVG = 'http://www.w3.org/2000/svg';
 
 /** A line icon of the HUD's kind from path data. */
 function icon(cls, paths) {
-  const svg = document.createElementNS(SVG, 'svg');
+  const svg = document.createElementNS(SVG_NS, 'svg');
   svg.setAttribute('viewBox', '0 0 24 24');
   svg.setAttribute('aria-hidden', 'true');
   svg.setAttribute('class', cls);
   for (const d of paths) {
-    const p = document.createElementNS(SVG, 'path');
+    const p = document.createElementNS(SVG_NS, 'path');
     p.setAttribute('d', d);
     svg.appendChild(p);
   }

@@ -13,8 +13,10 @@ import { $ } from './panel.js';
 import { prank } from './prank.js';
 import { addTask } from './scheduler.js';
 import { S, save } from './settings.js';
+import { statsSetting, track, trackTheme } from './stats.js';
 import { T } from './texts.js';
 import { builtinThemeKey } from './themes.js';
+import { SVG_NS } from './pack_draw.js';
 
 /** The rotation choices: minutes between changes, "off", or "open" (one pick per start). */
 export const FAV_EVERY = Object.freeze(['off', '5', '10', '30', '60', '1440', 'open']);
@@ -42,12 +44,11 @@ let favSkew = Date.now() - performance.now();
 const HEART = 'M12 20.3 4.6 13a4.6 4.6 0 0 1 6.5-6.5l.9.9.9-.9a4.6 4.6 0 0 1 6.5 6.5Z';
 
 function svg(paths) {
-  const ns = 'http://www.w3.org/2000/svg';
-  const s = document.createElementNS(ns, 'svg');
+  const s = document.createElementNS(SVG_NS, 'svg');
   s.setAttribute('viewBox', '0 0 24 24');
   s.setAttribute('aria-hidden', 'true');
   for (const d of paths) {
-    const p = document.createElementNS(ns, 'path');
+    const p = document.createElementNS(SVG_NS, 'path');
     p.setAttribute('d', d);
     s.appendChild(p);
   }
@@ -115,6 +116,7 @@ export function favToggle(value) {
     document.activeElement.classList.contains('fav-heart'));
   S.favs = isFav(value) ? S.favs.filter((f) => f !== value) : S.favs.concat([value]);
   save();
+  track('favorites_changed', { count: S.favs.length });
   renderThemeLibrary();
   if (!hadFocus) return;
   const view = document.querySelector('#themeLibrary .theme-view:not([hidden])');
@@ -170,6 +172,7 @@ export function favApply(value, how = 'favorites-rotation') {
   S.theme = value;
   S.favAt = Date.now();
   change();
+  trackTheme(how);
   if (libraryShown()) renderThemeLibrary();
   return true;
 }
@@ -316,6 +319,7 @@ export function initFavourites() {
       S.favAt = Date.now();
       favTidy();
       save();
+      statsSetting('favEvery');
       favSync();
     });
   }

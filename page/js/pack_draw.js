@@ -333,7 +333,7 @@ export function packRandom(seed) {
   };
 }
 
-const SVG_NS = 'http://www.w3.org/2000/svg';
+export const SVG_NS = 'http://www.w3.org/2000/svg';
 
 /** The copies of one sprite, appended to `into`. */
 function packSprites(pack, sprite, into) {

@@ -28,7 +28,7 @@ import { flipNow } from './hud.js';
 import { currentThemeName } from './library.js';
 import { initCityBox } from './city_box.js';
 import { wx, wxLine, wxSwitched, wxUnits } from './weather.js';
-import { statsSetting, statsStop } from './stats.js';
+import { statsSetting, statsStop, track } from './stats.js';
 import { updNoticed } from './update.js';
 
 /** Where the last shown tab is kept. */
@@ -221,10 +221,13 @@ function wireControls() {
   bind('oTicker', 'ticker', 'check', () => tickerChanged());
   bind('oShowDate', 'stripDate', 'check', () => tickerChanged('date'));
   bind('oShowPhrases', 'stripPhrases', 'check', () => tickerChanged('phrases'));
-  bind('oWeather', 'weather', 'check', () => wxSwitched());
+  bind('oWeather', 'weather', 'check', () => {
+    if (S.weather) track('weather_turned_on');
+    wxSwitched();
+  });
   initCityBox();
   const units = $('oUnits');
-  if (units) units.addEventListener('input', () => { S.tempF = units.value === 'F'; change(); wxUnits(); });
+  if (units) units.addEventListener('input', () => { S.tempF = units.value === 'F'; change(); statsSetting('tempF'); wxUnits(); });
   else missing('oUnits');
   bind('oDateOrder', 'dateOrder', 'str', () => setStrip(stripText(new Date()), true));
   bind('oStripEvery', 'stripEvery', 'num', () => markStripTime());

@@ -13,7 +13,7 @@
 
 import { reducedMotion } from './flip.js';
 import { RTL } from './langs.js';
-import { appliedPackId } from './pack_draw.js';
+import { SVG_NS, appliedPackId } from './pack_draw.js';
 import { $ } from './panel.js';
 import { PRANK_CARD_MS, PRANK_DELAY_MS, PRANK_GAP_MS, PRANK_IDLE_MS, PRANK_QUIET, claimTime, claimWait, fireEvent,
   newFireState, phoneLink, phoneSeen, qrSymbol, reconnectWait, roomUrl } from './prank_rules.js';
@@ -39,7 +39,6 @@ let cardInert = [];
 let drawnFor = '';
 
 const CARD_NOT_INERT = new Set(['SCRIPT', 'STYLE', 'TEMPLATE', 'LINK', 'META']);
-const SVG = 'http://www.w3.org/2000/svg';
 
 // ---- availability ------------------------------------------------------------------
 
@@ -338,13 +337,13 @@ export function prankDraw() {
   const sym = qrSymbol(text);
   const n = sym.size;
   const side = n + 2 * PRANK_QUIET;
-  const svg = document.createElementNS(SVG, 'svg');
+  const svg = document.createElementNS(SVG_NS, 'svg');
   svg.setAttribute('viewBox', '0 0 ' + side + ' ' + side);
   svg.setAttribute('shape-rendering', 'crispEdges');
   svg.setAttribute('aria-hidden', 'true');
   svg.setAttribute('focusable', 'false');
   const square = (x, y, w, fill) => {
-    const rect = document.createElementNS(SVG, 'rect');
+    const rect = document.createElementNS(SVG_NS, 'rect');
     rect.setAttribute('x', String(x));
     rect.setAttribute('y', String(y));
     rect.setAttribute('width', String(w));
@@ -489,12 +488,12 @@ export function initPrank() {
     b.hidden = true;
     b.setAttribute('aria-pressed', 'false');
     // A phone with two radio arcs.
-    const svg = document.createElementNS(SVG, 'svg');
+    const svg = document.createElementNS(SVG_NS, 'svg');
     svg.setAttribute('viewBox', '0 0 24 24');
     svg.setAttribute('aria-hidden', 'true');
     for (const d of ['M7 5.5h7a1 1 0 0 1 1 1v13a1 1 0 0 1-1 1H7a1 1 0 0 1-1-1v-13a1 1 0 0 1 1-1Z', 'M9.5 18h2',
       'M17.5 7.5a3.5 3.5 0 0 1 0 5', 'M19.8 5.2a6.8 6.8 0 0 1 0 9.6']) {
-      const p = document.createElementNS(SVG, 'path');
+      const p = document.createElementNS(SVG_NS, 'path');
       p.setAttribute('d', d);
       svg.appendChild(p);
     }

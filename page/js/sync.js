@@ -20,6 +20,7 @@ import { customThemes, installThemePackText } from './pack_store.js';
 import { $ } from './panel.js';
 import { SERVICES } from './services.js';
 import { S, save } from './settings.js';
+import { statsInstalled } from './stats.js';
 import { connectUrl, countText, isLibraryDoc, isSyncKey, libraryDocUrl, libraryIds, randomKey, canMakeKeys,
   syncCode } from './sync_rules.js';
 import { T, lfill, uiLang } from './texts.js';
@@ -225,7 +226,7 @@ async function syncInstall(id, url) {
     const res = await fetch(url, { cache: 'no-store', credentials: 'omit', signal: abort.signal });
     if (!res.ok) throw new Error('download failed (' + res.status + ')');
     const pack = await installThemePackText(await res.text(), id, true);
-    // Usage statistics count theme_installed with the source "library-sync" here once they exist.
+    statsInstalled(pack, 'library-sync');
     return pack;
   } finally {
     clearTimeout(timer);

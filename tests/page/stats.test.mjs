@@ -306,3 +306,39 @@ test('under automation statistics are impossible', async () => {
   assert.equal(await js(page, 'statsPossible()'), false);
   assert.equal(await js(page, 'document.querySelector(\'[data-k="oStats"]\').hidden'), true);
 });
+
+test('the features report their own events: a fresh countdown, weather on, degrees, hearts, Shuffle and rotation', async () => {
+  const { page, errors } = await open({ stored: { timerMin: 7.6 } });
+  await page.clock.runFor(4000);
+  // (Pressed from script: the panel's transitions wait on frames, which the test clock holds.)
+  await js(page, `(() => {
+    const go = document.getElementById('oTimerGo');
+    go.click();            // a fresh start
+    go.click();            // pause
+    go.click();            // resume: not a new start
+    const w = document.getElementById('oWeather');
+    if (!w.checked) w.click();
+    const u = document.getElementById('oUnits');
+    u.value = 'F';
+    u.dispatchEvent(new Event('input', { bubbles: true }));
+    favToggle('green');
+    favToggle('amber');
+    document.getElementById('bFavShuffle').click();
+    const every = document.getElementById('oFavEvery');
+    every.value = '10';
+    every.dispatchEvent(new Event('change', { bubbles: true }));
+  })()`);
+  await page.clock.runFor(2500);
+  await js(page, 'window.tockWheelFlushStats()');
+  await stats.until((rs) => rs.some((r) => r.path === '/batch/'), 'the flushed batch');
+  const seen = events().filter(([n]) => n !== 'app_opened');
+  assert.deepEqual(seen.filter(([n]) => n === 'timer_started'), [['timer_started', { minutes: 8 }]]);
+  assert.deepEqual(seen.filter(([n]) => n === 'weather_turned_on'), [['weather_turned_on', {}]]);
+  assert.deepEqual(seen.filter(([n]) => n === 'favorites_changed').map(([, p]) => p.count), [1, 2]);
+  const shuffled = seen.filter(([n, p]) => n === 'theme_changed' && p.how === 'shuffle');
+  assert.equal(shuffled.length, 1);
+  assert.ok(['green', 'amber'].includes(shuffled[0][1].theme));
+  const keys = seen.filter(([n]) => n === 'settings_changed').map(([, p]) => p.key).sort();
+  for (const k of ['favEvery', 'tempF', 'weather']) assert.ok(keys.includes(k), k + ' in ' + keys);
+  assert.deepEqual(errors, []);
+});
