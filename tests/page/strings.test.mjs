@@ -44,8 +44,8 @@ test('applyLang sets direction and language where each belongs and translates ev
   await js(page, `(S.lang = 'ar', applyLang())`);
   assert.deepEqual(await read(), {
     panel: ['ar', 'rtl'], lib: ['ar', 'rtl'], hint: ['ar', 'rtl'], hud: ['ar', null], say: 'ar',
-    own: 'العربية', nokey: 'no.suchKey', title: 'Default', ph: 'The language of this panel, and of the board where it has one',
-    label: 'Reset every setting?', cached: undefined,
+    own: 'العربية', nokey: 'no.suchKey', title: 'الافتراضي', ph: 'لغة هذه اللوحة، ولغة لوحة العرض حيثما توفرت',
+    label: 'هل تريد إعادة ضبط كل الإعدادات؟', cached: undefined,
   });
   await js(page, `(S.lang = 'de', applyLang())`);
   const de = await read();
