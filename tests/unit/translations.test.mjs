@@ -51,6 +51,17 @@ const SAME_AS_ENGLISH = {
     'oBoardSize.opt.13': SAME, 'oVolume.title': SAME, 'oUiTheme.title': SAME, 'list.minute': SAME,
     'oTimer.min': MIN, 'upd.ok': OK,
   },
+  ja: { 'upd.ok': OK },
+  vi: { 'upd.ok': OK },
+  id: {
+    'oTheme.opt.vintage': LOAN, 'oTheme.opt.amber': SAME, 'oBoardSize.opt.13': SAME, 'oVolume.title': SAME,
+    'list.edit': LOAN, 'upd.ok': OK,
+  },
+  tr: { 'oBoardSize.opt.13': SAME },
+  ro: { 'oTheme.opt.vintage': LOAN, 'oTimer.min': MIN, 'oColon.title': SAME, 'oFace.title': SAME, 'upd.ok': OK },
+  el: { 'upd.ok': OK },
+  bg: { 'upd.ok': OK },
+  mt: { 'oFace.opt.auto': LOAN, 'oTimer.min': MIN, 'oUiTheme.title': LOAN, 'oFace.title': LOAN, 'upd.ok': OK },
 };
 
 const holes = (s) => (s.match(/\{[A-Za-z0-9_]+\}/g) || []).sort();
