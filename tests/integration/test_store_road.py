@@ -226,7 +226,7 @@ class StoreRoadTest(unittest.TestCase):
             h.wait_for(call_line('window.tockWheelThemeDownloadReady', 'harbour-night', url), start=m)
             shown = harness.wait_until(lambda: (lambda s: s if s['theme'] == 'pack:harbour-night' else None)(h.eval(LIBRARY)),
                                harness.STEP_TIMEOUT, what='the pack as the theme')
-            self.assertEqual(shown['cards'], [['pack:harbour-night', 'app-theme-card current', 'Current', None]])
+            self.assertEqual(shown['cards'], [['pack:harbour-night', 'app-theme-card current has-fav', 'Current', None]])
             self.assertEqual(shown['status'], 'Theme installed: Harbour Night')
             self.assertEqual(h.eval("document.body.dataset.theme"), 'pack:harbour-night')
             h.settle(0.5)
