@@ -114,9 +114,10 @@ test('arrows step through the favourites in display order, wrapping; from a them
   let st = await favState(page);
   assert.deepEqual(st.prev, ['Previous favorite', 'Previous favorite \u00b7 Rose']);
   assert.deepEqual(st.next, ['Next favorite', 'Next favorite \u00b7 Classic']);
-  // The group sits left of the full-screen and reminder buttons.
+  // The group sits left of the full-screen and reminder buttons (after the timer chip and the
+  // prank button, hidden here).
   assert.deepEqual(await js(page, `[...document.getElementById('hud').children].map((e) => e.id)`),
-    ['hudFav', 'bHudRem', 'bHudFull', 'bHudSound', 'gear']);
+    ['bHudTimer', 'bHudPrank', 'hudFav', 'bHudRem', 'bHudFull', 'bHudSound', 'gear']);
   const cases = [
     ['bHudFavNext', 'classic'], ['bHudFavNext', 'amber'], ['bHudFavNext', 'rose'], ['bHudFavNext', 'classic'],
     ['bHudFavPrev', 'rose'], ['bHudFavPrev', 'amber'],
