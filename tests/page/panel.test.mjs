@@ -107,7 +107,8 @@ for (const c of CONTROLS) {
 test('every control of the panel writes a field: none is left unbound', async () => {
   const { page } = await openPanel();
   const ids = await js(page, `[...document.querySelectorAll('#panel .pane .row .ctl :is(input, select)')].map((e) => e.id).filter((id) => id && id !== 'oTheme')`);
-  const tested = new Set(CONTROLS.map((c) => c.id).concat(['oIndic', 'oTimerMin', 'oCity', 'oUpdAuto', 'oAwake', 'oFace']));
+  // The statistics switch is tested with a statistics key, in the statistics tests.
+  const tested = new Set(CONTROLS.map((c) => c.id).concat(['oIndic', 'oTimerMin', 'oCity', 'oUpdAuto', 'oAwake', 'oFace', 'oStats']));
   assert.deepEqual(ids.filter((id) => !tested.has(id)), []);
 });
 
