@@ -14,24 +14,7 @@
 //   await fake.close();
 
 import https from 'node:https';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-
-/** A self-signed certificate for 127.0.0.1, made now. */
-function certificate() {
-  const dir = mkdtempSync(join(tmpdir(), 'tockwheel-fake-tls-'));
-  try {
-    writeFileSync(join(dir, 'san.cnf'), '[req]\ndistinguished_name=dn\n[dn]\n[ext]\nsubjectAltName=IP:127.0.0.1\n');
-    execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256', '-nodes', '-days', '1',
-      '-subj', '/CN=127.0.0.1', '-config', join(dir, 'san.cnf'), '-extensions', 'ext',
-      '-keyout', join(dir, 'key.pem'), '-out', join(dir, 'cert.pem')], { stdio: 'pipe' });
-    return { key: readFileSync(join(dir, 'key.pem')), cert: readFileSync(join(dir, 'cert.pem')) };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
+import { loopbackCert } from './fake_service.mjs';
 
 const CORS = {
   'access-control-allow-origin': '*',
@@ -49,7 +32,7 @@ export async function startFakes() {
   const db = { now: () => Date.now(), putStatus: 200, streamStatus: 200 };
   const waiters = new Set();
 
-  const server = https.createServer(certificate(), (req, res) => {
+  const server = https.createServer(loopbackCert(), (req, res) => {
     let body = '';
     req.on('data', (c) => { body += c; });
     req.on('end', () => {
