@@ -53,9 +53,13 @@ test('faces of every drum stay inside the strip module; only an overflowing drum
     ['descenders only, large faces', ' gjpqyQ,', '1.3'],
   ];
   for (const [what, faces, share] of cases) {
-    const r = await js(page, `(() => {
+    const r = await js(page, `(async () => {
       const [faces, share] = arg;
       const el = document.getElementById('strip');
+      // The faces' glyphs come from font subsets that load on first use; measured
+      // before they arrive, the fit would be of the fallback font.
+      const face = getComputedStyle(el.querySelector('.half span'));
+      await document.fonts.load(face.fontWeight + ' 100px ' + face.fontFamily, faces);
       if (share) el.style.setProperty('--sfs', 'calc(var(--sdh) * ' + share + ')'); else el.style.removeProperty('--sfs');
       for (const m of strip) m.drum = faces;
       el.style.setProperty('--panfit', '0.5');

@@ -16,7 +16,12 @@ for (const n of watch) {
   window[n] = function (...a) { note(n); try { return f.apply(this, a); } finally { note(n + ':end'); } };
 }
 const add = EventTarget.prototype.addEventListener;
-EventTarget.prototype.addEventListener = function (...a) { note('listen:' + a[0]); return add.apply(this, a); };
+// Listeners on elements still being built (cards of a list drawn later, not yet in
+// the document) belong to that drawing, not to the start-up's wiring.
+EventTarget.prototype.addEventListener = function (...a) {
+  if (!(this instanceof Node) || this.isConnected) note('listen:' + a[0]);
+  return add.apply(this, a);
+};
 const raf = window.requestAnimationFrame;
 window.requestAnimationFrame = (cb) => raf((t) => { note('frame'); cb(t); });
 }`;
