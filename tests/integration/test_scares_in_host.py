@@ -81,6 +81,45 @@ class ScareTest(PageTestCase):
         self.assertEqual(gone, {'armed': None, 'cls': '', 'src': False})
         self.assertEqual(h.eval('twErrors'), [])
 
+    def test_a_scare_clip_decodes_and_plays_through_the_audio_output(self):
+        # The clips are MP3: WebKit decodes them through GStreamer, whose decoder is a plugin
+        # package of its own. Listening on the master gain alone would also hear the flap
+        # clicks, so the analyser is fed by the scare clip's own sources only.
+        h = self.host
+        self.install('harvest-pumpkin')
+        h.eval('S.sound = true, S.volume = 100, change(), 1')
+        wait_until(lambda: h.eval('audio() && audio().state') == 'running', harness.STEP_TIMEOUT, interval=0.2,
+                   what='the audio context to run')
+        h.eval("(() => { const c = audio(); const key = THEME_SCARE_AUDIO['harvest-pumpkin'].phases['pumpkin-gape'];"
+               " window.scareClip = null; window.heardClip = 0; window.an = c.createAnalyser(); an.fftSize = 2048;"
+               " const start = AudioBufferSourceNode.prototype.start;"
+               " AudioBufferSourceNode.prototype.start = function (...a) {"
+               "   if (window.scareClip && this.buffer === scareClip.buffer) this.connect(an); return start.apply(this, a); };"
+               " const d = new Float32Array(2048);"
+               " window.listen = setInterval(() => { an.getFloatTimeDomainData(d); for (const v of d) heardClip = Math.max(heardClip, Math.abs(v)); }, 10);"
+               " themeScareDecoded(c, 'harvest-pumpkin', key, THEME_SCARE_AUDIO['harvest-pumpkin'].clips[key]).then((b) => {"
+               "   let peak = 0; for (const v of b.getChannelData(0)) peak = Math.max(peak, Math.abs(v));"
+               "   window.scareClip = { buffer: b, seconds: b.duration, peak }; }, (e) => { window.scareClip = { error: String(e) }; });"
+               " return 1; })()")
+        wait_until(lambda: h.eval('window.scareClip !== null'), harness.STEP_TIMEOUT, interval=0.2,
+                   what='the roar to be decoded')
+        clip = h.eval('({ error: scareClip.error || null, seconds: scareClip.seconds, peak: scareClip.peak })')
+        self.assertIsNone(clip['error'], 'WebKit decodes the MP3 clip')
+        self.assertGreater(clip['seconds'], 0.5)
+        self.assertGreater(clip['peak'], 0.3, 'the decoded clip is not silence')
+
+        h.eval('window.__themeScareAudioEvents = [], 1')
+        self.assertIs(h.eval("playThemeScareClip(THEME_SCARE_AUDIO['harvest-pumpkin'].phases['pumpkin-gape'], 'pumpkin-gape')"),
+                      True)
+        wait_until(lambda: h.eval('heardClip') > 0.05, harness.STEP_TIMEOUT, interval=0.2,
+                   what='the roar to reach the audio output')
+        self.assertEqual(h.eval('__themeScareAudioEvents.map((e) => [e.pack, e.phase])'),
+                         [['harvest-pumpkin', 'pumpkin-gape']])
+        # Sound off stops it and closes the context.
+        h.eval('clearInterval(listen), S.sound = false, change(), 1')
+        self.assertIsNone(h.eval('actx'))
+        self.assertEqual(h.eval('twErrors'), [])
+
 
 def load_tests(loader, tests, pattern):
     return harness.concurrent(tests)
