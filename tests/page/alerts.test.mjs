@@ -139,7 +139,10 @@ test('a page loaded hidden arms the wake timer before it is ever shown', async (
 });
 
 test('a wall clock set back by an hour moves the board minute with it, and the minute does not fire again', async () => {
-  const { page, errors } = await open('2026-03-02T10:00:50', { custom: '10:01 TEA' });
+  // The hour the test runs through has the strip turn every 5 minutes and the
+  // board come every 30: neither decides whether the minute fires again, and
+  // each of their steps costs a heavy restyle.
+  const { page, errors } = await open('2026-03-02T10:00:50', { custom: '10:01 TEA', stripEvery: 300, boardEvery: 1800 });
   await page.clock.runFor(15000);
   assert.equal((await state(page)).alert.holding, true);
   await page.clock.setSystemTime(new Date('2026-03-02T09:01:10'));

@@ -14,6 +14,10 @@ async function open(fields = {}) {
   return env.open({ time: '2026-09-30T10:00:00', stored: { lang: 'en', pages: 'auto', boardEvery: 1800, boardHold: 45, random: false, ...fields } });
 }
 
+// Turn tests that look only at the board's modules, the clock and the page keep
+// the ticker off: a turn masks the strip as well as the clock, and restyling
+// the 26 strip modules at every tile step is costly.
+
 /** Rows of a layout as texts (letters) or "|"-joined words. */
 const rowsOf = (lang, text) => ({ lang, text });
 
@@ -107,7 +111,7 @@ test('a turn over 28 word modules starts one every 40 ms', async () => {
 });
 
 test('turning while a turn runs does nothing', async () => {
-  const { page } = await open({ custom: 'X', phraseOff: ['@built'] });
+  const { page } = await open({ custom: 'X', phraseOff: ['@built'], ticker: false });
   await js(page, `goTo('board')`);
   await page.clock.runFor(300);
   await js(page, `(() => { goTo('clock'); goTo('board'); })()`);
@@ -133,7 +137,7 @@ test('masks: the clock shows row by row at first, vanishes under every module, a
 });
 
 test('back to the clock: every module spins to its blank and goes, the clock shows again, lent drums are taken back', async () => {
-  const { page } = await open({ custom: 'HELLO', phraseOff: ['@built'] });
+  const { page } = await open({ custom: 'HELLO', phraseOff: ['@built'], ticker: false });
   await js(page, `goTo('board')`);
   await page.clock.runFor(5500);
   await js(page, `(() => { board[0][0].drum = 'ABC'; goTo('clock'); })()`);

@@ -70,6 +70,11 @@ async function openPage(opts = {}) {
   return { ...got, scene };
 }
 
+/** Stored settings for tests whose installs take long in real time: the strip
+ * and the board stay still, since storing a pack never looks at them and
+ * their steps (on the running clock) compete for the same busy renderer. */
+const STILL = { stored: { ticker: false, pages: 'clock' } };
+
 const install = (page, text, expected = '', quiet = false) => js(page, `window.installThemePackText(arg.text, arg.expected, arg.quiet)
   .then((p) => ({ ok: p.id }), (e) => ({ error: e.message }))`, { text, expected, quiet });
 
@@ -355,7 +360,7 @@ async function expectError(errors, re) {
 }
 
 test('pictures shown only by sprites are stored at most 4 pixels per CSS pixel of their largest size', async () => {
-  const { page, scene } = await openPage();
+  const { page, scene } = await openPage(STILL);
   const big = await js(page, 'window.pngUrl(400, 400, "#aa3322")');
   const sprite = (src, size, ratio, periods) => ({ id: 'leaf', count: 2, src, z: 7, size, ratio, opacity: [0.5, 1], periods, sway: 10, seed: 3 });
   const p = pack('capped', 'Capped', { scene, more: { small: big, kept: big, shared: big } }, {
@@ -378,7 +383,7 @@ test('pictures shown only by sprites are stored at most 4 pixels per CSS pixel o
 });
 
 test('every sample pack installs by a drop, the 12 MiB one too, and all come back after a reload', async () => {
-  const { page, errors } = await openPage();
+  const { page, errors } = await openPage(STILL);
   const names = readdirSync(SAMPLES).filter((n) => n.endsWith('.sdpack')).sort();
   await page.route('**/samples/*.sdpack', (route) => route.fulfill({
     status: 200, contentType: 'application/octet-stream', body: readFileSync(join(SAMPLES, new URL(route.request().url()).pathname.split('/').pop())),

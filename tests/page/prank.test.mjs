@@ -54,6 +54,11 @@ async function openArmed(t, opts = {}) {
   return opened;
 }
 
+/** Stored settings for tests that run the clock for minutes: the strip and the
+ * board stay still, since the remote never looks at them and each of their
+ * steps costs a heavy restyle. */
+const STILL = { stored: { ticker: false, pages: 'clock' } };
+
 /** The room's code, from the claim the page sent. */
 async function roomCode(since) {
   const claim = await fake.until(() => fake.requests.slice(since).find((r) => r.method === 'PUT'), 'the claim');
@@ -192,7 +197,7 @@ test('presses: stored ones never fire, a new one fires, one 2 s later is dropped
 
 test('dropped streams reconnect after 1, 2, 4 s ... up to 30 s; the state line says it is still trying', async (t) => {
   fake.db.now = () => T0;
-  const { page } = await openArmed(t);
+  const { page } = await openArmed(t, STILL);
   const since = fake.requests.length;
   await js(page, `prankShow()`);
   const code = await roomCode(since);
@@ -253,7 +258,7 @@ test('a refused claim is retried with a doubling wait; the room is dated by the 
 
 test('the remote turns off and deletes its room when another pack is drawn, after 30 quiet minutes, or with reduced motion at the next press', async (t) => {
   fake.db.now = () => T0;
-  const { page } = await openArmed(t);
+  const { page } = await openArmed(t, STILL);
   let since = fake.requests.length;
   await js(page, `prankOn()`);
   let code = await roomCode(since);

@@ -14,11 +14,14 @@ after(async () => { await env.close(); });
 let opened = [];
 afterEach(async () => { for (const c of opened) await c.close().catch(() => {}); opened = []; });
 
-/** Opens the page with a fixed random source (0: every delay is the lower end
- * of its range) and a recorder of every scare phase: window.phases gets
+/** Opens the page (strip and board still) with a fixed random source (0: every
+ * delay is the lower end of its range) and a recorder of every scare phase: window.phases gets
  * { name, z, src, at } per phase step, `at` in ms of the page clock. */
 async function openPage(options = {}) {
-  const one = await env.open({ time: '2026-03-02T10:00:05', ...options, init: () => { Math.random = () => 0; } });
+  // The strip and the board stay still: a scare never looks at them, and over
+  // the minutes of repeat delays their steps would cost heavy restyles.
+  const one = await env.open({ time: '2026-03-02T10:00:05', stored: { ticker: false, pages: 'clock' }, ...options,
+    init: () => { Math.random = () => 0; } });
   opened.push(one.context);
   await one.page.clock.runFor(100);
   await one.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);

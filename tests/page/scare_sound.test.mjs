@@ -71,7 +71,9 @@ after(async () => { await env.close(); });
 let opened = [];
 afterEach(async () => { for (const c of opened) await c.close().catch(() => {}); opened = []; });
 
-const SOUND = { h24: true, h24Chosen: true, sound: true, volume: 60 };
+// The strip and the board stay still: the scares never look at them, and
+// their steps cost heavy restyles while the clock runs.
+const SOUND = { h24: true, h24Chosen: true, sound: true, volume: 60, ticker: false, pages: 'clock' };
 
 /** Opens the page with the test's banks in place of the page's, the
  * recorder, and the page's visibility as a switch (window.__hidden). */

@@ -122,7 +122,9 @@ test('at start the listed store themes that are missing install quietly, one at 
 test('reads: two triggers 3 s apart read once; one 10 s after a read waits for 60 s after it; hidden pages wait', async (t) => {
   const key = newKey();
   fake.docs.set(key, { body: library([]) });
-  const { page } = await openHosted(t, { stored: { link: key } });
+  // The strip and the board stay still through the hour the test runs: they
+  // never trigger a read, and each of their steps costs a heavy restyle.
+  const { page } = await openHosted(t, { stored: { link: key, ticker: false, pages: 'clock' } });
   await fake.until(() => reads(key).length === 1, 'the start read');
   await page.clock.runFor(3000);
   await js(page, `syncSoon()`);

@@ -36,6 +36,12 @@ async function weatherRows(page) {
   await page.click('.tab[data-pane="board"]');
 }
 
+/** For tests that look only at when the page asks: the strip turns every 5
+ * minutes instead of every 30 s and the board stays away, since each strip
+ * step and page turn costs a heavy restyle over long simulated stretches and
+ * neither moves a request. */
+const QUIET = { stripEvery: 300, pages: 'clock' };
+
 /** Waits until the page has a weather text. */
 async function textCame(page) {
   await page.waitForFunction(() => wx.text !== '');
@@ -59,7 +65,7 @@ test('the Expires header sets the next request, kept between 15 and 60 minutes',
   for (const [expiresIn, nextAfter] of [[5 * MIN, 15], [3 * 60 * MIN, 60], [40 * MIN, 40]]) {
     fake.requests.length = 0;
     fake.answer.expires = T0 + expiresIn;
-    const { page, context } = await open();
+    const { page, context } = await open(QUIET);
     await textCame(page);
     await page.clock.runFor((nextAfter - 1) * MIN);
     assert.equal(await js(page, 'wx.at'), T0, `expires in ${expiresIn / MIN} min: no request before ${nextAfter} min`);
@@ -281,7 +287,7 @@ test('every weather text the strip can show is on its per-cell drums (Japanese)'
 });
 
 test('a wall clock set back by an hour moves the next request back with it', async () => {
-  const { page } = await open();
+  const { page } = await open(QUIET);
   await textCame(page);
   const before = await js(page, '({ now: Date.now(), due: wx.due })');
   await page.clock.setSystemTime(new Date(before.now - 60 * MIN));
