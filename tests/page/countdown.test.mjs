@@ -79,7 +79,9 @@ const INIT = () => {
   window.AudioContext = RecordingContext;
 };
 
-const BASE = { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ticker: true, sound: true, volume: 40,
+// The ticker is off: its rotation costs much to draw and no test but the one
+// on the strip looks at it (that one turns it on).
+const BASE = { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ticker: false, sound: true, volume: 40,
   random: false, flipAll: 'changed', timerMin: 25 };
 
 async function open(time, fields = {}, opts = {}) {
@@ -180,8 +182,10 @@ test('pausing keeps the rounded seconds left', async () => {
     { name: '90.4 s left', left: 90.4, keep: 90 },
     { name: '90.6 s left', left: 90.6, keep: 91 },
   ];
+  // One page for both: every row starts from a stopped countdown.
+  const { page } = await open('2026-03-02T10:00:05');
   for (const r of rows) {
-    const { page } = await open('2026-03-02T10:00:05');
+    await page.evaluate(() => countStop());
     await page.evaluate((ms) => { S.timerMin = 2; countStart(); count.end = Date.now() + ms; }, r.left * 1000);
     await page.evaluate(() => countPause());
     assert.equal(await js(page, 'count.left'), r.keep, r.name);
@@ -197,9 +201,15 @@ test('the minutes box: 0 or empty runs one minute, 120 is stored as 99 and runs 
     { typed: '120', stored: 99, faces: '9900' },
     { typed: '7.6', stored: 8, faces: '0800' },
   ];
+  // One page with the panel open: every row starts from a stopped countdown
+  // and the page's own 25 minutes in the box, as on a fresh page.
+  const { page, errors } = await open('2026-03-02T10:00:05');
+  await openPanel(page);
   for (const r of rows) {
-    const { page, errors } = await open('2026-03-02T10:00:05');
-    await openPanel(page);
+    await page.evaluate(() => { countStop(); S.timerMin = 25; fillTimerMins(); });
+    await page.clock.runFor(300);
+    assert.deepEqual([await js(page, 'document.getElementById("oTimerMin").value'), await clockFaces(page)], ['25', '1000'],
+      `typed ${JSON.stringify(r.typed)}: a fresh start`);
     await page.fill('#oTimerMin', r.typed);
     // Pressing Start commits the box first.
     await page.click('#oTimerGo');
@@ -283,17 +293,30 @@ test('what acknowledges a finished countdown, and what does not', async () => {
     { name: 'a click on the background', act: (p) => p.mouse.click(20, 20), ack: true },
     { name: 'a click on the clock', act: (p) => p.click('#clock'), ack: true },
     // The chrome shows again on input (the page went idle while the countdown ran).
-    { name: 'a click on the gear', act: async (p) => { await p.mouse.move(600, 300); await p.clock.runFor(1100); await p.click('#gear'); }, ack: false },
+    { name: 'a click on the gear', alone: true, act: async (p) => { await p.mouse.move(600, 300); await p.clock.runFor(1100); await p.click('#gear'); }, ack: false },
     { name: 'a letter', act: (p) => p.keyboard.press('q'), ack: true },
     { name: 'Shift alone', act: (p) => p.keyboard.press('Shift'), ack: false },
     { name: 'Ctrl with a letter', act: (p) => p.keyboard.press('Control+q'), ack: false },
     { name: 'an auto-repeat', act: (p) => p.evaluate(() => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'q', repeat: true, bubbles: true }))), ack: false },
-    { name: 'a letter in the settings search', panel: true, act: (p) => p.type('#oFind', 'q'), ack: false },
-    { name: 'Escape in the settings search', panel: true, act: async (p) => { await p.focus('#oFind'); await p.keyboard.press('Escape'); }, ack: true },
-    { name: 'a letter while the confirmation dialog is open', act: async (p) => { await p.evaluate(() => { askFirst('Sure?', 'Yes'); }); await p.keyboard.press('q'); }, ack: false },
+    { name: 'a letter in the settings search', alone: true, panel: true, act: (p) => p.type('#oFind', 'q'), ack: false },
+    { name: 'Escape in the settings search', alone: true, panel: true, act: async (p) => { await p.focus('#oFind'); await p.keyboard.press('Escape'); }, ack: true },
+    { name: 'a letter while the confirmation dialog is open', alone: true, act: async (p) => { await p.evaluate(() => { askFirst('Sure?', 'Yes'); }); await p.keyboard.press('q'); }, ack: false },
   ];
+  // Rows that leave nothing open (panel, dialog) share one page: before each,
+  // the countdown is stopped and the page has turned back to a still clock.
+  let shared = null;
   for (const r of rows) {
-    const { page, errors } = await open('2026-03-02T10:00:05');
+    let page, errors;
+    if (r.alone || !shared) {
+      ({ page, errors } = await open('2026-03-02T10:00:05'));
+      if (!r.alone) shared = { page, errors };
+    } else {
+      ({ page, errors } = shared);
+      await page.evaluate(() => countStop());
+      await page.clock.runFor(8000);
+      assert.deepEqual(await js(page, '[page, turning, currentAlert(), count.on, count.done]'), ['clock', false, null, false, false],
+        r.name + ': a fresh start');
+    }
     if (r.panel) await openPanel(page);
     await page.evaluate(() => { S.timerMin = 1; countStart(); count.end = Date.now() + 1000; });
     await page.clock.runFor(1500);
@@ -380,9 +403,10 @@ test('the chime\'s volume follows the setting, never below 25 %', async () => {
     { volume: 60, gain: 0.6 },
     { volume: 100, gain: 1 },
   ];
+  // One page: each row sets the volume as the panel does and records a fresh graph.
+  const { page } = await open('2026-03-02T10:00:05');
   for (const r of rows) {
-    const { page } = await open('2026-03-02T10:00:05', { volume: r.volume });
-    await page.evaluate(() => { alarm.chime = true; timerChime(); });
+    await page.evaluate((v) => { S.volume = v; change(); graph.nodes = []; alarm.chime = true; timerChime(); }, r.volume);
     const c = await js(page, CHIME);
     assert.equal(round6(c.outs[0].value), r.gain, `volume ${r.volume}`);
   }
