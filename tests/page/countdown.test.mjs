@@ -293,30 +293,17 @@ test('what acknowledges a finished countdown, and what does not', async () => {
     { name: 'a click on the background', act: (p) => p.mouse.click(20, 20), ack: true },
     { name: 'a click on the clock', act: (p) => p.click('#clock'), ack: true },
     // The chrome shows again on input (the page went idle while the countdown ran).
-    { name: 'a click on the gear', alone: true, act: async (p) => { await p.mouse.move(600, 300); await p.clock.runFor(1100); await p.click('#gear'); }, ack: false },
+    { name: 'a click on the gear', act: async (p) => { await p.mouse.move(600, 300); await p.clock.runFor(1100); await p.click('#gear'); }, ack: false },
     { name: 'a letter', act: (p) => p.keyboard.press('q'), ack: true },
     { name: 'Shift alone', act: (p) => p.keyboard.press('Shift'), ack: false },
     { name: 'Ctrl with a letter', act: (p) => p.keyboard.press('Control+q'), ack: false },
     { name: 'an auto-repeat', act: (p) => p.evaluate(() => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'q', repeat: true, bubbles: true }))), ack: false },
-    { name: 'a letter in the settings search', alone: true, panel: true, act: (p) => p.type('#oFind', 'q'), ack: false },
-    { name: 'Escape in the settings search', alone: true, panel: true, act: async (p) => { await p.focus('#oFind'); await p.keyboard.press('Escape'); }, ack: true },
-    { name: 'a letter while the confirmation dialog is open', alone: true, act: async (p) => { await p.evaluate(() => { askFirst('Sure?', 'Yes'); }); await p.keyboard.press('q'); }, ack: false },
+    { name: 'a letter in the settings search', panel: true, act: (p) => p.type('#oFind', 'q'), ack: false },
+    { name: 'Escape in the settings search', panel: true, act: async (p) => { await p.focus('#oFind'); await p.keyboard.press('Escape'); }, ack: true },
+    { name: 'a letter while the confirmation dialog is open', act: async (p) => { await p.evaluate(() => { askFirst('Sure?', 'Yes'); }); await p.keyboard.press('q'); }, ack: false },
   ];
-  // Rows that leave nothing open (panel, dialog) share one page: before each,
-  // the countdown is stopped and the page has turned back to a still clock.
-  let shared = null;
   for (const r of rows) {
-    let page, errors;
-    if (r.alone || !shared) {
-      ({ page, errors } = await open('2026-03-02T10:00:05'));
-      if (!r.alone) shared = { page, errors };
-    } else {
-      ({ page, errors } = shared);
-      await page.evaluate(() => countStop());
-      await page.clock.runFor(8000);
-      assert.deepEqual(await js(page, '[page, turning, currentAlert(), count.on, count.done]'), ['clock', false, null, false, false],
-        r.name + ': a fresh start');
-    }
+    const { page, errors } = await open('2026-03-02T10:00:05');
     if (r.panel) await openPanel(page);
     await page.evaluate(() => { S.timerMin = 1; countStart(); count.end = Date.now() + 1000; });
     await page.clock.runFor(1500);
