@@ -79,7 +79,9 @@ const INIT = () => {
   window.AudioContext = RecordingContext;
 };
 
-const BASE = { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ticker: true, sound: true, volume: 40,
+// The ticker is off: its rotation costs much to draw and no test but the one
+// on the strip looks at it (that one turns it on).
+const BASE = { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ticker: false, sound: true, volume: 40,
   random: false, flipAll: 'changed', timerMin: 25 };
 
 async function open(time, fields = {}, opts = {}) {
@@ -180,8 +182,10 @@ test('pausing keeps the rounded seconds left', async () => {
     { name: '90.4 s left', left: 90.4, keep: 90 },
     { name: '90.6 s left', left: 90.6, keep: 91 },
   ];
+  // One page for both: every row starts from a stopped countdown.
+  const { page } = await open('2026-03-02T10:00:05');
   for (const r of rows) {
-    const { page } = await open('2026-03-02T10:00:05');
+    await page.evaluate(() => countStop());
     await page.evaluate((ms) => { S.timerMin = 2; countStart(); count.end = Date.now() + ms; }, r.left * 1000);
     await page.evaluate(() => countPause());
     assert.equal(await js(page, 'count.left'), r.keep, r.name);
@@ -197,9 +201,15 @@ test('the minutes box: 0 or empty runs one minute, 120 is stored as 99 and runs 
     { typed: '120', stored: 99, faces: '9900' },
     { typed: '7.6', stored: 8, faces: '0800' },
   ];
+  // One page with the panel open: every row starts from a stopped countdown
+  // and the page's own 25 minutes in the box, as on a fresh page.
+  const { page, errors } = await open('2026-03-02T10:00:05');
+  await openPanel(page);
   for (const r of rows) {
-    const { page, errors } = await open('2026-03-02T10:00:05');
-    await openPanel(page);
+    await page.evaluate(() => { countStop(); S.timerMin = 25; fillTimerMins(); });
+    await page.clock.runFor(300);
+    assert.deepEqual([await js(page, 'document.getElementById("oTimerMin").value'), await clockFaces(page)], ['25', '1000'],
+      `typed ${JSON.stringify(r.typed)}: a fresh start`);
     await page.fill('#oTimerMin', r.typed);
     // Pressing Start commits the box first.
     await page.click('#oTimerGo');
@@ -380,9 +390,10 @@ test('the chime\'s volume follows the setting, never below 25 %', async () => {
     { volume: 60, gain: 0.6 },
     { volume: 100, gain: 1 },
   ];
+  // One page: each row sets the volume as the panel does and records a fresh graph.
+  const { page } = await open('2026-03-02T10:00:05');
   for (const r of rows) {
-    const { page } = await open('2026-03-02T10:00:05', { volume: r.volume });
-    await page.evaluate(() => { alarm.chime = true; timerChime(); });
+    await page.evaluate((v) => { S.volume = v; change(); graph.nodes = []; alarm.chime = true; timerChime(); }, r.volume);
     const c = await js(page, CHIME);
     assert.equal(round6(c.outs[0].value), r.gain, `volume ${r.volume}`);
   }

@@ -30,9 +30,11 @@ const HOST = () => {
   window.webkit = { messageHandlers: { flip: { postMessage: () => {} } } };
 };
 
+// The ticker is off: its rotation costs much to draw over the minutes the
+// rotation tests run, and the favourites never look at it.
 async function open(fields = {}, opts = {}) {
   const r = await env.open({ time: '2026-03-02T12:00:00.500', init: HOST, ...opts,
-    stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ...fields } });
+    stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ticker: false, ...fields } });
   await r.page.clock.runFor(200);
   return r;
 }

@@ -10,8 +10,9 @@ let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
-// Clock page only, so that no page turn comes between a test and what it checks.
-const BASE = { h24: true, h24Chosen: true, pages: 'clock' };
+// Clock page only, so that no page turn comes between a test and what it checks;
+// the ticker off, as its flaps cost much to draw and the dimming never looks at them.
+const BASE = { h24: true, h24Chosen: true, pages: 'clock', ticker: false };
 // Turns in "auto" happen only after 20 s on the board or 300 s on the clock: the
 // drift tests turn the pages themselves in between.
 const TURNS = { h24: true, h24Chosen: true, pages: 'auto' };
