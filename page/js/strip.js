@@ -346,9 +346,10 @@ export function tickerHas() {
   return !!S.ticker && (!!S.stripDate || !!S.stripPhrases || weatherShown());
 }
 
-/** The strip is on screen: it has content, or an alert holds it. */
+/** The strip is on screen: it has content, an alert holds it, or it shows the
+ * count of missed alerts (which the user must be able to see to acknowledge). */
 function tickerShown() {
-  return tickerHas() || currentAlert() !== null;
+  return tickerHas() || currentAlert() !== null || missedCount() > 0;
 }
 
 /** Hides or shows the strip; the layout changes only when that does. */

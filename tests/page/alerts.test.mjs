@@ -18,7 +18,8 @@ const VISIBILITY = `(() => {
 })();`;
 
 const STATE = `({ page, turning, missed, alert: currentAlert() && { text: currentAlert().text, shows: currentAlert().shows,
-  rang: currentAlert().rang, holding: currentAlert().showUntil > 0 }, strip: stripShown })`;
+  rang: currentAlert().rang, holding: currentAlert().showUntil > 0 }, strip: stripShown,
+  stripOnScreen: !document.body.classList.contains('nostrip') })`;
 
 async function open(time, fields = {}) {
   const r = await env.open({ time, init: VISIBILITY,
@@ -74,12 +75,14 @@ test('in mode "clock" a reminder goes straight to the strip; in mode "board" it 
 
 test('the machine asleep: missed reminders are caught up and counted, the last one still due shows', async () => {
   const rows = [
-    // wake at, missed count, alert on display
-    { wake: '2026-03-02T09:30:00', missed: 1, alert: 'NINE' },
-    { wake: '2026-03-02T10:55:00', missed: 2, alert: null },
+    // wake at, missed count, alert on display, ticker
+    { wake: '2026-03-02T09:30:00', missed: 1, alert: 'NINE', ticker: true },
+    { wake: '2026-03-02T10:55:00', missed: 2, alert: null, ticker: true },
+    // With the ticker off the strip still comes out for the count, and goes once it is acknowledged.
+    { wake: '2026-03-02T10:55:00', missed: 2, alert: null, ticker: false },
   ];
   for (const r of rows) {
-    const { page, errors } = await open('2026-03-02T07:55:00', { custom: '08:00 EIGHT\n09:00 NINE' });
+    const { page, errors } = await open('2026-03-02T07:55:00', { custom: '08:00 EIGHT\n09:00 NINE', ticker: r.ticker });
     // Asleep: the wall clock jumps while no timer runs.
     await page.clock.setSystemTime(new Date(r.wake));
     // Long enough for the page to turn to the board.
@@ -87,8 +90,15 @@ test('the machine asleep: missed reminders are caught up and counted, the last o
     const s = await state(page);
     assert.equal(s.missed, r.missed, r.wake);
     assert.equal(s.alert && s.alert.text, r.alert, r.wake);
-    if (!r.alert) assert.equal(s.strip, `${r.missed} MISSED`);
-    else assert.equal(s.page, 'board');
+    if (r.alert) {
+      assert.equal(s.page, 'board');
+    } else {
+      assert.deepEqual([s.strip, s.stripOnScreen], [`${r.missed} MISSED`, true], r.wake);
+      await page.keyboard.press('x');
+      await page.clock.runFor(1000);
+      const after = await state(page);
+      assert.deepEqual([after.missed, after.stripOnScreen], [0, r.ticker], 'acknowledged');
+    }
     assert.deepEqual(errors, []);
   }
 });
