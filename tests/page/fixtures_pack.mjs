@@ -20,6 +20,26 @@ export const CARDS = Object.freeze([
   { card: ['#6a5a2e', '#5a4c26'], cardBottom: ['#5e502a', '#524622'], ink: '#fff6e0' },
 ]);
 
+/** One transparent pixel, the picture of the plain packs. */
+export const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+
+/** The plainest valid pack: one drifting scene of one pixel and a full
+ * palette; `extra` adds or replaces top-level fields. For tests that need
+ * packs to exist (library, favourites, sync) rather than to look at them. */
+export function plainPack(id, name, extra = {}) {
+  return {
+    format: 'slatedeck-themepack/1', id, name,
+    layers: [{ src: 'scene', role: 'scene', z: 0, drift: { amp: 10, period: 60 } }],
+    palette: {
+      page: '#102030', card: ['#223344', '#1a2a3a'], cardBottom: ['#1c2c3c', '#142434'], ink: '#f0e0c0',
+      inkAlt: '#c0b090', hinge: ['#445566', '#334455'], gloss: 'rgba(255,255,255,.1)', shadow: 'rgba(0,0,0,.5)',
+      strip: '#0a0a0a', stripCell: '#202020', stripCellInset: 'rgba(255,255,255,.05)', stripInk: '#eeeeee',
+    },
+    assets: { scene: PIXEL },
+    ...extra,
+  };
+}
+
 /** The standard fixture: a scene, a swaying and flowing overlay with a
  * portrait picture, a fog in front of the clock, a vector and a picture
  * sprite, and two decals (one with two variants). All periods are distinct

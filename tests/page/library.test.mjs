@@ -5,27 +5,11 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { startPage, js, storedRecord } from './harness.mjs';
+import { plainPack as pack } from './fixtures_pack.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
-
-// A one-pixel PNG: the scene picture of the test packs.
-const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
-
-function pack(id, name, extra = {}) {
-  return {
-    format: 'slatedeck-themepack/1', id, name,
-    layers: [{ src: 'scene', role: 'scene', z: 0, drift: { amp: 10, period: 60 } }],
-    palette: {
-      page: '#102030', card: ['#223344', '#1a2a3a'], cardBottom: ['#1c2c3c', '#142434'], ink: '#f0e0c0',
-      inkAlt: '#c0b090', hinge: ['#445566', '#334455'], gloss: 'rgba(255,255,255,.1)', shadow: 'rgba(0,0,0,.5)',
-      strip: '#0a0a0a', stripCell: '#202020', stripCellInset: 'rgba(255,255,255,.05)', stripInk: '#eeeeee',
-    },
-    assets: { scene: PIXEL },
-    ...extra,
-  };
-}
 
 /** Opens the page as under the desktop host: posts to "flip" are recorded in window.posted. */
 async function openHosted(opts = {}) {

@@ -8,6 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { packPage, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
 import { startPage, js, storedRecord } from './harness.mjs';
+import { plainPack as pack } from './fixtures_pack.mjs';
 import { startFakes } from './remote_fakes.mjs';
 
 let env;
@@ -23,21 +24,6 @@ after(async () => {
   await env.close();
   await fake.close();
 });
-
-const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
-
-function pack(id, name) {
-  return {
-    format: 'slatedeck-themepack/1', id, name,
-    layers: [{ src: 'scene', role: 'scene', z: 0, drift: { amp: 10, period: 60 } }],
-    palette: {
-      page: '#102030', card: ['#223344', '#1a2a3a'], cardBottom: ['#1c2c3c', '#142434'], ink: '#f0e0c0',
-      inkAlt: '#c0b090', hinge: ['#445566', '#334455'], gloss: 'rgba(255,255,255,.1)', shadow: 'rgba(0,0,0,.5)',
-      strip: '#0a0a0a', stripCell: '#202020', stripCellInset: 'rgba(255,255,255,.05)', stripInk: '#eeeeee',
-    },
-    assets: { scene: PIXEL },
-  };
-}
 
 let keySeq = 0;
 /** A fresh link key per test, so that the fake's documents never mix. */
