@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { startPage } from './harness.mjs';
+import { plainPack as pack } from './fixtures_pack.mjs';
 
 const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -67,19 +68,14 @@ test('the prank card and the library sync box in each of its states have no seri
     window.TOCKWHEEL_PLATFORM = 'linux';
     window.webkit = { messageHandlers: { flip: { postMessage: () => {} } } };
   };
-  const { page } = await env.open({ init, stored: { lang: 'en' }, pause: false });
+  // The ticker and the board stay still: the scans look at neither.
+  const { page } = await env.open({ init, stored: { lang: 'en', ticker: false, pages: 'clock' }, pause: false });
   await page.waitForFunction(() => typeof ready === 'boolean' && ready);
-  const pixel = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
-  await page.evaluate(async (scene) => {
-    await installThemePackText(JSON.stringify({ format: 'slatedeck-themepack/1', id: 'haunt', name: 'Haunt',
-      layers: [{ src: 'scene', role: 'scene', z: 0, drift: { amp: 10, period: 60 } }],
-      palette: { page: '#102030', card: ['#223344', '#1a2a3a'], cardBottom: ['#1c2c3c', '#142434'], ink: '#f0e0c0',
-        inkAlt: '#c0b090', hinge: ['#445566', '#334455'], gloss: 'rgba(255,255,255,.1)', shadow: 'rgba(0,0,0,.5)',
-        strip: '#0a0a0a', stripCell: '#202020', stripCellInset: 'rgba(255,255,255,.05)', stripInk: '#eeeeee' },
-      assets: { scene } }), 'haunt');
-    packScare = { id: 'haunt' };
+  await page.evaluate(async (p) => {
+    await installThemePackText(JSON.stringify(p), p.id);
+    packScare = { id: p.id };
     prankShow();
-  }, pixel);
+  }, pack('haunt', 'Haunt'));
   const all = [];
   for (const f of await findings(page, '#prank')) all.push(`prank card: ${f}`);
   await page.evaluate(() => { prankOff(); openThemeLibrary('installed'); });
