@@ -12,6 +12,8 @@ Cases (each with WebKit's default renderer and with WEBKIT_DISABLE_DMABUF_RENDER
   floor        bench/idle/floor.html: the same modules (4 clock, 26 strip, 16 x 4 board)
                flapping on the same schedule with the plainest look that still flaps;
                the page's own overhead is real / floor
+  real-away    the real page, visible, with the last input more than ten minutes ago, as in
+               scare-away: the idle dimming is on; the fair reference for a resting pack
   real-clock   the page with the ticker off and the clock page only (stored settings)
   floor-clock  the floor with its four clock modules only
   blank        the host showing its dark boot page (host and WebKit at rest)
@@ -24,7 +26,8 @@ Cases (each with WebKit's default renderer and with WEBKIT_DISABLE_DMABUF_RENDER
   scare        the sample pack with a pumpkin scare armed, awake (its endless idle loop runs)
   scare-hidden the same with the window minimised: the page is hidden and the pack rests
   scare-away   the same, visible, with the last input more than ten minutes ago: the pack rests
-               (and the idle dimming is on); a resting pack may cost no more than the plain clock
+               (and the idle dimming is on); a resting pack may cost no more than the plain clock,
+               here the plain clock dimmed alike (real-away)
 The floor is written into the host's boot page, so it runs in the same host and web view
 as the real page. All pages (re)load together just before the settle time, so that
 their schedules (ticker every 30 s, the board 300 s after load for 20 s) line up and a
@@ -45,8 +48,9 @@ it (WebKit's web, network and GPU processes), sampled every 0.2 s.
               of the body's "turning" class, installed alike in every page); events whose
               CPU windows overlap are split by the costs of events of the kinds seen alone.
 Then the ratios real / floor and real-clock / floor-clock per renderer mode, against the
-goal: the page costs at most 1.25 times its floor; and pack / real (CPU) and pack-large / real
-(CPU and web RSS) per renderer mode.
+goal: the page costs at most 1.25 times its floor; pack / real (CPU) and pack-large / real
+(CPU and web RSS) per renderer mode; and each resting case against real and against real-away
+(the plain page in the same state, dimming included): a resting pack may cost no more than either.
 
 Usage: bench/idle/run.py [--host PATH] [--cases real,floor,...] [--modes default,dmabuf-off]
                          [--minutes N] [--settle S]
@@ -70,10 +74,13 @@ sys.path.insert(0, str(ROOT / 'tests' / 'integration'))
 import harness  # noqa: E402  (Xvfb, session bus, window manager, the host under test)
 
 TICKS = os.sysconf('SC_CLK_TCK')
-CASES = ['real', 'floor', 'real-clock', 'floor-clock', 'blank', 'pack', 'pack-large', 'scare', 'scare-hidden', 'scare-away']
+CASES = ['real', 'real-away', 'floor', 'real-clock', 'floor-clock', 'blank', 'pack', 'pack-large', 'scare', 'scare-hidden', 'scare-away']
 PACK_KIND = {'pack': 'sample', 'pack-large': 'large', 'scare': 'scare', 'scare-hidden': 'scare', 'scare-away': 'scare'}
-# Cases whose pack rests while measured: each may cost at most the plain clock (real).
+# Cases whose pack rests while measured: each may cost at most the plain clock (real), and
+# scare-away at most the plain clock dimmed alike (real-away).
 RESTING = ['scare-hidden', 'scare-away']
+# Cases whose last input is moved more than ten minutes back once the page is shown.
+AWAY = ['real-away', 'scare-away']
 MODES = ['default', 'dmabuf-off']
 MODE_LABEL = {'default': 'default renderer', 'dmabuf-off': 'DMA-BUF off'}
 SAMPLE_S = 0.2
@@ -204,6 +211,8 @@ class Case:
                     raise AssertionError('the sample pack was not drawn: %s' % ready)
                 if self.name in RESTING:
                     self.rest()
+            elif self.name in AWAY:
+                self.away()
         else:
             host.eval("location.replace('slatedeck://app/__boot'), true")
             harness.wait_until(lambda: host.eval("location.pathname === '/__boot' && document.readyState === 'complete'"),
@@ -224,9 +233,17 @@ class Case:
             harness.wait_until(lambda: host.eval('document.visibilityState') == 'hidden', harness.STEP_TIMEOUT,
                                interval=0.2, what='the page to be hidden')
         else:
-            host.eval('idleAt = Date.now() - 11 * 60000, 1')
+            self.away()
         harness.wait_until(lambda: host.eval("document.body.classList.contains('packrest')"), harness.STEP_TIMEOUT,
                            interval=0.2, what='the pack to rest')
+
+    def away(self):
+        '''Moves the page's last-input time more than ten minutes back and waits for the idle
+        dimming that follows (the dimming task runs every 5 s).'''
+        host = self.host
+        host.eval('idleAt = Date.now() - 11 * 60000, 1')
+        harness.wait_until(lambda: host.eval("document.body.classList.contains('dimmed')"), harness.STEP_TIMEOUT,
+                           interval=0.2, what='the idle dimming')
 
     # ---- measuring ----
 
@@ -419,6 +436,17 @@ def print_table(results, minutes, cases, modes):
             if name in RESTING:
                 parts.append('resting %s the plain clock' % ('within' if r['all'] <= plain['all'] else 'over'))
             print('%s / real, %s: %s' % (name, MODE_LABEL[mode], ', '.join(parts)))
+        dimmed = results.get(('real-away', mode))
+        if dimmed and plain:
+            print('real-away / real, %s: CPU %s (%+.3f s/min)'
+                  % (MODE_LABEL[mode], ratio(dimmed['all'], plain['all']), dimmed['all'] - plain['all']))
+        for name in AWAY:
+            r = results.get((name, mode))
+            if name == 'real-away' or not r or not dimmed:
+                continue
+            print('%s / real-away, %s: CPU %s (%+.3f s/min), resting %s the plain clock dimmed alike'
+                  % (name, MODE_LABEL[mode], ratio(r['all'], dimmed['all']), r['all'] - dimmed['all'],
+                     'within' if r['all'] <= dimmed['all'] else 'over'))
 
 
 def ratio(a, b):
