@@ -23,7 +23,9 @@ Cases (each with WebKit's default renderer and with WEBKIT_DISABLE_DMABUF_RENDER
   pack-large   the real page with the largest pack the format allows drawn (six 2560 x 1440
                layers with wind and flow, 24 sprites, four decals); its web process's resident
                memory against the plain page's is what the pictures of a pack cost
-  scare        the sample pack with a pumpkin scare armed, awake (its endless idle loop runs)
+  scare        the sample pack with a pumpkin scare armed, awake (its endless idle loop runs);
+               its first run falls due two minutes after drawing, so a measurement of more than
+               about 1.75 min sees one run in every scare case
   scare-hidden the same with the window minimised: the page is hidden and the pack rests
   scare-away   the same, visible, with the last input more than ten minutes ago: the pack rests
                (and the idle dimming is on); a resting pack may cost no more than the plain clock,
