@@ -190,8 +190,11 @@ class Case:
         self.host = harness.Host(desktop, home=home, env=env, binary=self.binary)
         self.host.wait_ready()
         if self.name == 'real-clock':
-            self.host.eval('localStorage.setItem(%s, %s), true' % (
-                json.dumps(SETTINGS_KEY), json.dumps(json.dumps(CLOCK_ONLY_SETTINGS))))
+            # Merged into what the first start stored, as a user would set them: written
+            # over it, the record would lose that the first-run hint was seen, and the
+            # hint would come up and go (moving the whole stage) while measured.
+            self.host.eval('localStorage.setItem(%s, JSON.stringify(Object.assign(JSON.parse(localStorage.getItem(%s) || "{}"), %s))), true' % (
+                json.dumps(SETTINGS_KEY), json.dumps(SETTINGS_KEY), json.dumps(CLOCK_ONLY_SETTINGS)))
 
     def load(self):
         '''Shows the case's page afresh, so that its schedule starts now.'''

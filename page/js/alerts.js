@@ -39,6 +39,10 @@ const fired = new Set();
 let remUpTo = Date.now();
 /** The wake timer, armed only while the page is hidden. */
 let wakeTimer = null;
+/** The minute last examined for due reminders and the settings that list
+ * them then: looking again within that minute with the same list can find
+ * nothing new, so the page's every-second look does no work. */
+const looked = { minute: NaN, custom: undefined, hidden: undefined, days: undefined };
 
 /** The alert that holds the display now, or null. */
 export function currentAlert() {
@@ -202,6 +206,8 @@ function bare(line) {
 /** After an edit of the list: the reminder alert on display follows its line,
  * and ends (as seen) when the line is gone. */
 export function remSyncAlert() {
+  // An edit may have put a reminder on the current minute (days changed in place, too).
+  looked.minute = NaN;
   if (document.hidden) {
     remUpTo = Date.now();
     remArm();
@@ -249,6 +255,12 @@ export function remCatchUp(shown) {
   let from = minuteOf(remUpTo) + MINUTE;
   if (from < cur - REM_SPAN_MS) from = cur - REM_SPAN_MS;
   remUpTo = now;
+  if (from >= cur && looked.minute === cur && looked.custom === S.custom && looked.hidden === S.hidden &&
+    looked.days === S.remDays) return;
+  looked.minute = cur;
+  looked.custom = S.custom;
+  looked.hidden = S.hidden;
+  looked.days = S.remDays;
   if (from < cur) {
     const rems = reminders();
     if (rems.length) {

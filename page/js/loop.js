@@ -13,7 +13,7 @@ import { render, timeModules } from './schedule.js';
 import { packRest, packResting } from './pack_rest.js';
 import { addTask, startTasks } from './scheduler.js';
 import { S } from './settings.js';
-import { advanceStrip, dateLine, setStrip, stripShown, stripText, tickerHas } from './strip.js';
+import { advanceStrip, dayLine, setStrip, stripShown, stripText, tickerHas } from './strip.js';
 import { wxSetBack } from './weather.js';
 import { syncSetBack } from './sync.js';
 
@@ -148,11 +148,15 @@ function pagesTick() {
   const ms = now.getTime();
   if (S.pages !== 'auto') applyPages();
 
-  const today = dateLine(now);
-  const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1, 12);
-  if (!S.stripDate && stripShown === today) setStrip(stripText(now), true);
-  else if (S.stripDate && stripShown !== today && stripShown === dateLine(yesterday)) {
-    setStrip(stripText(now), true);
+  // The date switched off while on the strip, or rolled over at midnight. A
+  // date line is never empty: an empty strip needs neither check.
+  if (stripShown !== '') {
+    const today = dayLine(now);
+    if (!S.stripDate && stripShown === today) setStrip(stripText(now), true);
+    else if (S.stripDate && stripShown !== today &&
+      stripShown === dayLine(new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1, 12))) {
+      setStrip(stripText(now), true);
+    }
   }
 
   if (S.pages === 'board' && page === 'board' && !turning) {

@@ -162,8 +162,11 @@ function onResize() {
 export function applyDim(now) {
   const t = now instanceof Date ? now : new Date(now === undefined ? Date.now() : now);
   idleDimmed = !!S.idle && t.getTime() - idleAt > IDLE_DIM_MS;
-  const veil = veilLevel(S.bright, !!S.night, idleDimmed, t.getHours());
-  document.documentElement.style.setProperty('--veil', veil.toFixed(3));
+  const veil = veilLevel(S.bright, !!S.night, idleDimmed, t.getHours()).toFixed(3);
+  // The veil's level is a property of the root that every element inherits:
+  // rewritten unchanged it may still restyle the whole page in some engines.
+  const root = document.documentElement.style;
+  if (root.getPropertyValue('--veil') !== veil) root.setProperty('--veil', veil);
   const body = document.body;
   if (body.classList.contains('dimmed') !== idleDimmed) body.classList.toggle('dimmed', idleDimmed);
 }

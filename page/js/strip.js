@@ -9,7 +9,7 @@ import { bidiVisual, bidiWords, lineRTL } from './bidi.js';
 import { boardPool } from './board.js';
 import { indic, num } from './digits.js';
 import { START_JITTER, newDigit, setDigit, startLater } from './flip.js';
-import { boardLang } from './layouts.js';
+import { boardDrum, boardLang } from './layouts.js';
 import { cleanLine, perCellNow } from './lines.js';
 import { markStripTime } from './loop.js';
 import { STRIP_LAND } from './plans.js';
@@ -205,6 +205,28 @@ export function dateLine(now) {
     if (cellCount(cleanLine(short)) <= STRIP_N - 2) return short;
   }
   return full;
+}
+
+/** The date lines of the last two days asked, with what shaped them. */
+const dayLines = [];
+
+/** dateLine of the day of `now`, remembered while the day and what shapes the
+ * line (language, date order, digits, strip width, drum) stay the same: the
+ * loop asks every second whether the date on the strip has rolled over. */
+export function dayLine(now) {
+  const y = now.getFullYear();
+  const mo = now.getMonth();
+  const d = now.getDate();
+  const digits = indic();
+  const drum = perCellNow() ? null : boardDrum();
+  for (const e of dayLines) {
+    if (e.d === d && e.mo === mo && e.y === y && e.lang === S.lang && e.order === S.dateOrder && e.digits === digits &&
+      e.n === STRIP_N && e.drum === drum) return e.line;
+  }
+  const line = dateLine(now);
+  dayLines.unshift({ y, mo, d, lang: S.lang, order: S.dateOrder, digits, n: STRIP_N, drum, line });
+  if (dayLines.length > 2) dayLines.length = 2;
+  return line;
 }
 
 /** 10 September 2026 written in the "us" and the "intl" order of the board language. */

@@ -73,6 +73,27 @@ test('in mode "clock" a reminder goes straight to the strip; in mode "board" it 
   }
 });
 
+test('a reminder that becomes due during its own minute, after the page looked at that minute, still rings in it', async () => {
+  const line = '10:01 WATER THE PLANTS';
+  const cases = [
+    { name: 'a line added to the list', fields: {}, act: `writeRows([${JSON.stringify(line)}])` },
+    { name: 'a switched-off line switched on', fields: { custom: line, hidden: [line] }, act: `setHidden(${JSON.stringify(line)}, false)` },
+    // 2 March 2026 is a Monday (ISO day 1); the day map is changed in place.
+    { name: 'its days changed to include today', fields: { custom: line, remDays: { [line]: [2] } },
+      act: `(S.remDays[${JSON.stringify(line)}] = [1], writeRows([${JSON.stringify(line)}]))` },
+  ];
+  for (const c of cases) {
+    const { page, errors } = await open('2026-03-02T10:00:50', { pages: 'clock', ...c.fields });
+    await page.clock.runFor(12000);
+    assert.equal((await state(page)).alert, null, c.name + ': nothing due before');
+    await js(page, c.act);
+    await page.clock.runFor(1500);
+    const s = await state(page);
+    assert.equal(s.alert && s.alert.text, 'WATER THE PLANTS', c.name);
+    assert.deepEqual(errors, [], c.name);
+  }
+});
+
 test('the machine asleep: missed reminders are caught up and counted, the last one still due shows', async () => {
   const rows = [
     // wake at, missed count, alert on display, ticker

@@ -186,6 +186,27 @@ test('the date line falls back to the short date when the full one does not fit'
   assert.deepEqual(got, cases.map((c) => c[2]));
 });
 
+test('the date line the loop keeps for the day follows every setting that shapes it', async () => {
+  const { page } = await open();
+  // Each step changes one input on the same day; the kept line must be the one written afresh.
+  const steps = [
+    ['as loaded', ''],
+    ['the date order', `S.dateOrder = 'intl'; change();`],
+    ['the language', `S.lang = 'hi'; change();`],
+    ['Devanagari digits', `S.indic = true; change();`],
+    ['a per-cell language', `S.lang = 'ja'; change();`],
+    ['back to English', `S.lang = 'en'; S.indic = false; change();`],
+  ];
+  const got = await js(page, `arg.map(([name, step]) => {
+    new Function(step)();
+    const now = new Date(2026, 8, 30, 10);
+    return [name, dayLine(now) === dateLine(now), dayLine(now)];
+  })`, steps);
+  for (const [name, same, line] of got) assert.equal(same, true, name + ': ' + line);
+  assert.notEqual(got[0][2], got[1][2], 'the order changed the line');
+  assert.notEqual(got[1][2], got[2][2], 'the language changed the line');
+});
+
 test('date order labels drop the words both orders share', async () => {
   const { page } = await open();
   const r = await js(page, `(() => {
