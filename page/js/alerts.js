@@ -42,7 +42,7 @@ let wakeTimer = null;
 /** The minute last examined for due reminders and the settings that list
  * them then: looking again within that minute with the same list can find
  * nothing new, so the page's every-second look does no work. */
-const looked = { minute: NaN, custom: undefined, hidden: undefined, days: undefined };
+const looked = { minute: NaN, zone: NaN, custom: undefined, hidden: undefined, days: undefined };
 
 /** The alert that holds the display now, or null. */
 export function currentAlert() {
@@ -255,9 +255,12 @@ export function remCatchUp(shown) {
   let from = minuteOf(remUpTo) + MINUTE;
   if (from < cur - REM_SPAN_MS) from = cur - REM_SPAN_MS;
   remUpTo = now;
-  if (from >= cur && looked.minute === cur && looked.custom === S.custom && looked.hidden === S.hidden &&
-    looked.days === S.remDays) return;
+  // The zone counts too: a new time zone puts another local time on the same minute.
+  const zone = new Date(now).getTimezoneOffset();
+  if (from >= cur && looked.minute === cur && looked.zone === zone && looked.custom === S.custom &&
+    looked.hidden === S.hidden && looked.days === S.remDays) return;
   looked.minute = cur;
+  looked.zone = zone;
   looked.custom = S.custom;
   looked.hidden = S.hidden;
   looked.days = S.remDays;

@@ -21,8 +21,8 @@ const STATE = `({ page, turning, missed, alert: currentAlert() && { text: curren
   rang: currentAlert().rang, holding: currentAlert().showUntil > 0 }, strip: stripShown,
   stripOnScreen: !document.body.classList.contains('nostrip') })`;
 
-async function open(time, fields = {}) {
-  const r = await env.open({ time, init: VISIBILITY,
+async function open(time, fields = {}, prepare) {
+  const r = await env.open({ time, init: VISIBILITY, prepare,
     stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'auto', ...fields } });
   await r.page.clock.runFor(1500);
   return r;
@@ -81,12 +81,22 @@ test('a reminder that becomes due during its own minute, after the page looked a
     // 2 March 2026 is a Monday (ISO day 1); the day map is changed in place.
     { name: 'its days changed to include today', fields: { custom: line, remDays: { [line]: [2] } },
       act: `(S.remDays[${JSON.stringify(line)}] = [1], writeRows([${JSON.stringify(line)}]))` },
+    // The page starts on UTC and the machine moves one hour east: the same
+    // minute is 11:01 there.
+    { name: 'a new time zone', time: '2026-03-02T10:00:50Z', fields: { custom: '11:01 WATER THE PLANTS' },
+      prepare: async (context) => {
+        zone = await context.newCDPSession(context.pages()[0]);
+        await zone.send('Emulation.setTimezoneOverride', { timezoneId: 'Etc/UTC' });
+      },
+      act: () => zone.send('Emulation.setTimezoneOverride', { timezoneId: 'Etc/GMT-1' }) },
   ];
+  let zone = null;
   for (const c of cases) {
-    const { page, errors } = await open('2026-03-02T10:00:50', { pages: 'clock', ...c.fields });
+    const { page, errors } = await open(c.time || '2026-03-02T10:00:50', { pages: 'clock', ...c.fields }, c.prepare);
     await page.clock.runFor(12000);
     assert.equal((await state(page)).alert, null, c.name + ': nothing due before');
-    await js(page, c.act);
+    if (typeof c.act === 'function') await c.act(page);
+    else await js(page, c.act);
     await page.clock.runFor(1500);
     const s = await state(page);
     assert.equal(s.alert && s.alert.text, 'WATER THE PLANTS', c.name);
