@@ -26,8 +26,11 @@ const HOST = () => {
   window.fetches = [];
   const f = window.fetch;
   window.fetch = function (url, init) {
-    window.fetches.push({ url: String(url), keepalive: !!(init && init.keepalive), size: init && typeof init.body === 'string' ? init.body.length : 0 });
-    return f.apply(this, arguments);
+    const seen = { url: String(url), keepalive: !!(init && init.keepalive), size: init && typeof init.body === 'string' ? init.body.length : 0, done: false };
+    window.fetches.push(seen);
+    const request = f.apply(this, arguments);
+    request.then(() => { seen.done = true; }, () => { seen.done = true; });
+    return request;
   };
 };
 
@@ -57,6 +60,18 @@ function open(opts = {}) {
 /** A test of the stand-in's requests: this many batches received. */
 function sentBatches(n) {
   return (rs) => rs.filter((r) => r.path === '/batch/').length === n;
+}
+
+/** Waits until the stand-in has received `n` batches and the page has every
+ * answer: the stand-in notes a request before it answers, and a send made
+ * while the last one is still in flight on the page's side is skipped. */
+async function answered(page, n, what) {
+  await stats.until(sentBatches(n), what);
+  for (let i = 0; i < 9000; i++) {
+    if (await js(page, 'window.fetches.every((f) => f.done)')) return;
+    await new Promise((ok) => setTimeout(ok, 20));
+  }
+  throw new Error(`the page never had the answer to ${what}`);
 }
 
 /** The batches the stand-in received, in order. */
@@ -186,10 +201,10 @@ test('a batch refused with 503 is sent again with the next; one refused with 400
   const { page } = await open();
   await js(page, 'track("probe", { n: 1 })');
   await page.clock.runFor(10000);
-  await stats.until(sentBatches(1), 'the first batch');
+  await answered(page, 1, 'the first batch');
   await js(page, 'track("probe", { n: 2 })');
   await page.clock.runFor(60000);
-  await stats.until(sentBatches(2), 'the second batch');
+  await answered(page, 2, 'the second batch');
   await js(page, 'track("probe", { n: 3 })');
   await page.clock.runFor(60000);
   await stats.until(sentBatches(3), 'the third batch');
@@ -249,7 +264,7 @@ test('sends on leaving: kept alive past the page only under 60,000 characters', 
   const { page } = await open();
   await js(page, 'track("probe", { n: 1 })');
   await js(page, 'window.dispatchEvent(new Event("pagehide"))');
-  await stats.until(sentBatches(1), 'the small batch');
+  await answered(page, 1, 'the small batch');
   // 100 events of five 120-character texts: more than 60,000 characters.
   await js(page, `Array.from({ length: 100 }, (_, i) => track("big", { a: "a".repeat(120), b: "b".repeat(120),
     c: "c".repeat(120), d: "d".repeat(120), e: "e".repeat(120), i })).length`);
