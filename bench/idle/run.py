@@ -25,11 +25,14 @@ Cases (each with WebKit's default renderer and with WEBKIT_DISABLE_DMABUF_RENDER
                memory against the plain page's is what the pictures of a pack cost
   scare        the sample pack with a pumpkin scare armed, awake (its endless idle loop runs);
                its first run falls due two minutes after drawing, so a measurement of more than
-               about 1.75 min sees one run in every scare case
-  scare-hidden the same with the window minimised: the page is hidden and the pack rests
-  scare-away   the same, visible, with the last input more than ten minutes ago: the pack rests
-               (and the idle dimming is on); a resting pack may cost no more than the plain clock,
-               here the plain clock dimmed alike (real-away)
+               about 1.75 min sees one run (scare - pack is about what that run costs)
+  scare-hidden the same pack with the window minimised: the page is hidden and the pack rests
+  scare-away   the same pack, visible, with the last input more than ten minutes ago: the pack
+               rests (and the idle dimming is on); a resting pack may cost no more than the
+               plain clock, here the plain clock dimmed alike (real-away)
+               In both resting cases the scare's first run is an hour away: a run keeps its
+               schedule while the user is away (one an hour with this pack) and is an event
+               like a board turn, not what the resting pack costs from minute to minute.
 The floor is written into the host's boot page, so it runs in the same host and web view
 as the real page. All pages (re)load together just before the settle time, so that
 their schedules (ticker every 30 s, the board 300 s after load for 20 s) line up and a
@@ -78,6 +81,8 @@ import harness  # noqa: E402  (Xvfb, session bus, window manager, the host under
 TICKS = os.sysconf('SC_CLK_TCK')
 CASES = ['real', 'real-away', 'floor', 'real-clock', 'floor-clock', 'blank', 'pack', 'pack-large', 'scare', 'scare-hidden', 'scare-away']
 PACK_KIND = {'pack': 'sample', 'pack-large': 'large', 'scare': 'scare', 'scare-hidden': 'scare', 'scare-away': 'scare'}
+# Seconds from drawing to the scare's first run (scare packs only).
+FIRST_RUN_S = {'scare': 120, 'scare-hidden': 3600, 'scare-away': 3600}
 # Cases whose pack rests while measured: each may cost at most the plain clock (real), and
 # scare-away at most the plain clock dimmed alike (real-away).
 RESTING = ['scare-hidden', 'scare-away']
@@ -205,7 +210,8 @@ class Case:
             host.wait_for('ready', harness.READY_TIMEOUT, start=mark)
             if self.name in PACK_KIND:
                 script = (HERE / 'sample_pack.js').read_text().split('*/', 1)[1]
-                script = ' '.join(script.replace('__KIND__', json.dumps(PACK_KIND[self.name])).split())
+                script = script.replace('__KIND__', json.dumps(PACK_KIND[self.name]))
+                script = ' '.join(script.replace('__FIRST_RUN_S__', str(FIRST_RUN_S.get(self.name, 120))).split())
                 harness.wait_until(lambda: host.eval("typeof change === 'function' && !!D.h[0] && D.h[0].val !== null"),
                                    harness.STEP_TIMEOUT, interval=0.2, what='the clock')
                 host.eval(script)

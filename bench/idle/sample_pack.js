@@ -4,8 +4,8 @@
    decals) or "large" (as much as the pack format allows: six full-window
    layers with wind and flow, 24 sprites, four decals with variants) or
    "scare" (the sample pack with a pumpkin scare armed: its endless idle loop
-   runs between runs; the first run is due two minutes after drawing and the
-   next an hour later, so a short measurement sees the armed scare, not a run). The
+   runs between runs; the first run is due __FIRST_RUN_S__ seconds after drawing,
+   which the bench sets per case, and the next an hour later). The
    pictures are painted on a canvas and held as blob: addresses, as installed
    packs hold theirs; every period is a distinct prime, as the format asks.
    Sets window.__packReady to true when the pack is drawn, or to the error.
@@ -84,7 +84,7 @@
     };
     if (KIND === 'scare') {
       pack.scare = { mode: 'pumpkin', src: 'figure', motionSrcs: ['figure-blink', 'figure-reach', 'figure-awake'], z: [4, 9],
-        firstDelay: [120, 120], repeatDelay: [3600, 3600], flashMs: 1400, pauseMs: 800, revealMs: 900, secondPauseMs: 1600,
+        firstDelay: [__FIRST_RUN_S__, __FIRST_RUN_S__], repeatDelay: [3600, 3600], flashMs: 1400, pauseMs: 800, revealMs: 900, secondPauseMs: 1600,
         attackMs: 1800, returnPauseMs: 700, scale: [0.9, 1.05], offset: [0, 0], opacity: 1 };
     }
     customThemes[pack.id] = pack;
