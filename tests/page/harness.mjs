@@ -9,6 +9,9 @@
 //   await env.close();                                   // in after()
 
 import http from 'node:http';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { packPage } from '../../tools/pack.mjs';
 
@@ -20,6 +23,32 @@ export const CHROMIUM_ARGS = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 export const KEY = 'slatedeck.v32';
+
+// Headless Chromium builds the address bar's pop-up (a page of its own, some
+// 400 scripts and style sheets) for every new browser context, which more than
+// doubled what opening the page costs the tests. Chromium keeps only the last
+// --disable-features switch, so the driver's own list is taken over and these
+// are added to it; if that list cannot be found the browser starts as before.
+const SPARED_FEATURES = ['WebUIOmniboxPopup', 'WebUIOmniboxFullPopup', 'WebUIOmniboxAimPopup'];
+
+/** The launch options: the driver's disabled features with SPARED_FEATURES added. */
+export function launchOptions() {
+  const options = { executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_ARGS] };
+  let own = [];
+  try {
+    const main = createRequire(import.meta.url).resolve('playwright-core');
+    const bundle = readFileSync(join(dirname(main), 'lib', 'coreBundle.js'), 'utf8');
+    const list = /disabledFeatures = \[([\s\S]*?)\]\.filter/.exec(bundle);
+    if (list) own = [...list[1].matchAll(/^\s*"([A-Za-z0-9]+)"/gm)].map((m) => m[1]);
+  } catch {
+    own = [];
+  }
+  if (own.length > 0) {
+    options.ignoreDefaultArgs = ['--disable-features=' + own.join(',')];
+    options.args.push('--disable-features=' + [...own, ...SPARED_FEATURES].join(','));
+  }
+  return options;
+}
 
 let packed = null;
 /** The packed document, built once per test process: the test build, whose
@@ -55,7 +84,7 @@ async function serve(doc) {
 export async function startPage({ doc } = {}) {
   const { server, origin } = await serve(doc ?? await pagedoc());
   // playwright-core gives every launch a fresh, temporary --user-data-dir.
-  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
+  const browser = await chromium.launch(launchOptions());
   const contexts = new Set();
 
   /**
