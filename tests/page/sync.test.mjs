@@ -112,6 +112,9 @@ test('reads: two triggers 3 s apart read once; one 10 s after a read waits for 6
   // never trigger a read, and each of their steps costs a heavy restyle.
   const { page } = await openHosted(t, { stored: { link: key, ticker: false, pages: 'clock' } });
   await fake.until(() => reads(key).length === 1, 'the start read');
+  // The stand-in has the request; the page must have its answer too before the
+  // clock moves on, or the read's own time limit would run out on a slow machine.
+  await page.waitForFunction(() => !busy);
   await page.clock.runFor(3000);
   await js(page, `syncSoon()`);
   await page.clock.runFor(7000);
