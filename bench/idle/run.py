@@ -451,9 +451,9 @@ def print_table(results, minutes, cases, modes):
         if dimmed and plain:
             print('real-away / real, %s: CPU %s (%+.3f s/min)'
                   % (MODE_LABEL[mode], ratio(dimmed['all'], plain['all']), dimmed['all'] - plain['all']))
-        for name in AWAY:
+        for name in RESTING:
             r = results.get((name, mode))
-            if name == 'real-away' or not r or not dimmed:
+            if name not in AWAY or not r or not dimmed:
                 continue
             print('%s / real-away, %s: CPU %s (%+.3f s/min), resting %s the plain clock dimmed alike'
                   % (name, MODE_LABEL[mode], ratio(r['all'], dimmed['all']), r['all'] - dimmed['all'],

@@ -32,7 +32,7 @@ export const KEY = 'slatedeck.v32';
 const SPARED_FEATURES = ['WebUIOmniboxPopup', 'WebUIOmniboxFullPopup', 'WebUIOmniboxAimPopup'];
 
 /** The launch options: the driver's disabled features with SPARED_FEATURES added. */
-export function launchOptions() {
+function launchOptions() {
   const options = { executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_ARGS] };
   let own = [];
   try {
@@ -41,7 +41,7 @@ export function launchOptions() {
     const list = /disabledFeatures = \[([\s\S]*?)\]\.filter/.exec(bundle);
     if (list) own = [...list[1].matchAll(/^\s*"([A-Za-z0-9]+)"/gm)].map((m) => m[1]);
   } catch {
-    own = [];
+    // The driver's bundle is laid out differently: the browser starts as before.
   }
   if (own.length > 0) {
     options.ignoreDefaultArgs = ['--disable-features=' + own.join(',')];

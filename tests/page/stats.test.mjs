@@ -67,11 +67,7 @@ function sentBatches(n) {
  * while the last one is still in flight on the page's side is skipped. */
 async function answered(page, n, what) {
   await stats.until(sentBatches(n), what);
-  for (let i = 0; i < 9000; i++) {
-    if (await js(page, 'window.fetches.every((f) => f.done)')) return;
-    await new Promise((ok) => setTimeout(ok, 20));
-  }
-  throw new Error(`the page never had the answer to ${what}`);
+  await page.waitForFunction(() => window.fetches.every((f) => f.done));
 }
 
 /** The batches the stand-in received, in order. */
