@@ -57,6 +57,9 @@ goal: the page costs at most 1.25 times its floor; pack / real (CPU) and pack-la
 (CPU and web RSS) per renderer mode; and each resting case against real and against real-away
 (the plain page in the same state, dimming included): a resting pack may cost no more than either.
 
+For one event measured without the spread of side-by-side minutes (the CPU one strip rotation
+costs, each case alone): bench/idle/rotations.py.
+
 Usage: bench/idle/run.py [--host PATH] [--cases real,floor,...] [--modes default,dmabuf-off]
                          [--minutes N] [--settle S]
 Defaults: build-hooks/tockwheel (a build with -DTOCKWHEEL_TEST_HOOKS=ON: the script reads its
