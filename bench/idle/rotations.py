@@ -67,17 +67,7 @@ def main():
     ap.add_argument('--modes', default=','.join(run.MODES), help='comma-separated, of: ' + ', '.join(run.MODES))
     ap.add_argument('--seconds', type=float, default=45.0)
     ap.add_argument('--rounds', type=int, default=2)
-    args = ap.parse_args()
-    if not Path(args.host).is_file():
-        sys.exit('no host binary at %s (build it with -DTOCKWHEEL_TEST_HOOKS=ON)' % args.host)
-    names = [n for n in args.cases.split(',') if n]
-    modes = [m for m in args.modes.split(',') if m]
-    for n in names:
-        if n not in REAL_PAGE:
-            sys.exit('unknown case %r (the strip is turned by the real page\'s own method)' % n)
-    for m in modes:
-        if m not in run.MODES:
-            sys.exit('unknown mode %r' % m)
+    args, names, modes = run.checked_args(ap, REAL_PAGE, " (the strip is turned by the real page's own method)")
     print('%-14s %-18s %5s %9s %14s' % ('case', 'renderer', 'round', 'rotations', 'CPU ms each'))
     for mode in modes:
         for r in range(1, args.rounds + 1):

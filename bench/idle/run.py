@@ -467,6 +467,23 @@ def ratio(a, b):
     return '%.2fx' % (a / b) if b > 0 else 'inf'
 
 
+def checked_args(ap, cases, why=''):
+    '''Parses the command line (--host, --cases, --modes and the rest) and checks the host
+    binary, the cases (of `cases`) and the renderer modes it names.'''
+    args = ap.parse_args()
+    if not Path(args.host).is_file():
+        sys.exit('no host binary at %s (build it with -DTOCKWHEEL_TEST_HOOKS=ON)' % args.host)
+    names = [n for n in args.cases.split(',') if n]
+    modes = [m for m in args.modes.split(',') if m]
+    for n in names:
+        if n not in cases:
+            sys.exit('unknown case %r%s' % (n, why))
+    for m in modes:
+        if m not in MODES:
+            sys.exit('unknown mode %r' % m)
+    return args, names, modes
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--host', default=str(ROOT / 'build-hooks' / 'tockwheel'))
@@ -474,17 +491,7 @@ def main():
     ap.add_argument('--modes', default=','.join(MODES), help='comma-separated, of: ' + ', '.join(MODES))
     ap.add_argument('--minutes', type=float, default=5.5)
     ap.add_argument('--settle', type=float, default=15.0)
-    args = ap.parse_args()
-    if not Path(args.host).is_file():
-        sys.exit('no host binary at %s (build it with -DTOCKWHEEL_TEST_HOOKS=ON)' % args.host)
-    names = [n for n in args.cases.split(',') if n]
-    modes = [m for m in args.modes.split(',') if m]
-    for n in names:
-        if n not in CASES:
-            sys.exit('unknown case %r' % n)
-    for m in modes:
-        if m not in MODES:
-            sys.exit('unknown mode %r' % m)
+    args, names, modes = checked_args(ap, CASES)
 
     with ExitStack() as stack:
         cases = [Case(n, m, args.host) for m in modes for n in names]
