@@ -10,8 +10,7 @@ and the strip is turned over every 3 s onto a full row of new letters (26 module
 spinning 4 to 7 flaps), the page's own rotation method, for the given time. CPU is read
 from /proc for the host and every WebKit process below it, before and after.
 
-Printed per case and renderer mode: the rotations made, their CPU seconds, and the CPU
-per rotation in ms. Between flips the page costs almost nothing, so the rotations carry
+Printed per case, renderer mode and round: the rotations made and the CPU each cost, in ms. Between flips the page costs almost nothing, so the rotations carry
 nearly all of it; a case is cheaper than another when its figure is lower, whatever the
 machine's speed.
 
