@@ -30,6 +30,7 @@
 import { writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { rng } from './seeded.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const DEFAULT_OUT = join(ROOT, 'page/data/flap_sounds.json');
@@ -50,18 +51,6 @@ const BEAM_MODES = [1, 2.756, 5.404, 8.933, 13.345];
 const FADE_FRAMES = 960;
 /** Room left before the release tick while synthesising (frames). */
 const LEAD_IN = 2400;
-
-/** A small seeded generator (mulberry32), so the clicks come out the same on every run. */
-export function rng(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /** The model's parameters for click `index`: a card, a stop, a way of landing. */
 export function clipParams(index) {
