@@ -35,7 +35,6 @@ import run  # noqa: E402  (the cases, their set-up and the CPU readings)
 EVERY_S = 3.0   # a rotation's flaps end within 2.5 s
 SETTLE_S = 5.0
 TEXTS = ['ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'ZYXWVUTSRQPONMLKJIHGFEDCBA']  # every module changes
-REAL_PAGE = ['real', 'real-away', 'real-clock', 'pack', 'pack-large', 'scare', 'scare-hidden', 'scare-away']
 
 
 def cpu_ticks(case):
@@ -61,12 +60,10 @@ def measure(name, mode, host, seconds):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    ap.add_argument('--host', default=str(run.ROOT / 'build-hooks' / 'tockwheel'))
-    ap.add_argument('--cases', default='real-away,scare-away', help='comma-separated, of: ' + ', '.join(REAL_PAGE))
-    ap.add_argument('--modes', default=','.join(run.MODES), help='comma-separated, of: ' + ', '.join(run.MODES))
+    ap.add_argument('--cases', default='real-away,scare-away', help='comma-separated, of: ' + ', '.join(run.REAL_PAGE))
     ap.add_argument('--seconds', type=float, default=45.0)
     ap.add_argument('--rounds', type=int, default=2)
-    args, names, modes = run.checked_args(ap, REAL_PAGE, " (the strip is turned by the real page's own method)")
+    args, names, modes = run.checked_args(ap, run.REAL_PAGE, " (the strip is turned by the real page's own method)")
     print('%-14s %-18s %5s %9s %14s' % ('case', 'renderer', 'round', 'rotations', 'CPU ms each'))
     for mode in modes:
         for r in range(1, args.rounds + 1):

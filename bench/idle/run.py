@@ -83,6 +83,8 @@ import harness  # noqa: E402  (Xvfb, session bus, window manager, the host under
 
 TICKS = os.sysconf('SC_CLK_TCK')
 CASES = ['real', 'real-away', 'floor', 'real-clock', 'floor-clock', 'blank', 'pack', 'pack-large', 'scare', 'scare-hidden', 'scare-away']
+# The cases that show the real page (the others write their own document into the boot page).
+REAL_PAGE = [n for n in CASES if n.startswith(('real', 'pack', 'scare'))]
 PACK_KIND = {'pack': 'sample', 'pack-large': 'large', 'scare': 'scare', 'scare-hidden': 'scare', 'scare-away': 'scare'}
 # Seconds from drawing to the scare's first run (scare packs only).
 FIRST_RUN_S = {'scare': 120, 'scare-hidden': 3600, 'scare-away': 3600}
@@ -207,7 +209,7 @@ class Case:
     def load(self):
         '''Shows the case's page afresh, so that its schedule starts now.'''
         host = self.host
-        if self.name.startswith(('real', 'pack', 'scare')):
+        if self.name in REAL_PAGE:
             mark = host.mark()
             host.eval('location.reload(), true')
             host.wait_for('ready', harness.READY_TIMEOUT, start=mark)
@@ -468,8 +470,10 @@ def ratio(a, b):
 
 
 def checked_args(ap, cases, why=''):
-    '''Parses the command line (--host, --cases, --modes and the rest) and checks the host
-    binary, the cases (of `cases`) and the renderer modes it names.'''
+    '''Adds the options both drivers share (--host, --modes), parses the command line and
+    checks the host binary, the cases (of `cases`) and the renderer modes it names.'''
+    ap.add_argument('--host', default=str(ROOT / 'build-hooks' / 'tockwheel'))
+    ap.add_argument('--modes', default=','.join(MODES), help='comma-separated, of: ' + ', '.join(MODES))
     args = ap.parse_args()
     if not Path(args.host).is_file():
         sys.exit('no host binary at %s (build it with -DTOCKWHEEL_TEST_HOOKS=ON)' % args.host)
@@ -486,9 +490,7 @@ def checked_args(ap, cases, why=''):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    ap.add_argument('--host', default=str(ROOT / 'build-hooks' / 'tockwheel'))
     ap.add_argument('--cases', default=','.join(CASES), help='comma-separated, of: ' + ', '.join(CASES))
-    ap.add_argument('--modes', default=','.join(MODES), help='comma-separated, of: ' + ', '.join(MODES))
     ap.add_argument('--minutes', type=float, default=5.5)
     ap.add_argument('--settle', type=float, default=15.0)
     args, names, modes = checked_args(ap, CASES)
