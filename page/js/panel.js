@@ -21,6 +21,7 @@ import { markStripTime, restart } from './loop.js';
 import { render } from './schedule.js';
 import { primeThemeScareAudio } from './scare_sound.js';
 import { KEY, S, normaliseSettings } from './settings.js';
+import { clack, setVolume } from './sound.js';
 import { dateLine, setStrip, strip, stripFromTop, stripJump, stripPool, stripShown, stripText, tickerHas } from './strip.js';
 import { STRINGS, T, textHas } from './texts.js';
 import { APP_VERSION } from './version.js';
@@ -238,8 +239,9 @@ function wireControls() {
   bind('oDrumClock', 'drumClock', 'str', redraw);
   bind('oDrum', 'drum', 'str', () => { redraw(); rollPreview(); });
   // Sound on prepares the drawn pack's scare sounds; off, change() releases them with the rest.
-  bind('oSound', 'sound', 'check', () => { if (S.sound) primeThemeScareAudio(); });
-  bind('oVolume', 'volume', 'num');
+  // Both preview the sound with one click (none while sound is off).
+  bind('oSound', 'sound', 'check', () => { if (S.sound) primeThemeScareAudio(); clack(); });
+  bind('oVolume', 'volume', 'num', () => { setVolume(); clack(); });
   bind('oTheme', 'theme', 'str');
   bind('oUiTheme', 'uiTheme', 'str');
   bind('oBright', 'bright', 'num');

@@ -135,6 +135,12 @@ export function tick_sound(module, pan, hold) {
   pump();
 }
 
+/** The volume slider's new level, heard at once: the master gain follows it
+ * without waiting for the next click to rebuild it. */
+export function setVolume() {
+  if (master) master.gain.value = volumeGain();
+}
+
 /** One click, 45 ms from now: the preview of the sound switch and volume slider. */
 export function clack() {
   tick_sound(null, 0, 0);

@@ -214,6 +214,36 @@ test('switching sound off closes the context and drops the clips; switching it o
   assert.equal(r.decoded, 24);
 });
 
+test('the sound switch and the volume slider preview with one click; the slider sets the gain at once', async () => {
+  const { page } = await open({ ...SOUND, volume: 35 });
+  // Each step: a change made through the panel's own control, then what is heard.
+  const steps = [
+    { name: 'volume slider to 80', id: 'oVolume', value: '80', clicks: 1, gain: 0.8 },
+    { name: 'sound switched off', id: 'oSound', value: false, clicks: 0, gain: null },
+    { name: 'volume slider moved while off', id: 'oVolume', value: '20', clicks: 0, gain: null },
+    { name: 'sound switched on', id: 'oSound', value: true, clicks: 1, gain: 0.2 },
+  ];
+  for (const st of steps) {
+    const before = await js(page, 'audioLog.starts.length');
+    const t0 = await page.evaluate(({ id, value }) => {
+      const el = document.getElementById(id);
+      if (typeof value === 'boolean') {
+        el.checked = value;
+        el.dispatchEvent(new Event('change', { bubbles: true }));
+      } else {
+        el.value = value;
+        el.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+      return actx ? testCtx.currentTime : null;
+    }, st);
+    if (st.gain !== null) assert.equal(Math.round(await js(page, 'master.gain.value') * 100) / 100, st.gain, st.name + ': the gain before any click');
+    await page.clock.runFor(1000);
+    const fresh = (await js(page, 'audioLog.starts')).slice(before);
+    assert.equal(fresh.length, st.clicks, st.name);
+    if (st.clicks) assert.equal(Math.round((fresh[0].when + 0.04 - t0) * 1e3), 45, st.name + ': the click lands 45 ms on');
+  }
+});
+
 test('a rendered riffle of ten modules: every click lands on the 106 ms grid, one at a time, without clipping', async () => {
   const { page } = await open();
   const faces = 'ABCDEFGHIJKL'.split('');
