@@ -16,6 +16,7 @@ run side by side, default 4), TOCKWHEEL_TEST_TIME_SCALE (multiplies every wait, 
 Screenshots go to test-output/.
 '''
 
+import atexit
 import fcntl
 import json
 import os
@@ -23,6 +24,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -590,10 +592,27 @@ class _Recorder(unittest.TestResult):
         self.events.append(('addSubTest', (test, subtest, err)))
 
 
+_durations = []
+
+
 def _run_one(test):
     recorder = _Recorder()
+    started = time.monotonic()
     test(recorder)
+    _durations.append((time.monotonic() - started, test.id()))
     return recorder
+
+
+def _report_slowest():
+    '''Names the tests that took longest, so that a slow stage shows where its time goes.'''
+    if not _durations:
+        return
+    print('\nslowest integration tests (wall seconds, %d side by side):' % JOBS, file=sys.stderr)
+    for seconds, name in sorted(_durations, reverse=True)[:8]:
+        print('  %6.1f  %s' % (seconds, name), file=sys.stderr)
+
+
+atexit.register(_report_slowest)
 
 
 def _start_all():

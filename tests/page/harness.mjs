@@ -1,12 +1,16 @@
-// Shared helpers of the page tests: pack the page once per test process,
-// serve it from a loopback HTTP server, drive /usr/bin/chromium through
-// playwright-core with a controlled clock, and read back what the page shows.
+// Shared helpers of the page tests: the packed page, a loopback HTTP server
+// for it, /usr/bin/chromium driven through playwright-core with a controlled
+// clock, and readers of what the page shows.
 //
 //   import { startPage } from './harness.mjs';
 //   const env = await startPage();                       // once per test file
 //   const { page, errors } = await env.open({ time: '2026-03-02T12:59:00', stored: {...} });
 //   ...
 //   await env.close();                                   // in after()
+//
+// tests/page/run.mjs packs the page once and starts one browser for the whole
+// run (TOCKWHEEL_TEST_PAGE, TOCKWHEEL_BROWSER_WS); a file run on its own packs
+// and launches for itself.
 
 import http from 'node:http';
 import { readFileSync } from 'node:fs';
@@ -23,6 +27,12 @@ export const CHROMIUM_ARGS = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 export const KEY = 'slatedeck.v32';
+/** The time zone every page runs in unless a test names another: the machine's
+ * own zone never decides a result. */
+export const ZONE = 'UTC';
+/** Settings that make every flip land at once and keep the ticker still, for
+ * tests that check where the page ends up rather than how it gets there. */
+export const STILL = Object.freeze({ flipAll: 'off', ticker: false });
 
 // Headless Chromium builds the address bar's pop-up (a page of its own, some
 // 400 scripts and style sheets) for every new browser context, which more than
@@ -32,7 +42,7 @@ export const KEY = 'slatedeck.v32';
 const SPARED_FEATURES = ['WebUIOmniboxPopup', 'WebUIOmniboxFullPopup', 'WebUIOmniboxAimPopup'];
 
 /** The launch options: the driver's disabled features with SPARED_FEATURES added. */
-function launchOptions() {
+export function launchOptions() {
   const options = { executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_ARGS] };
   let own = [];
   try {
@@ -51,12 +61,15 @@ function launchOptions() {
 }
 
 let packed = null;
-/** The packed document, built once per test process: the test build, whose
- * door puts every top-level name of every module on window (readable, and
- * writable where the binding is not a constant), so that tests can look
- * inside and wrap the page's functions. */
+/** The packed document: the test build, whose door puts every top-level name
+ * of every module on window (readable, and writable where the binding is not a
+ * constant), so that tests can look inside and wrap the page's functions.
+ * Packed once per run by run.mjs, else once per test process. */
 export function pagedoc() {
-  if (packed === null) packed = packPage({ door: true });
+  if (packed === null) {
+    const file = process.env.TOCKWHEEL_TEST_PAGE;
+    packed = file ? Promise.resolve(readFileSync(file, 'utf8')) : packPage({ door: true });
+  }
   return packed;
 }
 
@@ -80,33 +93,29 @@ async function serve(doc) {
   return { server, origin: `http://127.0.0.1:${server.address().port}` };
 }
 
-/** Launches Chromium and the server. Returns { open, close, origin, browser }. */
+/** The run's shared browser when run.mjs started one, else one of this process's own. */
+async function browserForFile() {
+  const ws = process.env.TOCKWHEEL_BROWSER_WS;
+  if (ws) return { browser: await chromium.connect(ws), shared: true };
+  return { browser: await chromium.launch(launchOptions()), shared: false };
+}
+
+const DEFAULT_VIEWPORT = Object.freeze({ width: 1280, height: 720 });
+
+/** Launches (or joins) the browser and starts the server. Returns { open, close, origin, browser }. */
 export async function startPage({ doc } = {}) {
   const { server, origin } = await serve(doc ?? await pagedoc());
-  // playwright-core gives every launch a fresh, temporary --user-data-dir.
-  const browser = await chromium.launch(launchOptions());
+  const { browser } = await browserForFile();
   const contexts = new Set();
+  // The file's reusable pages: one context and page for each set of context
+  // options (locale, zone, motion, further origins, init script) that opens share.
+  const reusable = new Map();
 
-  /**
-   * Opens the page in a fresh browser context.
-   *  time:        wall-clock time the page starts at (Date, ms or text); page.clock is installed before load
-   *  stored:      object (stored as JSON) or text (stored as is) under "slatedeck.v32"; undefined = nothing
-   *  storage:     extra localStorage entries { key: text or object } (older records, ".pane", ...)
-   *  lang:        navigator.language (the browser's locale)
-   *  reducedMotion: 'reduce' or 'no-preference'
-   *  viewport:    { width, height }
-   *  init:        a function or script text run before the page's own script (e.g. to stub a host)
-   *  pause:       true (default) keeps the page clock paused at `time` until the test advances it
-   *  prepare:     async (context) => … run before the page loads (routes, permissions, geolocation)
-   *  allow:       further loopback origins the page may reach (a test's fake services, whose
-   *               certificates are made for the test and not checked)
-   */
-  async function open({ time = '2026-03-02T10:00:00', stored, storage = {}, lang = 'en-US', reducedMotion = 'no-preference',
-    viewport = { width: 1280, height: 720 }, init, pause = true, path = '/slatedeck.html', prepare, allow = [] } = {}) {
-    for (const a of allow) if (!/^https?:\/\/127\.0\.0\.1:\d+$/.test(a)) throw new Error('only loopback origins: ' + a);
-    const context = await browser.newContext({ locale: lang, reducedMotion, viewport, serviceWorkers: 'block',
-      ignoreHTTPSErrors: allow.length > 0 });
+  async function newContext({ lang, reducedMotion, viewport, zone, allow, init }) {
+    const context = await browser.newContext({ locale: lang, reducedMotion, viewport, timezoneId: zone,
+      serviceWorkers: 'block', ignoreHTTPSErrors: allow.length > 0 });
     contexts.add(context);
+    context.on('close', () => contexts.delete(context));
     // A busy machine can take long to load a page; waits end as soon as they are met.
     context.setDefaultTimeout(180000);
     context.setDefaultNavigationTimeout(180000);
@@ -114,38 +123,104 @@ export async function startPage({ doc } = {}) {
     const reachable = [origin, ...allow].map((o) => o + '/');
     await context.route((url) => !reachable.some((o) => url.href.startsWith(o)), (route) => route.abort('blockedbyclient'));
     const page = await context.newPage();
-    const errors = [];
-    const warnings = [];
-    page.on('pageerror', (e) => errors.push(String(e && e.stack || e)));
-    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); if (m.type() === 'warning') warnings.push(m.text()); });
-    const start = new Date(time);
-    // Paused from the start: nothing in the page moves until the test advances
-    // the clock (page.clock.runFor / fastForward / setSystemTime). The clock is
-    // installed an hour early so that pausing at `start` is never "in the past"
-    // however slowly the browser answers.
-    if (pause) {
-      await page.clock.install({ time: new Date(start.getTime() - 3600000) });
-      await page.clock.pauseAt(start);
-    } else {
-      await page.clock.install({ time: start });
+    const sink = { errors: [], warnings: [] };
+    page.on('pageerror', (e) => sink.errors.push(String(e && e.stack || e)));
+    page.on('console', (m) => {
+      if (m.type() === 'error') sink.errors.push(m.text());
+      if (m.type() === 'warning') sink.warnings.push(m.text());
+    });
+    if (init) await page.addInitScript(init);
+    return { context, page, sink, clocked: false };
+  }
+
+  /** Puts the clock at `start`, paused or running. The first call on a context installs it. */
+  async function setClock(slot, start, pause) {
+    const { page } = slot;
+    if (!slot.clocked) {
+      slot.clocked = true;
+      // Installed an hour early so that pausing at `start` is never "in the past"
+      // however slowly the browser answers.
+      if (pause) {
+        await page.clock.install({ time: new Date(start.getTime() - 3600000) });
+        await page.clock.pauseAt(start);
+      } else {
+        await page.clock.install({ time: start });
+      }
+      return;
     }
+    await page.clock.setSystemTime(start);
+    if (pause) await page.clock.pauseAt(start);
+    else await page.clock.resume();
+  }
+
+  /**
+   * Opens the page. Opens with the same context options (locale, zone, motion,
+   * further origins and init script) share one context and page in this file:
+   * the earlier test's page is left for a blank one, every storage is emptied,
+   * routes, network and viewport are put back, the clock is set and the page
+   * loads anew. An open with a prepare step, or with `fresh`, gets a context
+   * of its own.
+   *  time:        wall-clock time the page starts at (Date, ms or text); page.clock is installed before load
+   *  stored:      object (stored as JSON) or text (stored as is) under "slatedeck.v32"; undefined = nothing
+   *  storage:     extra localStorage entries { key: text or object } (older records, ".pane", ...)
+   *  lang:        navigator.language (the browser's locale)
+   *  zone:        the time zone (default ZONE)
+   *  reducedMotion: 'reduce' or 'no-preference'
+   *  viewport:    { width, height }
+   *  init:        a function or script text run before the page's own script (e.g. to stub a host);
+   *               it runs on the blank page that seeds storage too
+   *  pause:       true (default) keeps the page clock paused at `time` until the test advances it
+   *  prepare:     async (context) => … run before the page loads (routes, permissions, geolocation)
+   *  allow:       further loopback origins the page may reach (a test's fake services, whose
+   *               certificates are made for the test and not checked)
+   *  fresh:       true gives a context of its own
+   */
+  async function open({ time = '2026-03-02T10:00:00', stored, storage = {}, lang = 'en-US', zone = ZONE,
+    reducedMotion = 'no-preference', viewport = DEFAULT_VIEWPORT, init, pause = true, path = '/slatedeck.html',
+    prepare, allow = [], fresh = false } = {}) {
+    for (const a of allow) if (!/^https?:\/\/127\.0\.0\.1:\d+$/.test(a)) throw new Error('only loopback origins: ' + a);
+    const options = { lang, reducedMotion, viewport, zone, allow, init };
+    const shared = !fresh && !prepare;
+    const key = JSON.stringify([lang, zone, reducedMotion, allow, init === undefined ? null : String(init)]);
+    let slot = shared ? reusable.get(key) : undefined;
+    if (slot && !contexts.has(slot.context)) slot = undefined;
+    if (slot) {
+      const { page, context } = slot;
+      await page.unrouteAll({ behavior: 'ignoreErrors' });
+      await context.setOffline(false);
+      const size = page.viewportSize();
+      if (!size || size.width !== viewport.width || size.height !== viewport.height) await page.setViewportSize(viewport);
+    } else {
+      slot = await newContext(options);
+      if (shared) reusable.set(key, slot);
+    }
+    const { page, context, sink } = slot;
+    const start = new Date(time);
+    // The blank page first: the earlier test's page stops before its storage is emptied.
+    await page.goto(origin + '/blank');
+    await setClock(slot, start, pause);
     const entries = { ...storage };
     if (stored !== undefined) entries[KEY] = stored;
-    if (Object.keys(entries).length) {
-      await page.goto(origin + '/blank');
-      await page.evaluate((e) => {
-        localStorage.clear();
-        for (const [k, v] of Object.entries(e)) localStorage.setItem(k, typeof v === 'string' ? v : JSON.stringify(v));
-      }, entries);
-    }
-    if (init) await page.addInitScript(init);
+    await page.evaluate(async (e) => {
+      localStorage.clear();
+      sessionStorage.clear();
+      const dbs = indexedDB.databases ? await indexedDB.databases() : [];
+      await Promise.all(dbs.map((db) => new Promise((done) => {
+        const q = indexedDB.deleteDatabase(db.name);
+        q.onsuccess = q.onerror = q.onblocked = done;
+      })));
+      for (const [k, v] of Object.entries(e)) localStorage.setItem(k, typeof v === 'string' ? v : JSON.stringify(v));
+    }, entries);
     if (prepare) await prepare(context);
+    // Each open reports its own page's errors and warnings.
+    sink.errors = [];
+    sink.warnings = [];
     await page.goto(origin + path);
-    return { page, context, errors, warnings };
+    return { page, context, errors: sink.errors, warnings: sink.warnings };
   }
 
   async function close() {
-    for (const c of contexts) await c.close().catch(() => {});
+    for (const c of [...contexts]) await c.close().catch(() => {});
     await browser.close().catch(() => {});
     await new Promise((ok) => server.close(ok));
   }

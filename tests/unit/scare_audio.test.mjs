@@ -140,11 +140,23 @@ test('the frame walk refuses a cut stream and stray bytes', () => {
   assert.throws(() => mp3Frames(Buffer.concat([Buffer.from([1, 2, 3, 4]), good])), /no frame sync at byte 0/);
 });
 
-function hasSox() {
-  return spawnSync('sox', ['--version'], { stdio: 'ignore' }).status === 0;
+/** Whether sox is installed with a handler that reads MP3 (Debian's libsox-fmt-mp3):
+ * sox alone lists the formats it can read in its help and fails on an MP3 stream. */
+function soxReadsMp3(help = spawnSync('sox', ['-h'], { encoding: 'utf8' })) {
+  if (help.error || typeof help.stdout !== 'string') return false;
+  const formats = /AUDIO FILE FORMATS:([^\n]*)/.exec(help.stdout);
+  return !!formats && formats[1].trim().split(/\s+/).includes('mp3');
 }
 
-test('every clip decodes without clipping and is clearly audible', { skip: !hasSox() && 'sox is not installed' }, () => {
+test('sox counts as able to read the clips only when its help lists mp3', () => {
+  const help = (formats) => ({ stdout: `sox: SoX v14.4.2\n\nAUDIO FILE FORMATS: ${formats}\nPLAYLIST FORMATS: m3u pls\n` });
+  assert.equal(soxReadsMp3(help('8svx aif aifc aiff wav mp2 mp3 ogg')), true);
+  assert.equal(soxReadsMp3(help('8svx aif aifc aiff wav ogg')), false, 'sox without its MP3 handler');
+  assert.equal(soxReadsMp3(help('mp3x wav')), false, 'a format whose name only begins with mp3');
+  assert.equal(soxReadsMp3({ error: new Error('spawnSync sox ENOENT') }), false, 'no sox at all');
+});
+
+test('every clip decodes without clipping and is clearly audible', { skip: !soxReadsMp3() && 'sox cannot read MP3 here' }, () => {
   for (const { key, uri } of allClips) {
     // stats reports on standard error.
     const run = spawnSync('sox', ['-t', 'mp3', '-', '-n', 'stats'], { input: clipBytes(uri), encoding: 'utf8' });
