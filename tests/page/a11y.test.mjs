@@ -24,29 +24,41 @@ async function findings(page, selector) {
     .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
 }
 
-for (const lang of ['en', 'ar']) {
-  test(`every tab of the open panel has no serious or critical finding (${lang})`, async () => {
-    const { page } = await env.open({ stored: { lang, custom: '08:00 PILLS\nCALL MOM\n## Family\nHUG', phraseOff: [] }, pause: false });
-    await page.waitForFunction(() => !!document.getElementById('gear'));
-    // The clock runs, so the chrome soon rests; a focused gear keeps it up.
-    await page.focus('#gear');
-    await page.keyboard.press('Enter');
-    const all = [];
-    for (const tab of ['clock', 'board', 'list', 'flip', 'screen']) {
-      await page.click(`.tab[data-pane="${tab}"]`);
-      for (const f of await findings(page, '#chrome')) all.push(`${tab}: ${f}`);
-    }
-    await page.fill('#oFind', 'ticker');
-    for (const f of await findings(page, '#chrome')) all.push(`search: ${f}`);
-    assert.deepEqual(all, []);
-  });
-}
-
-test('the list editor with each form and with a menu open has no serious or critical finding', async () => {
-  const { page } = await env.open({ stored: { lang: 'en', h24: false, h24Chosen: true, custom: '08:00 PILLS\nCALL MOM\n## Family\nHUG', hidden: ['HUG'], phraseOff: [] }, pause: false });
+// The panel and the list editor are scanned on one page: the language is
+// switched the way the picker does it, and each state is reached in turn.
+let shared;
+async function panelPage() {
+  if (shared) return shared;
+  const { page } = await env.open({ stored: { lang: 'en', h24: false, h24Chosen: true,
+    custom: '08:00 PILLS\nCALL MOM\n## Family\nHUG', hidden: ['HUG'], phraseOff: [] }, pause: false });
   await page.waitForFunction(() => !!document.getElementById('gear'));
+  // The clock runs, so the chrome soon rests; a focused gear keeps it up.
   await page.focus('#gear');
   await page.keyboard.press('Enter');
+  shared = page;
+  return page;
+}
+
+test('every tab of the open panel has no serious or critical finding, in English and in Arabic', async () => {
+  const page = await panelPage();
+  const all = [];
+  for (const lang of ['en', 'ar']) {
+    await page.evaluate((l) => { S.lang = l; change(); }, lang);
+    assert.equal(await page.evaluate(() => document.getElementById('panel').getAttribute('dir')), lang === 'ar' ? 'rtl' : 'ltr');
+    for (const tab of ['clock', 'board', 'list', 'flip', 'screen']) {
+      await page.click(`.tab[data-pane="${tab}"]`);
+      for (const f of await findings(page, '#chrome')) all.push(`${lang} ${tab}: ${f}`);
+    }
+    await page.fill('#oFind', 'ticker');
+    for (const f of await findings(page, '#chrome')) all.push(`${lang} search: ${f}`);
+    await page.fill('#oFind', '');
+  }
+  await page.evaluate(() => { S.lang = 'en'; change(); });
+  assert.deepEqual(all, []);
+});
+
+test('the list editor with each form and with a menu open has no serious or critical finding', async () => {
+  const page = await panelPage();
   await page.click('.tab[data-pane="list"]');
   const all = [];
   for (const open of ['#bNewReminder', '#bNewPhrase', '#bNewCat']) {

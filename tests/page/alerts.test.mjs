@@ -1,17 +1,20 @@
 // Alerts of reminders: the board for a minute, then the strip until
 // acknowledged; minutes the page did not see (asleep, hidden) caught up and
-// counted as missed; a wall clock set back moving the alert's times with it.
+// counted as missed. (A wall clock set back moving the alert's times with it:
+// clock_set_back.test.mjs.)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js } from './harness.mjs';
+import { startPage, js, KEY } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
-// Lets tests hide and show the page: headless Chromium never hides it by itself.
+// Lets tests hide and show the page: headless Chromium never hides it by
+// itself. A page opened with HIDDEN stored starts hidden.
+const HIDDEN = { 'test.startHidden': '1' };
 const VISIBILITY = `(() => {
-  let hidden = false;
+  let hidden = localStorage.getItem('test.startHidden') === '1';
   Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
   Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
   window.pageHidden = (h) => { hidden = h; document.dispatchEvent(new Event('visibilitychange')); };
@@ -21,9 +24,10 @@ const STATE = `({ page, turning, missed, alert: currentAlert() && { text: curren
   rang: currentAlert().rang, holding: currentAlert().showUntil > 0 }, strip: stripShown,
   stripOnScreen: !document.body.classList.contains('nostrip') })`;
 
-async function open(time, fields = {}, prepare) {
-  const r = await env.open({ time, init: VISIBILITY, prepare,
-    stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'auto', ...fields } });
+// Flips land at once: the tests look at where the alerts and pages end up.
+async function open(time, fields = {}, prepare, opts = {}) {
+  const r = await env.open({ time, init: VISIBILITY, prepare, ...opts,
+    stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'auto', flipAll: 'off', ...fields } });
   await r.page.clock.runFor(1500);
   return r;
 }
@@ -82,17 +86,23 @@ test('a reminder that becomes due during its own minute, after the page looked a
     { name: 'its days changed to include today', fields: { custom: line, remDays: { [line]: [2] } },
       act: `(S.remDays[${JSON.stringify(line)}] = [1], writeRows([${JSON.stringify(line)}]))` },
     // The page starts on UTC and the machine moves one hour east: the same
-    // minute is 11:01 there.
-    { name: 'a new time zone', time: '2026-03-02T10:00:50Z', fields: { custom: '11:01 WATER THE PLANTS' },
-      prepare: async (context) => {
-        zone = await context.newCDPSession(context.pages()[0]);
-        await zone.send('Emulation.setTimezoneOverride', { timezoneId: 'Etc/UTC' });
-      },
+    // minute is 11:01 there. The zone is changed from outside, which a context
+    // given a zone refuses: this row's context has none of its own.
+    { name: 'a new time zone', time: '2026-03-02T10:00:50Z', fields: { custom: '11:01 WATER THE PLANTS' }, ownZone: true,
       act: () => zone.send('Emulation.setTimezoneOverride', { timezoneId: 'Etc/GMT-1' }) },
   ];
   let zone = null;
   for (const c of cases) {
-    const { page, errors } = await open(c.time || '2026-03-02T10:00:50', { pages: 'clock', ...c.fields }, c.prepare);
+    const time = c.time || '2026-03-02T10:00:50';
+    const stored = { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', flipAll: 'off', ...c.fields };
+    // The zone is set through the page's own DevTools session, so that the
+    // row can move it later; the context gets none of its own.
+    const setZone = async (context) => {
+      zone = await context.newCDPSession(context.pages()[0]);
+      await zone.send('Emulation.setTimezoneOverride', { timezoneId: 'Etc/UTC' });
+    };
+    const opened = await open(time, stored, c.ownZone ? setZone : undefined, c.ownZone ? { zone: null } : {});
+    const { page, errors } = opened;
     await page.clock.runFor(12000);
     assert.equal((await state(page)).alert, null, c.name + ': nothing due before');
     if (typeof c.act === 'function') await c.act(page);
@@ -173,31 +183,11 @@ test('hidden from 07:55 to 09:30: both reminders ring while hidden, the 08:00 on
 
 test('a page loaded hidden arms the wake timer before it is ever shown', async () => {
   const { page } = await env.open({ time: '2026-03-02T07:59:00', stored: { lang: 'en', seen: true, custom: '08:00 EIGHT' },
-    init: VISIBILITY.replace('let hidden = false', 'let hidden = true') });
+    storage: HIDDEN, init: VISIBILITY });
+  assert.equal(await js(page, 'document.hidden'), true);
   await page.clock.runFor(62000);
   const s = await state(page);
   assert.deepEqual([s.alert && s.alert.text, s.alert && s.alert.rang], ['EIGHT', true]);
-});
-
-test('a wall clock set back by an hour moves the board minute with it, and the minute does not fire again', async () => {
-  // The hour the test runs through has the strip turn every 5 minutes and the
-  // board come every 30: neither decides whether the minute fires again, and
-  // each of their steps costs a heavy restyle.
-  const { page, errors } = await open('2026-03-02T10:00:50', { custom: '10:01 TEA', stripEvery: 300, boardEvery: 1800 });
-  await page.clock.runFor(15000);
-  assert.equal((await state(page)).alert.holding, true);
-  await page.clock.setSystemTime(new Date('2026-03-02T09:01:10'));
-  await page.clock.runFor(62000);
-  let s = await state(page);
-  assert.equal(s.page, 'clock', 'the board minute ended after a minute, not after an hour and a minute');
-  assert.equal(s.alert.holding, false);
-  await js(page, 'ackAlert()');
-  // Past 10:01 again: that minute fired today already.
-  await page.clock.runFor(61 * 60000);
-  s = await state(page);
-  assert.equal(s.alert, null);
-  assert.equal(s.missed, 0);
-  assert.deepEqual(errors, []);
 });
 
 test('the last of two reminders of one minute wins; a one-shot reminder switches itself off', async () => {
@@ -232,9 +222,11 @@ test('deleting the line of the alert on display removes it without counting it a
 });
 
 test('one click on the strip clears the alert and leaves the missed count; one on the clock clears both', async () => {
+  // One page: each row sets the count and raises the alert afresh.
+  const { page } = await open('2026-03-02T10:00:50', { pages: 'clock' });
   for (const [target, missed] of [['#strip', 2], ['#clock', 0]]) {
-    const { page } = await open('2026-03-02T10:00:50', { pages: 'clock' });
     await js(page, `(missed = 2, startAlert('TEA', '', false, '10:01 TEA', 0), 1)`);
+    assert.deepEqual(await js(page, '[currentAlert().text, missed]'), ['TEA', 2], target + ': up');
     await page.clock.runFor(3000);
     await page.click(target);
     await page.clock.runFor(500);

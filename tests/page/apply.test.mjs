@@ -2,17 +2,22 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, bodyClasses, cssVar, js } from './harness.mjs';
 
-let env;
-before(async () => { env = await startPage(); });
-after(async () => { await env.close(); });
-
 const H24 = { h24: true, h24Chosen: true };
+
+// The tests at the window's usual size share one page; each sets the settings
+// it looks at through the page's own S and change()/applyAll().
+let env;
+let page;
+before(async () => {
+  env = await startPage();
+  ({ page } = await env.open({ stored: H24, viewport: { width: 1280, height: 720 } }));
+});
+after(async () => { await env.close(); });
 
 // The height a clock module is drawn at, in px.
 const moduleHeight = (page) => js(page, 'Math.round(D.m[1].getBoundingClientRect().height * 10) / 10');
 
 test('safeV corrects every viewport length for the safe-area insets', async () => {
-  const { page } = await env.open();
   const rows = [
     ['62vh', 'calc(62vh - 0.62 * (var(--sa-t) + var(--sa-b)))'],
     ['min(48vh, 17.5vw)', 'min(calc(48vh - 0.48 * (var(--sa-t) + var(--sa-b))), calc(17.5vw - 0.175 * (var(--sa-l) + var(--sa-r))))'],
@@ -24,7 +29,6 @@ test('safeV corrects every viewport length for the safe-area insets', async () =
 });
 
 test('layout: module heights follow the window, the ticker, the seconds and the case', async () => {
-  const { page } = await env.open({ stored: H24, viewport: { width: 1280, height: 720 } });
   const rows = [
     // settings, --dh as written, module height in px at 1280 x 720
     [{ ticker: true, seconds: false, cabinet: false }, 'min(62vh, 25.5vw)', 326.4],
@@ -50,18 +54,9 @@ test('layout: module heights follow the window, the ticker, the seconds and the 
   }
 });
 
-test('portrait stacks the clock and hides the separator before the seconds', async () => {
-  const { page } = await env.open({ stored: { ...H24, seconds: true }, viewport: { width: 600, height: 1000 } });
-  assert.ok((await bodyClasses(page)).includes('stack'));
-  assert.equal(await cssVar(page, '--dh'), await js(page, 'safeV("min(26vh, 60vw)")'));
-  assert.equal(await cssVar(page, '--sdh'), await js(page, 'safeV("calc(min(48vh, 17.5vw) * .175 * var(--sdh-k))")'));
-  assert.deepEqual(await js(page, '["sep1", "sep2", "gS"].map((id) => getComputedStyle(document.getElementById(id)).display)'),
-    ['none', 'none', 'flex']);
-  assert.equal(await js(page, 'getComputedStyle(document.getElementById("clock")).flexDirection'), 'column');
-});
-
 test('language: strip scale, board size, cell classes and the 12/24-hour default', async () => {
-  const { page } = await env.open({ stored: { h24: true, h24Chosen: false } });
+  // As stored by a user who never chose: 24 hours, not chosen.
+  await js(page, `(S.h24 = true, S.h24Chosen = false, S.seconds = false, S.ticker = true, S.cabinet = false, change())`);
   const rows = [
     { lang: 'pl', k: '0.8667', board: 'pl' },
     { lang: 'zh', k: '1.0000', board: 'zh', cls: 'squarecells' },
@@ -86,7 +81,7 @@ test('language: strip scale, board size, cell classes and the 12/24-hour default
 });
 
 test('light page colours make the menus and the board light', async () => {
-  const { page } = await env.open({ stored: H24 });
+  await js(page, `(S.lang = 'en', Object.assign(S, arg), change())`, H24);
   const rows = [
     { bg: '#f0f0f0', theme: 'pack:sunny', ui: 'auto', uilight: true, lightboard: true },
     { bg: '#404040', theme: 'pack:dusk', ui: 'auto', uilight: false, lightboard: false },
@@ -105,4 +100,15 @@ test('light page colours make the menus and the board light', async () => {
     }, r);
     assert.deepEqual(got, { uilight: r.uilight, lightboard: r.lightboard, theme: r.theme }, JSON.stringify(r));
   }
+});
+
+test('portrait stacks the clock and hides the separator before the seconds', async () => {
+  // Last: it loads the file's page again, at the portrait size.
+  const { page } = await env.open({ stored: { ...H24, seconds: true }, viewport: { width: 600, height: 1000 } });
+  assert.ok((await bodyClasses(page)).includes('stack'));
+  assert.equal(await cssVar(page, '--dh'), await js(page, 'safeV("min(26vh, 60vw)")'));
+  assert.equal(await cssVar(page, '--sdh'), await js(page, 'safeV("calc(min(48vh, 17.5vw) * .175 * var(--sdh-k))")'));
+  assert.deepEqual(await js(page, '["sep1", "sep2", "gS"].map((id) => getComputedStyle(document.getElementById(id)).display)'),
+    ['none', 'none', 'flex']);
+  assert.equal(await js(page, 'getComputedStyle(document.getElementById("clock")).flexDirection'), 'column');
 });

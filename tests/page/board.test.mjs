@@ -1,8 +1,10 @@
-// The board: breaking a text into balanced, centred rows, choosing the next
-// text, its drums, and the page turn between clock and board.
+// The board in the page: the row lead, choosing the next text, its drums, and
+// the page turn between clock and board. How a text is broken into balanced,
+// centred rows is tested without a browser (tests/unit/board_layout.test.mjs);
+// strange lists on the board are one row of the table in strip.test.mjs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js, bodyClasses } from './harness.mjs';
+import { startPage, js, bodyClasses, STILL } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -16,63 +18,44 @@ async function open(fields = {}) {
 
 // Turn tests that look only at the board's modules, the clock and the page keep
 // the ticker off: a turn masks the strip as well as the clock, and restyling
-// the 26 strip modules at every tile step is costly.
+// the 26 strip modules at every tile step is costly. Tests that check only
+// where a turn ends up keep every flip still (STILL): the turn's own steps
+// still run, the modules land as they start.
 
-/** Rows of a layout as texts (letters) or "|"-joined words. */
-const rowsOf = (lang, text) => ({ lang, text });
+test('on one page: the row lead, the next text, the board drums and the board width of each language', async (t) => {
+  const { page, errors } = await open({ custom: 'ONE\nTWO', phraseOff: ['@built'] });
 
-test('letters: the narrowest, most even block that needs no more lines than the full width, centred both ways', async () => {
-  const { page, errors } = await open();
-  const B = ' '.repeat(16);
-  const cases = [
-    [rowsOf('en', 'I MUST BE MYSELF'), [B, 'I MUST BE MYSELF', B, B]],
-    [rowsOf('en', 'LIFE IS OUR DICTIONARY'), [B, '  LIFE IS OUR   ', '   DICTIONARY   ', B]],
-    [rowsOf('en', 'SIMPLIFY, SIMPLIFY'), [B, '   SIMPLIFY,    ', '    SIMPLIFY    ', B]],
-    [rowsOf('en', 'A B C D E F G H I J K L M N O P Q'), ['  A B C D E F   ', '  G H I J K L   ', '   M N O P Q    ', B]],
-    [rowsOf('en', 'SUPERCALIFRAGILISTIC'), [B, 'SUPERCALIFRAGILI', B, B]],
-    [rowsOf('en', 'AAAAAAAAAAAAAAAA BBBBBBBBBBBBBBBB CCCCCCCCCCCCCCCC DDDDDDDDDDDDDDDD EEEE'),
-      ['AAAAAAAAAAAAAAAA', 'BBBBBBBBBBBBBBBB', 'CCCCCCCCCCCCCCCC', 'DDDDDDDDDDDDDDDD']],
-    [rowsOf('en', ''), [B, B, B, B]],
-    [rowsOf('en', '  GO  '), [B, '       GO       ', B, B]],
-    [rowsOf('he', 'שלום עולם'), [B, '    םלוע םולש   ', B, B]],
-    [rowsOf('he', 'ABC'), [B, '       ABC      ', B, B]],
-    [rowsOf('en', 'ABC'), [B, '      ABC       ', B, B]],
-  ];
-  const got = await js(page, `arg.map(([c]) => { S.lang = c.lang; return layoutMessage(c.text).map((r) => r.join('')); })`, cases);
-  cases.forEach(([c, want], i) => assert.deepEqual(got[i], want, `${c.lang} ${c.text}`));
-  assert.deepEqual(errors, []);
-});
-
-test('word languages: rows of balanced word counts, centred with the empty word, extra blank left right to left', async () => {
-  const { page } = await open();
-  const E = '||||||';
-  const cases = [
-    ['ar', 'A B C', [E, '||A|B|C||', E, E]],
-    ['ar', 'A B C D E F G H I', [E, '|A|B|C|D|E|', '||F|G|H|I|', E]],
-    ['hi', 'A B C D', [E, '|A|B|C|D||', E, E]],
-    ['ta', 'A B C D', ['||', 'A|B|', 'C|D|', '||']],
-    ['ar', Array.from({ length: 29 }, (_, i) => 'W' + i).join(' '), null],
-  ];
-  const got = await js(page, `arg.map(([lang, text]) => { S.lang = lang; change(); return { n: BOARD_N, rows: layoutMessage(text).map((r) => r.join('|')) }; })`, cases);
-  cases.forEach(([lang, text, want], i) => {
-    if (want) assert.deepEqual(got[i].rows, want, `${lang} ${text}`);
+  await t.test('the middle rows lead, the outer rows follow 110 ms later', async () => {
+    assert.deepEqual(await js(page, `board.map((row) => rowLead(row[0]))`), [110, 0, 0, 110]);
   });
-  assert.deepEqual(got.map((g) => g.n), [7, 7, 7, 3, 7]);
-  const many = got[4].rows.map((r) => r.split('|').filter((w) => w !== '').length);
-  assert.deepEqual(many, [6, 6, 6, 6], '29 words need 5 rows of 6 or 5; the first four stay');
-});
 
-test('the middle rows lead, the outer rows follow 110 ms later', async () => {
-  const { page } = await open();
-  assert.deepEqual(await js(page, `board.map((row) => rowLead(row[0]))`), [110, 0, 0, 110]);
-});
+  await t.test('the next text: an override once, then the phrases in turn', async () => {
+    const r = await js(page, `(() => { boardIdx = 0; boardOverride = 'ALERT'; return [boardText(), boardText(), boardText(), boardText(), boardOverride]; })()`);
+    assert.deepEqual(r, ['ALERT', 'ONE', 'TWO', 'ONE', null]);
+    const empty = await js(page, `(() => { S.custom = ''; return boardText(); })()`);
+    assert.equal(empty, '');
+  });
 
-test('the next text: an override once, then the phrases in turn', async () => {
-  const { page } = await open({ custom: 'ONE\nTWO', phraseOff: ['@built'] });
-  const r = await js(page, `(() => { boardIdx = 0; boardOverride = 'ALERT'; return [boardText(), boardText(), boardText(), boardText(), boardOverride]; })()`);
-  assert.deepEqual(r, ['ALERT', 'ONE', 'TWO', 'ONE', null]);
-  const empty = await js(page, `(() => { S.custom = ''; return boardText(); })()`);
-  assert.equal(empty, '');
+  await t.test('board drums: digits first on per-cell letters, one word list on word boards', async () => {
+    const ja = await js(page, `(() => { S.lang = 'ja'; S.custom = '2 1 猫'; change(); const d = boardCharDrum(); return { n: BOARD_N, rows: d.length, cols: d[0].length, mid: d[1][6], sizes: d.flat().map((x) => Array.from(x).length), mod: board[1][6].drum }; })()`);
+    assert.equal(ja.n, 16);
+    assert.equal(ja.rows, 4);
+    assert.equal(ja.cols, 16);
+    assert.ok(ja.sizes.every((n) => n >= 14));
+    assert.equal(Array.from(ja.mid)[0], ' ', 'the blank comes first');
+    assert.equal(ja.mod, ja.mid, 'the module carries its own cell drum');
+    const ar = await js(page, `(() => { S.lang = 'ar'; S.custom = 'ب أ\\nأ ج'; change(); return { n: BOARD_N, drum: boardCellDrums(), same: boardCells().every((m) => m.drum === board[0][0].drum) }; })()`);
+    assert.deepEqual(ar.drum, ['', 'ب', 'أ', 'ج']);
+    assert.equal(ar.same, true);
+    assert.equal(ar.n, 7);
+  });
+
+  await t.test('applying a language rebuilds the board at its width', async () => {
+    const got = await js(page, `['ar', 'hi', 'ta', 'ja', 'en'].map((lang) => { S.lang = lang; change(); return [lang, BOARD_N, board.length, board.every((r) => r.length === BOARD_N), document.querySelectorAll('#board .digit').length]; })`);
+    assert.deepEqual(got, [['ar', 7, 4, true, 28], ['hi', 7, 4, true, 28], ['ta', 3, 4, true, 12], ['ja', 16, 4, true, 64], ['en', 16, 4, true, 64]]);
+  });
+
+  assert.deepEqual(errors, []);
 });
 
 /** Turns and reports how many board modules have appeared after each wait. */
@@ -87,7 +70,7 @@ async function turnTimes(page, waits) {
 }
 
 test('a turn starts one module every 22 ms on 64 modules and ends when the last lands', async () => {
-  const { page } = await open({ custom: 'HELLO THERE', phraseOff: ['@built'] });
+  const { page } = await open({ custom: 'HELLO THERE', phraseOff: ['@built'], ticker: false });
   assert.equal(await js(page, `boardCells().length`), 64);
   const r = await turnTimes(page, [1, 22, 198, 1100, 79]);
   assert.deepEqual(r.map((x) => x[0]), [1, 2, 11, 61, 64]);
@@ -102,7 +85,7 @@ test('a turn starts one module every 22 ms on 64 modules and ends when the last 
 });
 
 test('a turn over 28 word modules starts one every 40 ms', async () => {
-  const { page } = await open({ lang: 'ar', custom: 'أ ب ت', phraseOff: ['@built'] });
+  const { page } = await open({ lang: 'ar', custom: 'أ ب ت', phraseOff: ['@built'], ticker: false });
   assert.equal(await js(page, `boardCells().length`), 28);
   const r = await turnTimes(page, [1, 400, 700]);
   assert.deepEqual(r.map((x) => x[0]), [1, 11, 28]);
@@ -111,7 +94,7 @@ test('a turn over 28 word modules starts one every 40 ms', async () => {
 });
 
 test('turning while a turn runs does nothing', async () => {
-  const { page } = await open({ custom: 'X', phraseOff: ['@built'], ticker: false });
+  const { page } = await open({ ...STILL, custom: 'X', phraseOff: ['@built'] });
   await js(page, `goTo('board')`);
   await page.clock.runFor(300);
   await js(page, `(() => { goTo('clock'); goTo('board'); })()`);
@@ -120,7 +103,8 @@ test('turning while a turn runs does nothing', async () => {
 });
 
 test('masks: the clock shows row by row at first, vanishes under every module, and is whole again after the turn', async () => {
-  const { page } = await open({ custom: 'X', phraseOff: ['@built'] });
+  // Animated: the clock is covered whole only while the last modules still spin.
+  const { page } = await open({ custom: 'X', phraseOff: ['@built'], ticker: false });
   const read = `(() => { const s = document.getElementById('clock').style; return { img: s.getPropertyValue('mask-image'), pos: s.getPropertyValue('mask-position'), size: s.getPropertyValue('mask-size'), wk: s.getPropertyValue('-webkit-mask-image') }; })()`;
   await js(page, `goTo('board')`);
   const start = await js(page, read);
@@ -154,7 +138,7 @@ test('back to the clock: every module spins to its blank and goes, the clock sho
 });
 
 test('a module that never lands cannot hold the page: the turn ends by its time-out', async () => {
-  const { page } = await open({ custom: 'X', phraseOff: ['@built'] });
+  const { page } = await open({ ...STILL, custom: 'X', phraseOff: ['@built'] });
   await js(page, `goTo('board')`);
   await page.clock.runFor(5);
   // One module whose start never comes (it never reports a landing).
@@ -166,7 +150,7 @@ test('a module that never lands cannot hold the page: the turn ends by its time-
 });
 
 test('a board without any phrase in "auto" turns back to the clock at once when its text is dropped', async () => {
-  const { page } = await open({ custom: 'ONLY ONE', phraseOff: ['@built'], pages: 'auto' });
+  const { page } = await open({ ...STILL, custom: 'ONLY ONE', phraseOff: ['@built'], pages: 'auto' });
   await js(page, `goTo('board')`);
   await page.clock.runFor(5500);
   assert.deepEqual(await js(page, `[page, boardShown]`), ['board', 'ONLY ONE']);
@@ -177,7 +161,7 @@ test('a board without any phrase in "auto" turns back to the clock at once when 
 });
 
 test('with "board" only, a dropped phrase is replaced by the next one at once', async () => {
-  const { page } = await open({ custom: 'A\nB', phraseOff: ['@built'], pages: 'board' });
+  const { page } = await open({ ...STILL, custom: 'A\nB', phraseOff: ['@built'], pages: 'board' });
   await page.clock.runFor(6000);
   // Start-up put A up; the turn to the board took the next one.
   assert.deepEqual(await js(page, `[page, boardShown]`), ['board', 'B']);
@@ -188,44 +172,10 @@ test('with "board" only, a dropped phrase is replaced by the next one at once', 
 });
 
 test('a click on the board turns to the clock in "auto", else shows the next text', async () => {
-  const { page } = await open({ custom: 'A\nB\nC', phraseOff: ['@built'], pages: 'board' });
+  const { page } = await open({ ...STILL, custom: 'A\nB\nC', phraseOff: ['@built'], pages: 'board' });
   await page.clock.runFor(6000);
   await js(page, `document.getElementById('board').click()`);
   assert.equal(await js(page, `boardShown`), 'C');
   await js(page, `(() => { S.pages = 'auto'; document.getElementById('board').click(); })()`);
   assert.equal(await js(page, `turning`), true);
-});
-
-test('board drums: digits first on per-cell letters, one word list on word boards', async () => {
-  const { page } = await open({ lang: 'ja', custom: '2 1 猫', phraseOff: ['@built'] });
-  const ja = await js(page, `(() => { const d = boardCharDrum(); return { rows: d.length, cols: d[0].length, mid: d[1][6], sizes: d.flat().map((x) => Array.from(x).length), mod: board[1][6].drum }; })()`);
-  assert.equal(ja.rows, 4);
-  assert.equal(ja.cols, 16);
-  assert.ok(ja.sizes.every((n) => n >= 14));
-  assert.equal(Array.from(ja.mid)[0], ' ', 'the blank comes first');
-  assert.equal(ja.mod, ja.mid, 'the module carries its own cell drum');
-  const ar = await js(page, `(() => { S.lang = 'ar'; S.custom = 'ب أ\\nأ ج'; change(); return { drum: boardCellDrums(), same: boardCells().every((m) => m.drum === board[0][0].drum) }; })()`);
-  assert.deepEqual(ar.drum, ['', 'ب', 'أ', 'ج']);
-  assert.equal(ar.same, true);
-});
-
-test('strange lists never break the board: thousands of lines, huge words, control characters', async () => {
-  const lines = ['Z'.repeat(50000), 'A\u0000B\u0007C', '\u202eBIDI OVERRIDE', 'W '.repeat(20000).trim(), '08:00 \u0001'];
-  for (let i = 0; i < 3000; i++) lines.push(`LINE ${i}`);
-  const { page, errors } = await open({ custom: lines.join('\n'), phraseOff: [] });
-  const r = await js(page, `(() => {
-    const pool = phrasePool();
-    for (const l of pool.slice(0, 10)) setBoard(l, false);
-    setBoard(pool[0], false);
-    const huge = board.map((row) => row.map((m) => m.val).join(''));
-    setBoard(pool[3], false);
-    const many = board.map((row) => row.map((m) => m.val).join(''));
-    fitDrums();
-    return { pool: pool.length, huge, many, custom: S.custom.split('\\n').length };
-  })()`);
-  assert.ok(r.pool > 3000);
-  assert.deepEqual(r.huge, [' '.repeat(16), 'Z'.repeat(16), ' '.repeat(16), ' '.repeat(16)]);
-  assert.deepEqual(r.many, Array(4).fill('W W W W W W W W '), 'four full rows of the first words');
-  assert.equal(r.custom, lines.length);
-  assert.deepEqual(errors, []);
 });

@@ -1,13 +1,15 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, cssVar, clockFaces, js } from './harness.mjs';
+import { startPage, cssVar, clockFaces, js, STILL } from './harness.mjs';
 
+// Every test here looks at a still page: flips land at once and the ticker
+// does not turn.
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
 test('the face: a family that is not installed counts as auto; the carried Archivo always counts', async () => {
-  const { page } = await env.open({ stored: { face: 'No Such Face Anywhere' } });
+  const { page } = await env.open({ stored: { ...STILL, face: 'No Such Face Anywhere' } });
   const stack = await js(page, 'FACE_STACK');
   assert.equal(await cssVar(page, '--face'), stack);
   assert.ok(stack.startsWith('"Bahnschrift", "Futura", "DIN Alternate", "DIN Condensed", "Archivo", "Slatedeck Narrow"'));
@@ -23,7 +25,7 @@ test('the face: a family that is not installed counts as auto; the carried Archi
 });
 
 test('fitFace measures the ink and sets the face sizes; the ink correction goes on each face', async () => {
-  const { page } = await env.open();
+  const { page } = await env.open({ stored: STILL });
   await page.evaluate(() => document.fonts.ready);
   await page.clock.runFor(500);
   const r = await page.evaluate(() => {
@@ -91,7 +93,7 @@ const DIGIT_INK = `(() => {
 
 test('every digit\'s ink sits centred on the hinge at the intended share of the card', async () => {
   for (const viewport of [{ width: 1280, height: 720 }, { width: 1920, height: 1080 }, { width: 800, height: 600 }]) {
-    const { page } = await env.open({ viewport });
+    const { page } = await env.open({ viewport, stored: STILL });
     await page.evaluate(() => document.fonts.ready);
     await page.clock.runFor(500);
     const ink = await js(page, DIGIT_INK);
@@ -121,15 +123,17 @@ test('every digit\'s ink sits centred on the hinge at the intended share of the 
 });
 
 test('Devanagari digits only where the board language offers them', async () => {
-  const { page } = await env.open({ time: '2026-03-02T09:07:00', stored: { lang: 'hi', indic: true, h24: true, h24Chosen: true } });
+  const { page } = await env.open({ time: '2026-03-02T09:07:00', stored: { ...STILL, lang: 'hi', indic: true, h24: true, h24Chosen: true } });
   assert.equal(await clockFaces(page), '\u0966\u096f\u0966\u096d');
   assert.equal(await js(page, 'drumOf(D.h[0])'), '\u0966\u0967\u0968');
-  const de = await env.open({ time: '2026-03-02T09:07:00', stored: { lang: 'de', indic: true, h24: true, h24Chosen: true } });
-  assert.equal(await clockFaces(de.page), '0907');
+  // German, the Devanagari setting still on: Western digits, on the face and the drums.
+  await page.evaluate(() => { S.lang = 'de'; change(); });
+  await page.clock.runFor(100);
+  assert.deepEqual([await js(page, 'S.indic'), await clockFaces(page), await js(page, 'drumOf(D.h[0])')], [true, '0907', '012']);
 });
 
 test('the clock: six modules, seconds modules fast, hour units paired with hour tens, narrowed tens drums', async () => {
-  const { page } = await env.open({ stored: { h24: true, h24Chosen: true } });
+  const { page } = await env.open({ stored: { ...STILL, h24: true, h24Chosen: true } });
   const r = await page.evaluate(() => ({
     groups: ['gH', 'gM', 'gS'].map((id) => document.getElementById(id).querySelectorAll('.digit').length),
     fast: digits.map((m) => m.fast),
@@ -145,7 +149,7 @@ test('the clock: six modules, seconds modules fast, hour units paired with hour 
 });
 
 test('the morning/afternoon card takes every word of the language or none of them', async () => {
-  const { page } = await env.open({ time: '2026-03-02T13:05:00', lang: 'zh-CN', stored: { lang: 'zh', h24: false, h24Chosen: true } });
+  const { page } = await env.open({ time: '2026-03-02T13:05:00', lang: 'zh-CN', stored: { ...STILL, lang: 'zh', h24: false, h24Chosen: true } });
   await page.evaluate(() => document.fonts.ready);
   const read = () => page.evaluate(() => ({
     on: D.m[1].classList.contains('pm-on'),

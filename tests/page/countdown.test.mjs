@@ -1,11 +1,11 @@
 // The countdown timer in Chromium with a controlled clock: set, start, pause,
 // resume and reset from the panel, stop from the HUD chip, the end with its
 // chime (recorded from the audio graph) and "time is up" on the board until
-// acknowledged, the end while the page is hidden, a sleep and a wall clock set
-// back.
+// acknowledged, the end while the page is hidden, a sleep past the end. (A wall
+// clock set back during a countdown: clock_set_back.test.mjs.)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, clockFaces, js } from './harness.mjs';
+import { startPage, clockFaces, js, STILL } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -79,10 +79,11 @@ const INIT = () => {
   window.AudioContext = RecordingContext;
 };
 
-// The ticker is off: its rotation costs much to draw and no test but the one
-// on the strip looks at it (that one turns it on).
-const BASE = { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ticker: false, sound: true, volume: 40,
-  random: false, flipAll: 'changed', timerMin: 25 };
+// Flips land at once and the ticker is still: the tests look at where the
+// countdown and the clock end up, not at how the flaps get there, and the
+// ticker's rotation costs much to draw.
+const BASE = { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', sound: true, volume: 40,
+  random: false, timerMin: 25, ...STILL };
 
 async function open(time, fields = {}, opts = {}) {
   const r = await env.open({ time, init: INIT, stored: { ...BASE, ...fields }, ...opts });
@@ -302,8 +303,28 @@ test('what acknowledges a finished countdown, and what does not', async () => {
     { name: 'Escape in the settings search', panel: true, act: async (p) => { await p.focus('#oFind'); await p.keyboard.press('Escape'); }, ack: true },
     { name: 'a letter while the confirmation dialog is open', act: async (p) => { await p.evaluate(() => { askFirst('Sure?', 'Yes'); }); await p.keyboard.press('q'); }, ack: false },
   ];
+  // One page: after each row the page's own functions answer the dialog,
+  // empty the search, close the panel and stop the countdown; the pointer
+  // goes back to a corner of the background, the focus to the page, and the
+  // row starts once the page is back on the clock.
+  const { page, errors } = await open('2026-03-02T10:00:05');
+  const RESET = `(() => {
+    askDone(false);
+    const find = document.getElementById('oFind');
+    if (find.value !== '') { find.value = ''; runFind(); }
+    panelOpen(false);
+    countStop();
+    if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
+    return { done: count.done, on: count.on, alert: currentAlert(), ask: askNow !== null, panel: panelIsOpen(),
+      searching: document.body.classList.contains('searching') };
+  })()`;
   for (const r of rows) {
-    const { page, errors } = await open('2026-03-02T10:00:05');
+    await page.mouse.move(5, 5);
+    await page.clock.runFor(300);
+    assert.deepEqual(await js(page, RESET), { done: false, on: false, alert: null, ask: false, panel: false, searching: false },
+      r.name + ': a clean start');
+    for (let i = 0; i < 40 && !(await js(page, 'page === "clock" && !turning')); i++) await page.clock.runFor(500);
+    assert.equal(await js(page, 'page === "clock" && !turning'), true, r.name + ': on the clock');
     if (r.panel) await openPanel(page);
     await page.evaluate(() => { S.timerMin = 1; countStart(); count.end = Date.now() + 1000; });
     await page.clock.runFor(1500);
@@ -408,31 +429,17 @@ test('a reminder alert rings the chime', async () => {
   assert.deepEqual(errors, []);
 });
 
-test('a sleep past the end and a wall clock set back', async () => {
-  const rows = [
-    // Asleep: the wall clock jumps past the end while no timer runs; the next tick ends it.
-    { name: 'asleep past the end', jump: 45 * 60000, after: 1000, done: true, tag: 'Timer · time is up' },
-    // Set back an hour: the end moves back with it, the seconds left stay.
-    { name: 'set back an hour', jump: -3600000, after: 2100, done: false, tag: 'Timer · ends at 09:10', faces: '0957' },
-  ];
-  for (const r of rows) {
-    const { page, errors } = await open('2026-03-02T10:00:05.500');
-    await page.evaluate(() => { S.timerMin = 10; countStart(); });
-    await page.clock.runFor(1000);
-    const now = await js(page, 'Date.now()');
-    await page.clock.setSystemTime(new Date(now + r.jump));
-    await page.clock.runFor(r.after);
-    const v = await view(page);
-    assert.equal(v.done, r.done, r.name);
-    assert.equal(v.tag, r.tag, r.name);
-    if (r.faces) assert.equal(await clockFaces(page), r.faces, r.name);
-    if (!r.done) {
-      // It still ends after the seconds it had left.
-      await page.clock.runFor(597000);
-      assert.equal(await js(page, 'count.done'), true, r.name + ': ends on time');
-    }
-    assert.deepEqual(errors, [], r.name);
-  }
+test('a sleep past the end: the next tick ends the countdown', async () => {
+  const { page, errors } = await open('2026-03-02T10:00:05.500');
+  await page.evaluate(() => { S.timerMin = 10; countStart(); });
+  await page.clock.runFor(1000);
+  // Asleep: the wall clock jumps past the end while no timer runs.
+  await page.clock.setSystemTime(new Date(await js(page, 'Date.now()') + 45 * 60000));
+  await page.clock.runFor(1000);
+  const v = await view(page);
+  assert.equal(v.done, true);
+  assert.equal(v.tag, 'Timer · time is up');
+  assert.deepEqual(errors, []);
 });
 
 test('running or paused keeps the clock page in "auto"; a board up at the start turns back', async () => {

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { startPage, js, storedRecord } from './harness.mjs';
+import { startPage, js, storedRecord, modules, STILL } from './harness.mjs';
 
 const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -19,10 +19,32 @@ const HOST = `(() => {
   window.webkit = { messageHandlers: { flip: { postMessage: (t) => posted.push(JSON.parse(t)) } } };
 })();`;
 
-async function open(fields = {}, opts = {}) {
-  const r = await env.open({ time: '2026-03-02T10:00:30', init: HOST, ...opts,
-    stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ...fields } });
-  await r.page.clock.runFor(1500);
+const BASE = { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock' };
+
+// The questions' tests share one started page: a question asks nothing of the
+// start-up, and each test puts back what it changed (see fresh()).
+let shared = null;
+async function sharedPage() {
+  if (!shared) {
+    shared = await env.open({ time: '2026-03-02T10:00:30', init: HOST, stored: { ...BASE, seconds: false } });
+    await shared.page.clock.runFor(1500);
+  }
+  return shared;
+}
+
+/** The shared page with no question open, the settings the tests start from,
+ * nothing posted and the focus nowhere. */
+async function fresh(fields = {}) {
+  const r = await sharedPage();
+  await js(r.page, `(() => {
+    if (askNow) askDone(false);
+    Object.assign(S, { lang: 'en', uiTheme: 'auto', seconds: false }, arg);
+    change();
+    posted.length = 0;
+    if (document.activeElement) document.activeElement.blur();
+    return 1;
+  })()`, fields);
+  await r.page.clock.runFor(1);
   return r;
 }
 
@@ -34,7 +56,7 @@ function ask(page, args) {
 const answer = async (page) => { await page.clock.runFor(1); return js(page, 'window.answer'); };
 
 test('Yes ignores presses for 450 ms after opening; after that it confirms, and the focus goes back', async () => {
-  const { page, errors } = await open();
+  const { page, errors } = await fresh();
   await js(page, `document.getElementById('gear').focus()`);
   await ask(page, ['Delete it?', 'Delete']);
   assert.equal(await js(page, 'document.activeElement.id'), 'bAskNo');
@@ -52,7 +74,7 @@ test('Yes ignores presses for 450 ms after opening; after that it confirms, and 
 });
 
 test('while open: the rest is inert, Tab stays on its buttons, F does nothing, Escape answers Cancel', async () => {
-  const { page } = await open({ seconds: false });
+  const { page } = await fresh();
   await ask(page, ['Remove the pack?\nIt cannot be undone.', 'Remove']);
   const inert = await js(page, `[...document.body.children].filter((e) => e.id && e.id !== 'ask' && e.tagName !== 'SCRIPT' && e.tagName !== 'TEMPLATE').every((e) => e.inert)`);
   assert.equal(inert, true);
@@ -75,7 +97,7 @@ test('while open: the rest is inert, Tab stays on its buttons, F does nothing, E
 });
 
 test('a calm question without an action, a second question, and a click on the backdrop', async () => {
-  const { page } = await open();
+  const { page } = await fresh();
   await ask(page, ['Waiting for the other computer', null, false, 'Stop']);
   assert.deepEqual(await js(page, `[document.getElementById('bAskYes').hidden, document.getElementById('bAskNo').textContent]`), [true, 'Stop']);
   await page.keyboard.press('Tab');
@@ -91,14 +113,14 @@ test('a calm question without an action, a second question, and a click on the b
 });
 
 test('right-to-left languages mirror the dialog', async () => {
-  const { page } = await open({ lang: 'ar' });
+  const { page } = await fresh({ lang: 'ar' });
   await ask(page, ['?', 'OK']);
   assert.deepEqual(await js(page, `[document.getElementById('ask').lang, document.getElementById('ask').dir]`), ['ar', 'rtl']);
 });
 
 test('axe-core finds nothing serious or critical in the open dialog, in dark and light menus', async () => {
   for (const uiTheme of ['dark', 'light']) {
-    const { page } = await open({ uiTheme });
+    const { page } = await fresh({ uiTheme });
     await ask(page, ['Reset every setting?\n\n3 lines you wrote will be deleted.', 'Reset']);
     await page.addScriptTag({ content: AXE });
     // axe waits on timers of its own: the paused page clock runs while it works.
@@ -118,33 +140,37 @@ test('axe-core finds nothing serious or critical in the open dialog, in dark and
   }
 });
 
-test('the first start shows the hint once and stores that; the second start shows none', async () => {
-  const { page, context } = await env.open({ time: '2026-03-02T10:00:30', init: HOST, stored: { lang: 'en', h24: true } });
+const hintHidden = (page) => js(page, `document.getElementById('hint').hidden`);
+
+// The flips play no part in the hint's time: still settings keep the 21 s run cheap.
+test('the first start shows the hint once and stores that; it goes after 20 s; the next start shows none', async () => {
+  const { page } = await env.open({ time: '2026-03-02T10:00:30', init: HOST, stored: { lang: 'en', h24: true, ...STILL } });
   await page.clock.runFor(1000);
-  assert.equal(await js(page, `document.getElementById('hint').hidden`), false);
+  assert.equal(await hintHidden(page), false);
   assert.equal(await js(page, `document.getElementById('hintText').textContent`),
     'Move the mouse to show Settings, Sound and Full screen. Click the board to flip it.');
   assert.equal((await storedRecord(page)).seen, true);
+  await page.clock.runFor(18000);
+  assert.equal(await hintHidden(page), false, 'still there at 19 s');
+  await page.clock.runFor(2000);
+  assert.equal(await hintHidden(page), true, 'gone at 21 s');
   await page.reload();
   await page.clock.runFor(1000);
-  assert.equal(await js(page, `document.getElementById('hint').hidden`), true);
-  await context.close();
+  assert.equal(await hintHidden(page), true);
 });
 
-test('the hint goes after 20 s, or at a click on the clock, which still flips the clock', async () => {
-  const first = await env.open({ time: '2026-03-02T10:00:30', init: HOST, stored: { lang: 'en' } });
-  await first.page.clock.runFor(19000);
-  assert.equal(await js(first.page, `document.getElementById('hint').hidden`), false);
-  await first.page.clock.runFor(2000);
-  assert.equal(await js(first.page, `document.getElementById('hint').hidden`), true);
-
+test('a click on the clock takes the hint away and still flips the clock', async () => {
   const { page } = await env.open({ time: '2026-03-02T10:00:30', init: HOST, stored: { lang: 'en' } });
   await page.clock.runFor(500);
-  await js(page, `(() => { window.flips = 0; const r = refreshBoard; window.refreshBoard = () => { flips++; r(); }; })()`);
+  // The start-up flips landed at once: nothing on the clock moves before the click.
+  await js(page, '([...D.h, ...D.m].forEach((m) => snapDigit(m, m.want !== null ? m.want : m.val)), 1)');
+  const moving = async () => (await modules(page)).slice(0, 4).map((m) => m.flipping || m.running || m.waiting);
+  assert.deepEqual(await moving(), [false, false, false, false]);
+  assert.equal(await hintHidden(page), false);
   await page.click('#clock');
+  assert.deepEqual(await moving(), [true, true, true, true], 'the whole clock flips');
   await page.clock.runFor(800);
-  assert.equal(await js(page, `document.getElementById('hint').hidden`), true);
-  assert.equal(await js(page, 'flips'), 1);
+  assert.equal(await hintHidden(page), true);
 });
 
 /** Waits until the style sheet's transitions have run out (they run on the

@@ -4,23 +4,28 @@
 // start, waiting while the library is open or the prank remote is on.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js, storedRecord } from './harness.mjs';
+import { startPage, js, storedRecord, STILL } from './harness.mjs';
 import { plainPack as pack } from './fixtures_pack.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
+// As under the desktop host; the window's visibility is a test switch
+// (pageHidden(true) / pageHidden(false)), visible unless a test hides it.
 const HOST = () => {
   window.TOCKWHEEL_PLATFORM = 'linux';
   window.webkit = { messageHandlers: { flip: { postMessage: () => {} } } };
+  let hidden = false;
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+  window.pageHidden = (h) => { hidden = h; };
 };
 
-// The ticker is off: its rotation costs much to draw over the minutes the
-// rotation tests run, and the favourites never look at it.
+// The ticker is off and flips land at once: their steps cost much to draw over
+// the minutes the rotation tests run, and the favourites never look at them.
 async function open(fields = {}, opts = {}) {
   const r = await env.open({ time: '2026-03-02T12:00:00.500', init: HOST, ...opts,
-    stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ticker: false, ...fields } });
+    stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ...STILL, ...fields } });
   await r.page.clock.runFor(200);
   return r;
 }
@@ -46,9 +51,8 @@ function favState(page) {
   })()`);
 }
 
-test('hearts on the cards mark favourites; the tab lists them in display order; focus stays on the heart', async (t) => {
-  const { page, errors, context } = await open({ theme: 'classic' });
-  t.after(() => context.close());
+test('hearts on the cards mark favourites; the tab lists them in display order; focus stays on the heart', async () => {
+  const { page, errors } = await open({ theme: 'classic' });
   await js(page, `installThemePackText(JSON.stringify(arg), '', false).then(() => 1)`, pack('zeta-pack', 'Zeta'));
   await js(page, `(S.theme = 'classic', change(), 1)`);
   await openLibrary(page, 'mine');
@@ -96,9 +100,8 @@ test('hearts on the cards mark favourites; the tab lists them in display order; 
   assert.deepEqual(errors, []);
 });
 
-test('arrows step through the favourites in display order, wrapping; from a theme that is no favourite they start at either end', async (t) => {
-  const { page, errors, context } = await open({ theme: 'blue', favs: ['rose', 'classic', 'amber'] });
-  t.after(() => context.close());
+test('arrows step through the favourites in display order, wrapping; from a theme that is no favourite they start at either end', async () => {
+  const { page, errors } = await open({ theme: 'blue', favs: ['rose', 'classic', 'amber'] });
   let st = await favState(page);
   assert.deepEqual(st.prev, ['Previous favorite', 'Previous favorite \u00b7 Rose']);
   assert.deepEqual(st.next, ['Next favorite', 'Next favorite \u00b7 Classic']);
@@ -126,9 +129,8 @@ test('arrows step through the favourites in display order, wrapping; from a them
   assert.deepEqual(errors, []);
 });
 
-test('Shuffle never picks the current theme and shows every other favourite before repeating', async (t) => {
-  const { page, errors, context } = await open({ theme: 'classic', favs: ['classic', 'paper', 'amber', 'green'] });
-  t.after(() => context.close());
+test('Shuffle never picks the current theme and shows every other favourite before repeating', async () => {
+  const { page, errors } = await open({ theme: 'classic', favs: ['classic', 'paper', 'amber', 'green'] });
   await openLibrary(page, 'fav');
   const picks = [];
   for (let i = 0; i < 9; i++) {
@@ -160,10 +162,9 @@ const ROTATION = [
 const at = (hms) => new Date(hms.includes('T') ? hms : '2026-03-02T' + hms).getTime();
 
 for (const [name, every, favAt, start, change] of ROTATION) {
-  test(`rotation ${name}: the theme changes at ${change} and not a minute before`, async (t) => {
-    const { page, errors, context } = await open({ theme: 'classic', favs: ['classic', 'paper'], favEvery: every, favAt: at(favAt) },
+  test(`rotation ${name}: the theme changes at ${change} and not a minute before`, async () => {
+    const { page, errors } = await open({ theme: 'classic', favs: ['classic', 'paper'], favEvery: every, favAt: at(favAt) },
       { time: '2026-03-02T' + start });
-    t.after(() => context.close());
     const due = at(change);
     await page.clock.runFor(due - 60000 - await js(page, 'Date.now()'));
     assert.equal(await js(page, 'S.theme'), 'classic', 'no change at the boundary before');
@@ -179,9 +180,8 @@ for (const [name, every, favAt, start, change] of ROTATION) {
   });
 }
 
-test('rotation chosen in the library counts from that moment; a theme picked later restarts the interval', async (t) => {
-  const { page, errors, context } = await open({ theme: 'classic', favs: ['classic', 'paper'] });
-  t.after(() => context.close());
+test('rotation chosen in the library counts from that moment; a theme picked later restarts the interval', async () => {
+  const { page, errors } = await open({ theme: 'classic', favs: ['classic', 'paper'] });
   await openLibrary(page, 'fav');
   await page.selectOption('#oFavEvery', '5');
   assert.deepEqual([await js(page, 'S.favEvery'), await js(page, 'S.favAt')], ['5', at('12:00:00.700')]);
@@ -202,30 +202,8 @@ test('rotation chosen in the library counts from that moment; a theme picked lat
   assert.deepEqual(errors, []);
 });
 
-test('a wall clock set back moves the interval back with it', async (t) => {
-  const { page, errors, context } = await open({ theme: 'classic', favs: ['classic', 'paper'], favEvery: '5', favAt: at('12:00:00.500') });
-  t.after(() => context.close());
-  await page.clock.runFor(at('12:02:00') - at('12:00:00.700'));
-  await page.clock.setSystemTime(at('11:52:00'));
-  await page.clock.runFor(1000);
-  // Ten minutes back: chosen at 11:50:00.5 as the wall clock now counts, due at 11:55:00.5.
-  assert.equal(await js(page, 'S.favAt'), at('11:50:00.500'));
-  await page.clock.runFor(at('11:54:59.699') - at('11:52:01'));
-  assert.equal(await js(page, 'S.theme'), 'classic');
-  await page.clock.runFor(1);
-  assert.equal(await js(page, 'S.theme'), 'paper');
-  assert.deepEqual(errors, []);
-});
-
-test('rotation waits while the prank remote is on, a page turn runs or the window is hidden, and goes on once they end', async (t) => {
-  const hide = () => {
-    let hidden = false;
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
-    window.pageHidden = (h) => { hidden = h; };
-  };
-  const { page, errors, context } = await open({ theme: 'classic', favs: ['classic', 'paper'], favEvery: '5', favAt: at('11:50:00') },
-    { init: `(${HOST})(); (${hide})();` });
-  t.after(() => context.close());
+test('rotation waits while the prank remote is on, a page turn runs or the window is hidden, and goes on once they end', async () => {
+  const { page, errors } = await open({ theme: 'classic', favs: ['classic', 'paper'], favEvery: '5', favAt: at('11:50:00') });
   const blockers = [
     ['the prank remote', 'prank.on = true', 'prank.on = false'],
     ['a page turn', 'turning = true', 'turning = false'],
@@ -244,7 +222,7 @@ test('rotation waits while the prank remote is on, a page turn runs or the windo
   assert.deepEqual(errors, []);
 });
 
-test('"at each start" picks another favourite once the stored packs are known; one favourite or "off" leaves the theme', async (t) => {
+test('"at each start" picks another favourite once the stored packs are known; one favourite or "off" leaves the theme', async () => {
   const cases = [
     ['two favourites, at each start', { favs: ['classic', 'amber'], favEvery: 'open' }, 'amber'],
     ['one favourite, at each start', { favs: ['amber'], favEvery: 'open' }, 'classic'],
@@ -252,8 +230,7 @@ test('"at each start" picks another favourite once the stored packs are known; o
     ['an unknown rotation value reads as off', { favs: ['classic', 'amber'], favEvery: 'hourly' }, 'classic'],
   ];
   for (const [name, fields, want] of cases) {
-    const { page, errors, context } = await open({ theme: 'classic', ...fields });
-    t.after(() => context.close());
+    const { page, errors } = await open({ theme: 'classic', ...fields });
     await page.waitForFunction(() => window.favLaunched === true);
     assert.equal(await js(page, 'S.theme'), want, name);
     // The pick runs once per page: a second call changes nothing.

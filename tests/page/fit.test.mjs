@@ -42,6 +42,37 @@ const INK_CHECK = `(faces) => {
     panfit: el.style.getPropertyValue('--panfit'), panlift: el.style.getPropertyValue('--panlift') };
 }`;
 
+test('faces first measured while their part of a font loads are fitted again once it is in', async () => {
+  // The file's page before any test drew Vietnamese letters (this test runs
+  // first), with faces large enough that the fit must shrink and lift them.
+  const fresh = page;
+  await fresh.setViewportSize({ width: 1920, height: 1080 });
+  await fresh.evaluate(() => document.fonts.ready);
+  await fresh.clock.runFor(500);
+  await js(fresh, `(document.getElementById('board').style.setProperty('--bfs', 'calc(var(--bdh) * 1.05)'), S.lang = 'vi', change())`);
+  await fresh.evaluate(() => document.fonts.ready);
+  await fresh.clock.runFor(1);
+  const r = await js(fresh, `(() => {
+    const el = document.getElementById('board');
+    const read = () => [el.style.getPropertyValue('--panfit'), el.style.getPropertyValue('--panlift')];
+    const fitted = read();
+    INK_CACHE.clear();
+    WIDTH_CACHE.clear();
+    fitBoardPanels();
+    document.body.classList.add('page-board');
+    const ink = (${TALLEST_INK})('board');
+    document.body.classList.remove('page-board');
+    return { fitted, again: read(), ink };
+  })()`);
+  assert.ok(Number(r.again[0]) < 1, `the large faces are shrunk (${r.again})`);
+  assert.deepEqual(r.fitted, r.again, 'the fit after the font arrived is the fit of the loaded font');
+  assert.ok(r.ink.tall.top >= -1, `"${r.ink.tall.face}" ink top ${r.ink.tall.top}`);
+  assert.ok(r.ink.deep.bottom <= r.ink.H + 1, `"${r.ink.deep.face}" ink bottom ${r.ink.deep.bottom} of ${r.ink.H}`);
+  await js(fresh, `(document.getElementById('board').style.removeProperty('--bfs'), S.lang = 'en', change(), 1)`);
+  await fresh.setViewportSize({ width: 1280, height: 720 });
+  await fresh.clock.runFor(1);
+});
+
 test('faces of every drum stay inside the strip module; only an overflowing drum is scaled down', async () => {
   await useLang('en');
   const vietnamese = 'ÀÁẢÃẠĂẰẮẲẴẶÂẦẤẨẪẬÈÉẺẼẸÊỀẾỂỄỆÌÍỈĨỊÒÓỎÕỌÔỒỐỔỖỘƠỜỚỞỠỢÙÚỦŨỤƯỪỨỬỮỰỲÝỶỸỴĐ';
@@ -257,7 +288,9 @@ const TALLEST_INK = `((which) => {
 })`;
 
 test('the tallest and the deepest faces of every language stay inside the cards of strip and board', async () => {
-  const { page: fresh } = await env.open({ viewport: { width: 1920, height: 1080 } });
+  // The file's page on a large window (the last test: nothing is put back).
+  const fresh = page;
+  await fresh.setViewportSize({ width: 1920, height: 1080 });
   await fresh.evaluate(() => document.fonts.ready);
   await fresh.clock.runFor(500);
   const codes = await js(fresh, 'LANGS.map((l) => l.code)');
@@ -279,31 +312,4 @@ test('the tallest and the deepest faces of every language stay inside the cards 
     }
   }
   assert.deepEqual(bad, []);
-});
-
-test('faces first measured while their part of a font loads are fitted again once it is in', async () => {
-  // A fresh page that has never drawn Vietnamese letters, with faces large
-  // enough that the fit must shrink and lift them.
-  const { page: fresh } = await env.open({ viewport: { width: 1920, height: 1080 } });
-  await fresh.evaluate(() => document.fonts.ready);
-  await fresh.clock.runFor(500);
-  await js(fresh, `(document.getElementById('board').style.setProperty('--bfs', 'calc(var(--bdh) * 1.05)'), S.lang = 'vi', change())`);
-  await fresh.evaluate(() => document.fonts.ready);
-  await fresh.clock.runFor(1);
-  const r = await js(fresh, `(() => {
-    const el = document.getElementById('board');
-    const read = () => [el.style.getPropertyValue('--panfit'), el.style.getPropertyValue('--panlift')];
-    const fitted = read();
-    INK_CACHE.clear();
-    WIDTH_CACHE.clear();
-    fitBoardPanels();
-    document.body.classList.add('page-board');
-    const ink = (${TALLEST_INK})('board');
-    document.body.classList.remove('page-board');
-    return { fitted, again: read(), ink };
-  })()`);
-  assert.ok(Number(r.again[0]) < 1, `the large faces are shrunk (${r.again})`);
-  assert.deepEqual(r.fitted, r.again, 'the fit after the font arrived is the fit of the loaded font');
-  assert.ok(r.ink.tall.top >= -1, `"${r.ink.tall.face}" ink top ${r.ink.tall.top}`);
-  assert.ok(r.ink.deep.bottom <= r.ink.H + 1, `"${r.ink.deep.face}" ink bottom ${r.ink.deep.bottom} of ${r.ink.H}`);
 });

@@ -1,10 +1,35 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, recordFlaps } from './harness.mjs';
+import { startPage, recordFlaps, js } from './harness.mjs';
 
 let env;
-before(async () => { env = await startPage(); });
+let page;
+// Every test makes modules of its own in one started page and sets what it
+// needs of the settings (read at each flip) itself; the page's own strip stays
+// still and on the clock page, so that its work does not weigh on the runs.
+const SETTINGS = { drum: 'num', drumClock: 'num', random: false, flipAll: 'hour' };
+before(async () => {
+  env = await startPage();
+  ({ page } = await env.open({ stored: { ...SETTINGS, ticker: false, pages: 'clock' } }));
+  await recordFlaps(page);
+});
 after(async () => { await env.close(); });
+
+/** Settings for the next flips, from SETTINGS; the flap record emptied. */
+function use(fields = {}) {
+  return page.evaluate((f) => { Object.assign(S, f); window.flaps = []; window.lands = []; window.doneAt = {}; },
+    { ...SETTINGS, ...fields });
+}
+
+/** Runs the page clock in short steps until `expr` holds (at most `max` ms):
+ * the runs end when the flips do, not after a fixed long stretch. */
+async function runUntil(expr, max = 10000) {
+  for (let t = 0; t < max; t += 250) {
+    if (await js(page, expr)) return;
+    await page.clock.runFor(250);
+  }
+  assert.fail(`not met within ${max} ms: ${expr}`);
+}
 
 // A module in the document, shaped like a clock digit, a seconds digit or a
 // strip cell, showing `shown`, and marked for the flap recorder.
@@ -31,8 +56,7 @@ function setDigitIn(page, id, ...args) {
 }
 
 test('setDigit sequences: no-op, laps, fast modules, spins, landing face, cut short', async () => {
-  const { page } = await env.open({ stored: { drum: 'num', drumClock: 'num', random: false } });
-  await recordFlaps(page);
+  await use();
   const cases = [
     // id, kind, shown, value, force, expected faces (null: not checked), expected length
     { id: 'same', kind: 'clock', shown: '7', value: '7', force: false, faces: [], doneAt: 0 },
@@ -45,7 +69,7 @@ test('setDigit sequences: no-op, laps, fast modules, spins, landing face, cut sh
     await makeModule(page, c.id, c.kind, c.shown);
     await setDigitIn(page, c.id, c.value, true, c.force, 0);
   }
-  await page.clock.runFor(6000);
+  await runUntil(`${JSON.stringify(cases.map((c) => c.id))}.every((id) => id in doneAt)`);
   const r = await page.evaluate(() => ({ flaps: window.flaps, doneAt: window.doneAt, t0: performance.now() }));
   for (const c of cases) {
     const seq = r.flaps.find((f) => f.id === c.id);
@@ -61,7 +85,7 @@ test('setDigit sequences: no-op, laps, fast modules, spins, landing face, cut sh
   // A strip cell asked for the degree sign spins to the face 9 places on and lands with one more flap.
   await makeModule(page, 'deg', 'strip', 'A');
   await setDigitIn(page, 'deg', '\u00b0', true, false, 0);
-  await page.clock.runFor(4000);
+  await runUntil(`'deg' in doneAt`);
   const deg = await page.evaluate(() => ({ seq: window.flaps.find((f) => f.id === 'deg').seq, val: window.mods.deg.val }));
   const drum = ' ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:\'-';
   assert.equal(deg.seq.at(-1), '\u00b0');
@@ -82,8 +106,7 @@ test('setDigit sequences: no-op, laps, fast modules, spins, landing face, cut sh
 });
 
 test('a text module asked again for its target keeps spinning; asked for another, it cuts the flap short', async () => {
-  const { page } = await env.open({ stored: { drum: 'full', random: false } });
-  await recordFlaps(page);
+  await use({ drum: 'full' });
   await makeModule(page, 's', 'strip', 'A');
   await setDigitIn(page, 's', 'Z', true, false, 0);
   await page.clock.runFor(320);
@@ -99,22 +122,25 @@ test('a text module asked again for its target keeps spinning; asked for another
   assert.equal(after.n, before.n + 1, 'a new spin starts at once');
   assert.equal(other.want, target);
   assert.equal(after.seq.at(-1), target);
-  await page.clock.runFor(8000);
+  await runUntil('window.mods.s.val === arg && !window.mods.s.t'.replace('arg', JSON.stringify(target)));
   assert.equal(await page.evaluate(() => window.mods.s.val), target);
   assert.equal(await page.evaluate(() => window.mods.s.classList.contains('flipping')), false);
 });
 
-test('flipAll "off" snaps everything; reduced motion makes every change one 400 ms flap', async () => {
-  const off = await env.open({ stored: { flipAll: 'off' } });
-  await recordFlaps(off.page);
+test('flipAll "off" snaps everything; reduced motion makes every change one 400 ms flap', async (t) => {
+  await use({ flipAll: 'off' });
+  const off = { page };
   await makeModule(off.page, 'a', 'clock', '1');
   await setDigitIn(off.page, 'a', '2', true, true, 0, ['2', '3', '2']);
   await makeModule(off.page, 'b', 'strip', 'A');
   await setDigitIn(off.page, 'b', 'Q', true, true, 0);
   assert.deepEqual(await off.page.evaluate(() => [window.flaps.length, window.mods.a.val, window.mods.b.val]), [0, '2', 'Q']);
 
-  const calm = await env.open({ reducedMotion: 'reduce' });
-  await recordFlaps(calm.page);
+  await use();
+  // The page asks the media query at each flip: the preference can change under it.
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  t.after(() => page.emulateMedia({ reducedMotion: 'no-preference' }));
+  const calm = { page };
   await makeModule(calm.page, 'a', 'clock', '1');
   await setDigitIn(calm.page, 'a', '2', true, true, 0, ['2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2']);
   await makeModule(calm.page, 'b', 'strip', 'A');
@@ -128,7 +154,6 @@ test('flipAll "off" snaps everything; reduced motion makes every change one 400 
 });
 
 test('module look: cards, tiles and ink from the creation counters; the 23rd board cell is card 5', async () => {
-  const { page } = await env.open();
   const r = await page.evaluate(() => {
     boardCellsDealt = 0;
     const cells = Array.from({ length: 24 }, () => newDigit(true));
@@ -153,7 +178,7 @@ test('module look: cards, tiles and ink from the creation counters; the 23rd boa
 });
 
 test('a flap moves three layers by transform, opacity and filter alone, and writes each face once', async () => {
-  const { page } = await env.open({ stored: { drum: 'num', drumClock: 'num', random: false } });
+  await use();
   await makeModule(page, 'paint', 'clock', '3');
   const r = await page.evaluate(() => {
     const m = window.mods.paint;
@@ -173,7 +198,7 @@ test('a flap moves three layers by transform, opacity and filter alone, and writ
   // shading overlay of their own on each flap would double the layers to move.
   assert.equal(r.animated, 3);
   assert.deepEqual(r.props, ['filter', 'opacity', 'transform']);
-  await page.clock.runFor(6000);
+  await runUntil(`window.mods.paint.val === '7' && !window.mods.paint.t && !window.mods.paint.st`);
   const { val, writes } = await page.evaluate(() => ({ val: window.mods.paint.val, writes: window.paintWrites() }));
   assert.equal(val, '7');
   // 3 -> 7 walks four flaps; each writes the upper back, the two flaps and, as

@@ -112,7 +112,7 @@ export async function startPage({ doc } = {}) {
   const reusable = new Map();
 
   async function newContext({ lang, reducedMotion, viewport, zone, allow, init }) {
-    const context = await browser.newContext({ locale: lang, reducedMotion, viewport, timezoneId: zone,
+    const context = await browser.newContext({ locale: lang, reducedMotion, viewport, timezoneId: zone ?? undefined,
       serviceWorkers: 'block', ignoreHTTPSErrors: allow.length > 0 });
     contexts.add(context);
     context.on('close', () => contexts.delete(context));
@@ -164,7 +164,9 @@ export async function startPage({ doc } = {}) {
    *  stored:      object (stored as JSON) or text (stored as is) under "slatedeck.v32"; undefined = nothing
    *  storage:     extra localStorage entries { key: text or object } (older records, ".pane", ...)
    *  lang:        navigator.language (the browser's locale)
-   *  zone:        the time zone (default ZONE)
+   *  zone:        the time zone (default ZONE); null leaves it to the test, which must then set it
+   *               itself (Emulation.setTimezoneOverride in `prepare`), since a context given a zone
+   *               refuses a change of zone from outside
    *  reducedMotion: 'reduce' or 'no-preference'
    *  viewport:    { width, height }
    *  init:        a function or script text run before the page's own script (e.g. to stub a host);

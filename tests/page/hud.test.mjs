@@ -3,7 +3,7 @@
 // host's "flip" channel that records what the page posts.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js } from './harness.mjs';
+import { startPage, js, modules } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -20,18 +20,54 @@ const HOST = `(() => {
   window.pageHidden = (h) => { hidden = h; document.dispatchEvent(new Event('visibilitychange')); };
 })();`;
 
+const BASE = { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock' };
+
 async function open(fields = {}, opts = {}) {
-  const r = await env.open({ time: '2026-03-02T10:00:30', init: HOST, ...opts,
-    stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ...fields } });
+  shared = null;
+  const r = await env.open({ time: '2026-03-02T10:00:30', init: HOST, ...opts, stored: { ...BASE, ...fields } });
   await r.page.clock.runFor(1500);
   return r;
 }
 
+// Most tests share one started page: the settings they need are put in place
+// through the page's own change(), and each test starts from fresh(). What the
+// page posted and held at its start is kept for the keep-awake test.
+let shared = null;
+async function sharedPage() {
+  if (!shared) {
+    const r = await open({ sound: false, seconds: false, bright: 25 });
+    await js(r.page, '(window.S0 = JSON.parse(JSON.stringify(S)), 1)');
+    const start = { awake: await posted(r.page, 'awake'), record: await js(r.page, '[S.awake, S.awakeDesk]') };
+    shared = { ...r, start };
+  }
+  return shared;
+}
+
+/** The shared page shown, without an alert, a text field or focus, with the
+ * settings it started with (`fields` on top) and nothing posted. */
+async function fresh(fields = {}) {
+  const r = await sharedPage();
+  await js(r.page, `(() => {
+    if (document.hidden) pageHidden(false);
+    for (let i = 0; i < 5 && currentAlert(); i++) ackAlert();
+    document.getElementById('box')?.remove();
+    Object.assign(S, JSON.parse(JSON.stringify(S0)), arg);
+    change();
+    if (document.activeElement) document.activeElement.blur();
+    posted.length = 0;
+    return 1;
+  })()`, fields);
+  return r;
+}
+
 const posted = (page, type) => js(page, `posted.filter((m) => m.type === arg)`, type);
-const clearPosted = (page) => js(page, '(posted.length = 0, 1)');
+/** Whether each of the four time modules is flipping or about to. */
+const clockMoving = async (page) => (await modules(page)).slice(0, 4).map((m) => m.flipping || m.running || m.waiting);
+/** Lands whatever the time modules are flipping to, at once. */
+const landClock = (page) => js(page, '([...D.h, ...D.m].forEach((m) => snapDigit(m, m.want !== null ? m.want : m.val)), 1)');
 
 test('the HUD: gear, sound and full-screen buttons with their names; the dismiss button only with a reminder alert', async () => {
-  const { page, errors } = await open({ sound: false });
+  const { page, errors } = await fresh();
   const hud = () => js(page, `[...document.querySelectorAll('#hud > button')].filter((b) => !b.hidden)
     .map((b) => [b.id, b.getAttribute('aria-label'), b.title, b.getAttribute('aria-pressed')])`);
   assert.deepEqual(await hud(), [
@@ -59,7 +95,7 @@ test('the HUD: gear, sound and full-screen buttons with their names; the dismiss
 });
 
 test('the full-screen button and F ask the host to toggle; with an alert up F also acknowledges it', async () => {
-  const { page } = await open();
+  const { page } = await fresh();
   await page.click('#bHudFull');
   assert.deepEqual(await posted(page, 'window-mode'), [{ type: 'window-mode', mode: 'toggle' }]);
   await js(page, `(startAlert('TEA', '', false, '10:01 TEA', 0), 1)`);
@@ -75,7 +111,7 @@ test('the full-screen button and F ask the host to toggle; with an alert up F al
 });
 
 test('shortcut keys; Ctrl or Meta with a browser letter does nothing but stop the browser', async () => {
-  const { page } = await open({ seconds: false, bright: 25 });
+  const { page } = await fresh();
   const rows = [
     // key, expression, expected after
     ['s', 'S.seconds', true],
@@ -103,13 +139,14 @@ test('shortcut keys; Ctrl or Meta with a browser letter does nothing but stop th
   const before = await js(page, 'stripShown');
   await page.keyboard.press('d');
   assert.notEqual(await js(page, 'stripShown'), before);
-  await js(page, `(() => { window.flips = 0; const r = refreshBoard; window.refreshBoard = () => { flips++; r(); }; })()`);
+  await landClock(page);
+  assert.deepEqual(await clockMoving(page), [false, false, false, false]);
   await page.keyboard.press('r');
-  assert.equal(await js(page, 'flips'), 1);
+  assert.deepEqual(await clockMoving(page), [true, true, true, true], 'every time module flips');
 });
 
 test('letters typed into a visible text field are not shortcuts; Escape acknowledges but types nothing', async () => {
-  const { page } = await open({ seconds: false });
+  const { page } = await fresh();
   await js(page, `(() => { const i = document.createElement('input'); i.id = 'box'; i.style.cssText = 'position:fixed;top:0;left:0;z-index:99'; document.body.appendChild(i); })()`);
   await js(page, `(startAlert('TEA', '', false, '10:01 TEA', 0), 1)`);
   await page.click('#box');
@@ -124,27 +161,8 @@ test('letters typed into a visible text field are not shortcuts; Escape acknowle
   assert.equal(await js(page, 'currentAlert()'), null);
 });
 
-test('a press and a move of 4 px on the empty background drags the window; on the board or the clock it does not', async () => {
-  const { page } = await open({ pages: 'board' });
-  await page.clock.runFor(8000);
-  const box = async (sel) => js(page, `(() => { const r = document.querySelector(arg).getBoundingClientRect(); return [r.left + 5, r.top + 5]; })()`, sel);
-  const drag = async ([x, y], dx) => {
-    await page.mouse.move(x, y);
-    await page.mouse.down();
-    await page.mouse.move(x + dx, y, { steps: 2 });
-    await page.mouse.up();
-  };
-  await drag(await box('#board .digit'), 10);
-  await drag([12, 12], 3);
-  assert.deepEqual(await posted(page, 'drag'), []);
-  await js(page, `(startAlert('TEA', '', false, '10:01 TEA', 0), 1)`);
-  await drag([12, 12], 4);
-  assert.deepEqual(await posted(page, 'drag'), [{ type: 'drag' }]);
-  assert.equal(await js(page, 'currentAlert()'), null, 'the start of a drag acknowledges');
-});
-
 test('a double-click on the empty background toggles full screen; on the clock or a HUD button it does not', async () => {
-  const { page } = await open();
+  const { page } = await fresh();
   await page.dblclick('#clock');
   await page.dblclick('#gear');
   assert.deepEqual(await posted(page, 'window-mode'), []);
@@ -153,7 +171,7 @@ test('a double-click on the empty background toggles full screen; on the clock o
 });
 
 test('the browser menu never opens; stray drags are cancelled', async () => {
-  const { page } = await open();
+  const { page } = await fresh();
   const r = await page.evaluate(() => {
     const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
     document.getElementById('stage').dispatchEvent(menu);
@@ -165,11 +183,11 @@ test('the browser menu never opens; stray drags are cancelled', async () => {
 });
 
 test('keep-awake: on at the first start, sent only when it changes; hidden sends false once, shown true', async () => {
-  const { page } = await open({}, {});
-  assert.deepEqual(await posted(page, 'awake'), [{ type: 'awake', on: true }]);
-  assert.deepEqual(await js(page, '[S.awake, S.awakeDesk]'), [true, true]);
-  await clearPosted(page);
+  const { page, start } = await fresh();
+  assert.deepEqual(start.awake, [{ type: 'awake', on: true }]);
+  assert.deepEqual(start.record, [true, true]);
   await js(page, '(change(), change(), 1)');
+  assert.deepEqual(await posted(page, 'awake'), [], 'nothing new to send');
   await js(page, 'pageHidden(true)');
   await js(page, 'pageHidden(true)');
   await js(page, '(S.awake = false, change(), 1)');
@@ -177,24 +195,49 @@ test('keep-awake: on at the first start, sent only when it changes; hidden sends
   await js(page, '(S.awake = true, change(), 1)');
   await js(page, 'pageHidden(false)');
   assert.deepEqual(await posted(page, 'awake'), [{ type: 'awake', on: false }, { type: 'awake', on: true }]);
-
-  // The user's choice stands once made; a reset clears it and keep-awake is on again.
-  const second = await open({ awake: false, awakeDesk: true });
-  assert.deepEqual(await posted(second.page, 'awake'), [{ type: 'awake', on: false }]);
-  await js(second.page, '(resetRecord(), change(), 1)');
-  assert.deepEqual(await js(second.page, '[S.awake, S.awakeDesk]'), [true, true]);
-  assert.deepEqual((await posted(second.page, 'awake')).at(-1), { type: 'awake', on: true });
 });
 
 test('a page shown again starts the ticker at its first item and redraws the clock', async () => {
-  const { page } = await open({ stripDate: true, stripPhrases: true });
+  const { page } = await fresh({ stripDate: true, stripPhrases: true });
   await page.keyboard.press('d');
   const moved = await js(page, 'stripShown');
   await js(page, 'pageHidden(true)');
   await page.clock.runFor(5000);
-  await js(page, `(() => { window.restarts = 0; const r = restart; window.restart = (a) => { restarts++; r(a); }; })()`);
+  // A face gone stale while hidden (no tick falls in the wait) shows the redraw.
+  await landClock(page);
+  const right = await js(page, 'D.m[1].val');
+  const stale = right === '7' ? '3' : '7';
+  await js(page, '(snapDigit(D.m[1], arg), 1)', stale);
   await js(page, 'pageHidden(false)');
   assert.notEqual(await js(page, 'stripShown'), moved);
   assert.equal(await js(page, 'stripShown'), await js(page, 'dateLine(new Date())'));
-  assert.equal(await js(page, 'restarts'), 2);
+  assert.equal((await modules(page))[3].want, right, 'the clock is drawn again for the time now');
+});
+
+test('keep-awake: the user\'s choice stands once made; a reset clears it and keep-awake is on again', async () => {
+  const { page } = await open({ awake: false, awakeDesk: true });
+  assert.deepEqual(await posted(page, 'awake'), [{ type: 'awake', on: false }]);
+  await js(page, '(resetRecord(), change(), 1)');
+  assert.deepEqual(await js(page, '[S.awake, S.awakeDesk]'), [true, true]);
+  assert.deepEqual((await posted(page, 'awake')).at(-1), { type: 'awake', on: true });
+});
+
+// Its own start: the board page. The board's flips play no part, so they land at once.
+test('a press and a move of 4 px on the empty background drags the window; on the board or the clock it does not', async () => {
+  const { page } = await open({ pages: 'board', flipAll: 'off' });
+  const box = async (sel) => js(page, `(() => { const r = document.querySelector(arg).getBoundingClientRect(); return [r.left + 5, r.top + 5]; })()`, sel);
+  const drag = async ([x, y], dx) => {
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + dx, y, { steps: 2 });
+    await page.mouse.up();
+  };
+  assert.equal(await js(page, `document.body.classList.contains('page-board')`), true);
+  await drag(await box('#board .digit'), 10);
+  await drag([12, 12], 3);
+  assert.deepEqual(await posted(page, 'drag'), []);
+  await js(page, `(startAlert('TEA', '', false, '10:01 TEA', 0), 1)`);
+  await drag([12, 12], 4);
+  assert.deepEqual(await posted(page, 'drag'), [{ type: 'drag' }]);
+  assert.equal(await js(page, 'currentAlert()'), null, 'the start of a drag acknowledges');
 });

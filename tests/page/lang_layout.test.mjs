@@ -1,56 +1,15 @@
-// Translated texts in each language's own layout: the alerts and counts that
-// go on the board and the strip, upper-cased by the language's rules, fit
-// their modules and spell only faces the language's drum carries; and the
-// right-to-left languages run the settings panel in their order.
+// The right-to-left languages run the settings panel, the library and the
+// hint in their order and words. That the translated texts the board and the
+// strip show fit them in every language is tested without a browser
+// (tests/unit/display_texts.test.mjs).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { LANG_CODES, RTL } from '../../page/js/langs.js';
+import { RTL } from '../../page/js/langs.js';
 import { startPage, js } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
-
-/** Interface texts the board and the strip show, with the values their
- * callers fill in: the end of the countdown, and the missed count at its
- * widest likely value (shown in the board's digits). */
-const ON_DISPLAY = [
-  ['timer.done', {}],
-  ['rem.missed', { n: '88' }],
-];
-
-test('board and strip texts of every language, upper-cased by its rules, fit the strip and the board and stay on its drum', async () => {
-  const { page, errors } = await env.open({ stored: { lang: 'en' } });
-  const faults = [];
-  for (const code of LANG_CODES) {
-    const r = await js(page, `(() => {
-      S.lang = arg.code;
-      change();
-      const L = boardLang();
-      const upper = (t) => { try { return t.toLocaleUpperCase(arg.code); } catch (e) { return t.toUpperCase(); } };
-      return { cells: L.cells, strip: STRIP_N, words: !!L.words, perCell: perCellNow(),
-        texts: arg.keys.map(([key, fill]) => {
-          const own = T(key);
-          const filled = lfill(own, Object.fromEntries(Object.entries(fill).map(([k, v]) => [k, num(v)])));
-          const up = upper(filled);
-          return { key, own, up, faces: cellCount(up), board: boardHolds(up), clean: cleanLine(up) };
-        }) };
-    })()`, { code, keys: ON_DISPLAY });
-    if (r.strip !== r.cells) faults.push(`${code}: the strip has ${r.strip} modules, its layout ${r.cells}`);
-    for (const t of r.texts) {
-      const at = `${code} ${t.key} ${JSON.stringify(t.up)}`;
-      if (t.own === t.key || t.own.trim() === '') faults.push(`${at}: no text`);
-      // The strip keeps a blank module at each end.
-      if (t.faces > r.strip - 2) faults.push(`${at}: ${t.faces} ${r.words ? 'words' : 'faces'} for ${r.strip - 2} on the strip`);
-      if (!t.board) faults.push(`${at}: the board cuts it`);
-      // Letter drums: the upper-case form uses only the language's own faces
-      // (Greek capitals without accents, Turkish dotted capital I, ...).
-      if (!r.perCell && t.clean !== t.up) faults.push(`${at}: off the drum, the board shows ${JSON.stringify(t.clean)}`);
-    }
-  }
-  assert.deepEqual(faults, []);
-  assert.deepEqual(errors, []);
-});
 
 /** Boxes of what the open panel shows: tabs in markup order and the rows of
  * the shown pane with their title and control. */

@@ -10,76 +10,102 @@ let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
-/** Opens the page with a stored record (the start-up applies it); the page closes after the test. */
-async function openWith(t, fields) {
-  const { page: p, context, errors } = await env.open({ pause: false, stored: { lang: 'en', ...fields } });
-  t.after(() => context.close());
-  return { p, errors };
-}
+// One page: each check applies its language and list as the settings panel
+// would (S changed, then change()), after the page started in Japanese.
+test('on one page: the drums of strip and board modules in each kind of language', async (t) => {
+  const { page: p, errors } = await env.open({ time: '2026-09-30T10:00:00', stored: { lang: 'ja', weather: false } });
 
-test('Japanese strip positions carry only the faces that occur there, topped up from the pool', async (t) => {
-  const { p, errors } = await openWith(t, { lang: 'ja', weather: false });
-  const got = await js(p, `(() => {
-    const seen = strip.map(() => new Set());
-    for (const line of stripLines()) cellsFor(line).forEach((f, j) => seen[j].add(f));
-    return { n: strip.length, drums: strip.map(m => m.drum), text: strip.every(m => m.text && m.strip),
-      seen: seen.map(s => [...s]), pool: POOLS.JA, land: STRIP_LAND };
-  })()`);
-  assert.deepEqual(errors, []);
-  assert.equal(got.n, 14);
-  assert.equal(got.text, true);
-  got.drums.forEach((d, j) => {
-    assert.equal(typeof d, 'string');
-    assert.ok([...d].length >= 14, `position ${j}: ${d}`);
-    for (const f of d) assert.ok(got.seen[j].includes(f) || got.pool.includes(f), `position ${j}: ${f} occurs nowhere there`);
-    for (const f of got.seen[j]) if (!got.land.includes(f)) assert.ok(d.includes(f), `position ${j}: ${f} missing`);
+  await t.test('Japanese strip positions carry only the faces that occur there, topped up from the pool', async () => {
+    const got = await js(p, `(() => {
+      const seen = strip.map(() => new Set());
+      for (const line of stripLines()) cellsFor(line).forEach((f, j) => seen[j].add(f));
+      return { n: strip.length, drums: strip.map(m => m.drum), text: strip.every(m => m.text && m.strip),
+        seen: seen.map(s => [...s]), pool: POOLS.JA, land: STRIP_LAND };
+    })()`);
+    assert.equal(got.n, 14);
+    assert.equal(got.text, true);
+    got.drums.forEach((d, j) => {
+      assert.equal(typeof d, 'string');
+      assert.ok([...d].length >= 14, `position ${j}: ${d}`);
+      for (const f of d) assert.ok(got.seen[j].includes(f) || got.pool.includes(f), `position ${j}: ${f} occurs nowhere there`);
+      for (const f of got.seen[j]) if (!got.land.includes(f)) assert.ok(d.includes(f), `position ${j}: ${f} missing`);
+    });
+    assert.ok(new Set(got.drums).size > 1, 'drums differ by position');
+    assert.ok(got.drums.some(d => d.includes('月')));
   });
-  assert.ok(new Set(got.drums).size > 1, 'drums differ by position');
-  assert.ok(got.drums.some(d => d.includes('月')));
-});
 
-test('letter languages share one drum on strip and board; lower-case phrases widen it', async (t) => {
-  const { p, errors } = await openWith(t, { lang: 'de', custom: 'Grüße' });
-  const got = await js(p, `({ drum: boardDrum(), strip: strip.map(m => m.drum), board: board.flat().map(m => m.drum),
-    text: strip.concat(board.flat()).every(m => m.text) })`);
-  assert.deepEqual(errors, []);
-  assert.ok(got.drum.includes('ß') && got.drum.includes('ä') && got.drum.includes('a'));
-  for (const d of got.strip.concat(got.board)) assert.equal(d, got.drum);
-  assert.equal(got.text, true);
-});
+  await t.test('a Japanese phrase with a landing face: the drums carry every date of the year and never the landing face', async () => {
+    const r = await js(p, `(() => {
+      S.custom = 'おはよう?'; S.phraseOff = [];
+      change();
+      const lines = stripLines();
+      const today = cellsFor(dateLine(new Date()));
+      const pool = langPool();
+      return {
+        count: lines.length,
+        has2030: lines.includes(dateLine(new Date(2030, 4, 17, 12))),
+        fits: today.every((f, j) => Array.from(strip[j].drum).includes(f)),
+        land: strip.some((m) => /[?!\u00b0]/.test(m.drum)),
+        sizes: strip.map((m) => Array.from(m.drum).length),
+        onlySeenOrPool: strip.every((m, j) => Array.from(m.drum).every((f) => pool.includes(f) || lines.some((l) => cellsFor(l)[j] === f))),
+      };
+    })()`);
+    assert.ok(r.count > 366, 'every day of a year gives its own date line');
+    assert.equal(r.has2030, true);
+    assert.equal(r.fits, true, "today's date is on the drums");
+    assert.equal(r.land, false);
+    assert.ok(r.sizes.every((n) => n >= 13), r.sizes.join(','));
+    assert.equal(r.onlySeenOrPool, true);
+  });
 
-test('word languages give every board column the word list and the strip word drums', async (t) => {
-  const { p, errors } = await openWith(t, { lang: 'ta' });
-  const got = await js(p, `({ cols: board.map(r => r.length), board: board.flat().map(m => m.drum), strip: strip.map(m => m.drum),
-    pool: boardPool() })`);
-  assert.deepEqual(errors, []);
-  assert.deepEqual(got.cols, [3, 3, 3, 3]);
-  const words = got.board[0];
-  assert.equal(words[0], '');
-  for (const d of got.board) assert.deepEqual(d, words);
-  for (const line of got.pool) for (const w of line.split(/\s+/).filter(Boolean)) assert.ok(words.includes(w), w);
-  assert.equal(got.strip.length, 7);
-  for (const d of got.strip) assert.ok(Array.isArray(d) && d.length > 0);
-});
+  await t.test('letter languages share one drum on strip and board; lower-case phrases widen it', async () => {
+    const got = await js(p, `(() => { S.lang = 'de'; S.custom = 'Grüße'; change();
+      return { drum: boardDrum(), strip: strip.map(m => m.drum), board: board.flat().map(m => m.drum),
+        text: strip.concat(board.flat()).every(m => m.text) }; })()`);
+    assert.ok(got.drum.includes('ß') && got.drum.includes('ä') && got.drum.includes('a'));
+    for (const d of got.strip.concat(got.board)) assert.equal(d, got.drum);
+    assert.equal(got.text, true);
+  });
 
-test('a changed drum signature re-assigns the drums and redraws the clock; an unchanged one does nothing', async (t) => {
-  const { p, errors } = await openWith(t, { lang: 'en' });
-  const got = await js(p, `(() => {
-    const calls = [];
-    const real = window.restart;
-    window.restart = (animate) => calls.push(animate);
-    try {
+  await t.test('word languages give every board column the word list and the strip word drums', async () => {
+    const got = await js(p, `(() => { S.lang = 'ta'; S.custom = ''; S.phraseOff = []; change();
+      return { cols: board.map(r => r.length), board: board.flat().map(m => m.drum), strip: strip.map(m => m.drum),
+        pool: boardPool() }; })()`);
+    assert.deepEqual(got.cols, [3, 3, 3, 3]);
+    const words = got.board[0];
+    assert.equal(words[0], '');
+    for (const d of got.board) assert.deepEqual(d, words);
+    assert.ok(got.pool.length > 0);
+    for (const line of got.pool) for (const w of line.split(/\s+/).filter(Boolean)) assert.ok(words.includes(w), w);
+    assert.equal(got.strip.length, 7);
+    for (const d of got.strip) assert.ok(Array.isArray(d) && d.length > 0);
+  });
+
+  await t.test('a changed drum signature re-assigns the drums and redraws the clock at once; an unchanged one does nothing', async () => {
+    await js(p, `(() => { S.lang = 'en'; S.custom = ''; change(); })()`);
+    await p.clock.runFor(6000); // the flaps the change of language started land
+    const got = await js(p, `(() => {
+      const m = document.querySelector('#clock .digit');
+      const face = m.val;
+      const still = !(m.classList.contains('flipping') || m.t || m.st);
       const before = drumSig();
+      // Marks that only a re-assignment of the drums and a redraw of the clock take away.
+      m.val = 'Z';
+      strip[0].drum = 'MARK';
       refitDrums(before);
-      const quiet = calls.length;
+      const quiet = [m.val, strip[0].drum];
       S.custom = 'Ωmega';
       refitDrums(before);
-      return { quiet, calls, sig: drumSig(), stripHas: strip[0].drum.includes('Ω') };
-    } finally { window.restart = real; }
-  })()`);
+      return { still, face, quiet, val: m.val, moving: m.classList.contains('flipping') || !!m.t || !!m.st,
+        sig: drumSig(), stripHas: strip[0].drum.includes('Ω') };
+    })()`);
+    assert.equal(got.still, true, 'the clock stands still before');
+    assert.deepEqual(got.quiet, ['Z', 'MARK'], 'the same signature leaves drums and clock alone');
+    assert.equal(got.val, got.face, 'the clock is drawn again');
+    assert.equal(got.moving, false, 'without a flap');
+    assert.ok(got.sig.includes('Ω'));
+    assert.equal(got.stripHas, true);
+  });
+
   assert.deepEqual(errors, []);
-  assert.equal(got.quiet, 0);
-  assert.deepEqual(got.calls, [false]);
-  assert.ok(got.sig.includes('Ω'));
-  assert.equal(got.stripHas, true);
 });

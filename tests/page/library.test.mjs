@@ -4,21 +4,23 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { startPage, js, storedRecord } from './harness.mjs';
+import { startPage, js, storedRecord, STILL } from './harness.mjs';
 import { plainPack as pack } from './fixtures_pack.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
-/** Opens the page as under the desktop host: posts to "flip" are recorded in window.posted. */
-async function openHosted(opts = {}) {
+/** Opens the page as under the desktop host: posts to "flip" are recorded in window.posted.
+ * Flips land at once and the ticker stands still: the library never looks at them, and on
+ * the running clock their steps only compete with the library for the renderer. */
+async function openHosted({ stored = {}, ...opts } = {}) {
   const init = () => {
     window.TOCKWHEEL_PLATFORM = 'linux';
     window.posted = [];
     window.webkit = { messageHandlers: { flip: { postMessage: (t) => window.posted.push(JSON.parse(t)) } } };
   };
-  const opened = await env.open({ init, pause: false, ...opts });
+  const opened = await env.open({ init, pause: false, ...opts, stored: { ...STILL, ...stored } });
   opened.page.setDefaultTimeout(60000);
   await routeDownloads(opened);
   // The preview pictures, as the host serves them from its embedded assets.
@@ -76,9 +78,8 @@ function library(page) {
   })()`);
 }
 
-test('built-in themes: eight cards in order with miniatures, the current one marked, Use applies and keeps the focus', async (t) => {
-  const { page, errors, context } = await openHosted({ stored: { theme: 'paper' } });
-  t.after(() => context.close());
+test('built-in themes: eight cards in order with miniatures, the current one marked, Use applies and keeps the focus', async () => {
+  const { page, errors } = await openHosted({ stored: { theme: 'paper' } });
   await openLibrary(page);
   let lib = await library(page);
   assert.equal(lib.open, true);
@@ -123,9 +124,8 @@ test('built-in themes: eight cards in order with miniatures, the current one mar
   assert.deepEqual(errors, []);
 });
 
-test('tabs: keyboard moves between them; the installed tab lists packs by id with Remove shown only there', async (t) => {
-  const { page, errors, context } = await openHosted();
-  t.after(() => context.close());
+test('tabs: keyboard moves between them; the installed tab lists packs by id with Remove shown only there', async () => {
+  const { page, errors } = await openHosted();
   await js(page, `(async () => {
     await installThemePackText(JSON.stringify(arg.b), '', false);
     await installThemePackText(JSON.stringify(arg.a), '', false);
@@ -157,10 +157,9 @@ test('tabs: keyboard moves between them; the installed tab lists packs by id wit
   assert.deepEqual(errors, []);
 });
 
-test('a theme link opens the installed tab on the linked card; Install asks the host, the card shows downloading, then the pack is installed and applied', async (t) => {
+test('a theme link opens the installed tab on the linked card; Install asks the host, the card shows downloading, then the pack is installed and applied', async () => {
   const opened = await openHosted();
-  const { page, errors, context } = opened;
-  t.after(() => context.close());
+  const { page, errors } = opened;
   opened.packs['harbour-night'] = JSON.stringify(pack('harbour-night', 'Harbour Night'));
   await js(page, `window.tockWheelOpenStoreTheme('harbour-night')`);
   let lib = await library(page);
@@ -200,10 +199,9 @@ test('a theme link opens the installed tab on the linked card; Install asks the 
   assert.deepEqual(errors, []);
 });
 
-test('a failed download shows the host\'s message on the card and in the status line, and Install works again', async (t) => {
+test('a failed download shows the host\'s message on the card and in the status line, and Install works again', async () => {
   const opened = await openHosted();
-  const { page, errors, context } = opened;
-  t.after(() => context.close());
+  const { page, errors } = opened;
   await js(page, `window.tockWheelOpenStoreTheme('misty-moor')`);
   let lib = await library(page);
   // Outside the catalogue: named from the id, a drawn blank flap for a picture.
@@ -236,9 +234,8 @@ test('a failed download shows the host\'s message on the card and in the status 
   assert.deepEqual(errors, []);
 });
 
-test('theme links: invalid, built-in and installed ids open the installed tab without a linked card; closing forgets the id', async (t) => {
-  const { page, errors, context } = await openHosted();
-  t.after(() => context.close());
+test('theme links: invalid, built-in and installed ids open the installed tab without a linked card; closing forgets the id', async () => {
+  const { page, errors } = await openHosted();
   await js(page, `installThemePackText(JSON.stringify(arg), '', true)`, pack('deep-sea', 'Deep Sea'));
   for (const id of ['Bad_Id', 'classic', '-dash', 'a'.repeat(65), 42, null, 'deep-sea']) {
     await js(page, `window.tockWheelOpenStoreTheme(arg)`, id);
@@ -257,9 +254,8 @@ test('theme links: invalid, built-in and installed ids open the installed tab wi
   assert.deepEqual(errors, []);
 });
 
-test('a status message that arrives while the library is hidden is shown at the next opening, then cleared', async (t) => {
-  const { page, errors, context } = await openHosted();
-  t.after(() => context.close());
+test('a status message that arrives while the library is hidden is shown at the next opening, then cleared', async () => {
+  const { page, errors } = await openHosted();
   await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store did not answer.', 'deep-sea')`);
   await openLibrary(page);
   assert.equal((await library(page)).status, 'Theme download failed: The store did not answer.');
@@ -276,9 +272,8 @@ test('a status message that arrives while the library is hidden is shown at the 
   assert.deepEqual(errors, []);
 });
 
-test('open and close: the rest of the page is inert while open; Escape and outside clicks close and give the focus back', async (t) => {
-  const { page, errors, context } = await openHosted({ viewport: { width: 700, height: 600 } });
-  t.after(() => context.close());
+test('open and close: the rest of the page is inert while open; Escape and outside clicks close and give the focus back', async () => {
+  const { page, errors } = await openHosted({ viewport: { width: 700, height: 600 } });
   await js(page, `(window.boardClicks = 0, document.getElementById('board').addEventListener('click', () => window.boardClicks++))`);
   await openLibrary(page);
   assert.deepEqual(await js(page, `['stage', 'chrome', 'veil'].map((id) => document.getElementById(id).inert)`), [true, true, true]);
@@ -298,9 +293,8 @@ test('open and close: the rest of the page is inert while open; Escape and outsi
   assert.deepEqual(errors, []);
 });
 
-test('removing the current pack asks first, then makes classic current, drops the favourite and skips the id once', async (t) => {
-  const { page, errors, context } = await openHosted({ stored: { favs: ['pack:autumn-grove', 'amber'], linkSkip: ['x'] } });
-  t.after(() => context.close());
+test('removing the current pack asks first, then makes classic current, drops the favourite and skips the id once', async () => {
+  const { page, errors } = await openHosted({ stored: { favs: ['pack:autumn-grove', 'amber'], linkSkip: ['x'] } });
   await js(page, `installThemePackText(JSON.stringify(arg), '', false)`, pack('autumn-grove', 'Autumn Grove'));
   await openLibrary(page);
   await page.click('#bThemeRemove');
@@ -322,9 +316,8 @@ test('removing the current pack asks first, then makes classic current, drops th
   assert.deepEqual(errors, []);
 });
 
-test('without a host, Install of a theme with no pack address on the store site reports the failure', async (t) => {
-  const { page, errors, context } = await env.open({ pause: false });
-  t.after(() => context.close());
+test('without a host, Install of a theme with no pack address on the store site reports the failure', async () => {
+  const { page, errors } = await env.open({ pause: false, stored: STILL });
   page.setDefaultTimeout(60000);
   await js(page, `window.tockWheelOpenStoreTheme('misty-moor')`);
   await page.click('.app-theme-card.linked .app-theme-action');
@@ -334,7 +327,7 @@ test('without a host, Install of a theme with no pack address on the store site 
   assert.deepEqual(errors, []);
 });
 
-test('review builds: the store tab opens after 500 ms with every catalogue theme, a search, and a bar that requests one theme at a time', async (t) => {
+test('review builds: the store tab opens after 500 ms with every catalogue theme, a search, and a bar that requests one theme at a time', async () => {
   const init = () => {
     window.TOCKWHEEL_PLATFORM = 'linux';
     window.TOCKWHEEL_PREVIEW_REVIEW = true;
@@ -343,8 +336,7 @@ test('review builds: the store tab opens after 500 ms with every catalogue theme
     window.webkit = { messageHandlers: { flip: { postMessage: (t) => window.posted.push(JSON.parse(t)) } } };
   };
   const opened = await env.open({ init });
-  const { page, errors, context } = opened;
-  t.after(() => context.close());
+  const { page, errors } = opened;
   page.setDefaultTimeout(60000);
   // Preview pictures are not under test here: an empty answer keeps the log quiet.
   await page.route(env.origin + '/store/assets/**', (route) => route.fulfill({ status: 200, contentType: 'image/webp', body: '' }));

@@ -34,7 +34,7 @@ async function menu(page, text, item) {
   await page.locator('#listMenu .mitem', { hasText: item }).first().click();
 }
 
-test('adding a phrase: the form adds it under no category and highlights it', async () => {
+test('adding a phrase: the form adds it under no category and highlights it; one starting with ## stays a phrase', async () => {
   const { page } = await openList({ custom: 'CALL MOM' });
   await page.click('#bNewPhrase');
   assert.equal(await js(page, `document.activeElement.dataset.fk`), 'fPhrText', 'the field is focused');
@@ -43,6 +43,12 @@ test('adding a phrase: the form adds it under no category and highlights it', as
   assert.equal(await js(page, 'S.custom'), 'CALL MOM\nBE HERE NOW');
   assert.equal((await storedRecord(page)).custom, 'CALL MOM\nBE HERE NOW');
   assert.equal(await js(page, `document.querySelector('.lrow.hilite').lineText`), 'BE HERE NOW');
+  // Phrase text starting with ## stays a phrase instead of turning into a heading.
+  await page.click('#bNewPhrase');
+  await page.keyboard.type('## NOT A HEADING');
+  await page.keyboard.press('Enter');
+  assert.equal(await js(page, 'S.custom'), 'CALL MOM\nBE HERE NOW\nNOT A HEADING');
+  assert.equal(await js(page, 'listModel().groups.length'), 1);
 });
 
 test('editing a switched-off phrase keeps it switched off under its new text, in place', async () => {
@@ -285,45 +291,55 @@ const NASTY = [
   { name: 'a reminder with entities', line: '09:30 &lt;TEA&gt; &amp; <i>cake</i>' },
 ];
 
-for (const c of NASTY) {
-  test(`${c.name}: shown as text, and no edit, move, delete with undo or reload loses a line`, async () => {
-    const others = ['KEEP ONE', '## Cat', 'KEEP TWO', '07:00 WAKE'];
-    const custom = [c.line, ...others].join('\n');
-    const { page, errors } = await openList({ custom });
-    const before = await js(page, LINES);
-    // Shown as its own text, never as markup.
-    assert.equal(await js(page, `document.querySelectorAll('#panel img, #panel script:not([type]), #panel i, #listEditor b').length`), 0);
-    assert.equal(await js(page, 'window.pwned'), undefined);
-    const shown = await js(page, `[...document.querySelectorAll('#listEditor .lrow')].map((r) => r.lineText)`);
-    assert.ok(shown.includes(c.line.trim()), 'the line has its row');
-    // Edit another line.
-    await row(page, 'KEEP ONE').locator('.ltext').click();
-    await page.fill('[data-fk="fPhrText"]', 'KEPT ONE');
-    await page.keyboard.press('Enter');
-    assert.deepEqual(await js(page, LINES), sorted(before.filter((l) => l !== 'KEEP ONE').concat(['KEPT ONE'])));
-    // Move, then delete and undo.
-    const now = await js(page, LINES);
-    await js(page, `moveLine(0, 0, listModel().groups[0].lines[0], 1, null)`);
-    assert.deepEqual(await js(page, LINES), now, 'a move keeps every line');
-    const victim = await js(page, `listModel().groups[1].lines[0]`);
-    await js(page, `deletePhrase(1, 0, arg)`, victim);
-    await page.click('#bListUndo');
-    assert.deepEqual(await js(page, LINES), now, 'undo brings the line back');
-    // Delete, then reload inside the undo window.
-    await js(page, `deletePhrase(1, 0, arg)`, victim);
-    await page.reload();
-    await page.waitForFunction(() => !!window.S);
-    const after = await js(page, LINES);
-    const want = now.slice();
-    want.splice(want.indexOf(victim), 1);
-    assert.deepEqual(after, want, 'only the deleted line is gone');
-    // The search box takes it too.
-    await page.click('#gear');
-    await page.fill('#oFind', c.line.slice(0, 2000));
-    assert.equal(await js(page, 'window.pwned'), undefined);
-    assert.deepEqual(errors, []);
-  });
-}
+// All of them in one list: a fault one of them causes shows as a lost or
+// changed line whatever else the list holds.
+test('what users type: shown as text, and no edit, move, delete with undo or reload loses a line', async (t) => {
+  const others = ['KEEP ONE', '## Cat', 'KEEP TWO', '07:00 WAKE'];
+  const custom = [...NASTY.map((c) => c.line), ...others].join('\n');
+  const { page, errors } = await openList({ custom });
+  const before = await js(page, LINES);
+  // Shown as its own text, never as markup.
+  assert.equal(await js(page, `document.querySelectorAll('#panel img, #panel script:not([type]), #panel i, #listEditor b').length`), 0);
+  assert.equal(await js(page, 'window.pwned'), undefined);
+  const shown = await js(page, `[...document.querySelectorAll('#listEditor .lrow')].map((r) => r.lineText)`);
+  for (const c of NASTY) {
+    await t.test(`${c.name}: shown as its own text in its row`, () => assert.ok(shown.includes(c.line.trim())));
+  }
+  // Edit another line.
+  await row(page, 'KEEP ONE').locator('.ltext').click();
+  await page.fill('[data-fk="fPhrText"]', 'KEPT ONE');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await js(page, LINES), sorted(before.filter((l) => l !== 'KEEP ONE').concat(['KEPT ONE'])));
+  // Move each phrase out of No category to the end of Cat.
+  const now = await js(page, LINES);
+  for (const line of [...NASTY.map((c) => c.line.trim()), 'KEPT ONE']) {
+    const moved = await js(page, `(() => { const i = listModel().groups[0].lines.indexOf(arg); return i < 0 ? null : moveLine(0, i, arg, 1, null); })()`, line);
+    if (moved === null) continue; // a reminder, not in a group
+    assert.equal(moved, true, line.slice(0, 40));
+    assert.deepEqual(await js(page, LINES), now, `a move of ${JSON.stringify(line.slice(0, 40))} keeps every line`);
+  }
+  // Delete and undo, then delete and reload inside the undo window.
+  const victim = await js(page, `listModel().groups[1].lines[0]`);
+  await js(page, `deletePhrase(1, 0, arg)`, victim);
+  await page.click('#bListUndo');
+  assert.deepEqual(await js(page, LINES), now, 'undo brings the line back');
+  await js(page, `deletePhrase(1, 0, arg)`, victim);
+  await page.reload();
+  await page.waitForFunction(() => !!window.S);
+  const after = await js(page, LINES);
+  const want = now.slice();
+  want.splice(want.indexOf(victim), 1);
+  assert.deepEqual(after, want, 'only the deleted line is gone');
+  // The search box takes each of them too.
+  await page.click('#gear');
+  for (const c of NASTY) {
+    await t.test(`${c.name}: the search box takes it`, async () => {
+      await page.fill('#oFind', c.line.slice(0, 2000));
+      assert.equal(await js(page, 'window.pwned'), undefined);
+    });
+  }
+  assert.deepEqual(errors, []);
+});
 
 test('thousands of lines: the list opens, edits and undoes without losing one', async () => {
   const lines = Array.from({ length: 3000 }, (_, i) => (i % 500 === 0 ? '## G' + i : 'LINE ' + i));
@@ -335,13 +351,4 @@ test('thousands of lines: the list opens, edits and undoes without losing one', 
   assert.deepEqual(await js(page, LINES), before);
   await page.fill('#oFind', 'line 2999');
   assert.deepEqual(errors, []);
-});
-
-test('phrase text starting with ## stays a phrase instead of turning into a heading', async () => {
-  const { page } = await openList({ custom: 'A' });
-  await page.click('#bNewPhrase');
-  await page.keyboard.type('## NOT A HEADING');
-  await page.keyboard.press('Enter');
-  assert.equal(await js(page, 'S.custom'), 'A\nNOT A HEADING');
-  assert.equal(await js(page, 'listModel().groups.length'), 1);
 });

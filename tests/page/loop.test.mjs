@@ -1,6 +1,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, recordFlaps, clockFaces, js } from './harness.mjs';
+// The time loop: when the tick fires, how a countdown moves it, and the guard
+// that repairs a face that fell behind. (A wall clock set back:
+// clock_set_back.test.mjs; the summer-time changes: summer_time.test.mjs.)
+import { startPage, recordFlaps, clockFaces, js, STILL } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -8,13 +11,16 @@ after(async () => { await env.close(); });
 
 const H24 = { h24: true, h24Chosen: true };
 
-// Records the wall-clock time of every tick from now on.
+// Records the wall-clock time of every tick, and every repair by the guard,
+// from now on (the page's functions are wrapped once per page load).
 function watchTicks(page) {
   return page.evaluate(() => {
     window.ticks = [];
+    window.restarts = 0;
+    if (window.watched) return;
+    window.watched = true;
     const t = window.tick;
     window.tick = function () { window.ticks.push(Date.now()); return t(); };
-    window.restarts = 0;
     const r = window.restart;
     window.restart = function (a) { window.restarts++; return r(a); };
   });
@@ -32,26 +38,29 @@ function runCountdown(page, end) {
 
 test('the tick fires 12 ms past each minute, or each second with seconds shown', async () => {
   const rows = [
-    // The tick armed before the recorder was installed is not counted.
-    { stored: { ...H24, seconds: false }, run: 150000, period: 60000, count: 2 },
-    { stored: { ...H24, seconds: true }, run: 3000, period: 1000, count: 2 },
+    // From 10:00:30.7: the tick armed before the recorder was installed (10:01) is not counted.
+    { name: 'minutes', seconds: false, run: 150000, period: 60000, count: 2 },
+    // From 10:03:00.7, the recorder in place: 10:03:01.012 and 10:03:02.012.
+    { name: 'seconds', seconds: true, run: 2000, period: 1000, count: 2 },
   ];
+  // One page: each row sets the seconds as the panel's box does.
+  const { page } = await env.open({ time: '2026-03-02T10:00:30.500', stored: { ...H24, ...STILL } });
   for (const r of rows) {
-    const { page } = await env.open({ time: '2026-03-02T10:00:30.500', stored: r.stored });
+    await page.evaluate((on) => { S.seconds = on; change(); restart(false); }, r.seconds);
     await page.clock.runFor(100);
     await watchTicks(page);
     await page.clock.runFor(r.run);
     const ticks = await js(page, 'window.ticks');
-    assert.equal(ticks.length, r.count, `period ${r.period}`);
-    for (const t of ticks) assert.equal(t % r.period, 12, `period ${r.period}: ${new Date(t).toISOString()}`);
-    assert.equal(await js(page, 'window.restarts'), 0, 'the guard leaves a correct face alone');
+    assert.equal(ticks.length, r.count, r.name);
+    for (const t of ticks) assert.equal(t % r.period, 12, `${r.name}: ${new Date(t).toISOString()}`);
+    assert.equal(await js(page, 'window.restarts'), 0, r.name + ': the guard leaves a correct face alone');
   }
 });
 
 test('a countdown ending at .500 makes the tick fire at .512; it ends the countdown and stops re-arming', async () => {
   const start = Date.parse('2026-03-02T10:00:00.000');
   const end = start + 5500;
-  const { page } = await env.open({ time: start, stored: H24 });
+  const { page } = await env.open({ time: start, stored: { ...H24, ...STILL } });
   await page.clock.runFor(100);
   await runCountdown(page, end);
   await watchTicks(page);
@@ -64,30 +73,8 @@ test('a countdown ending at .500 makes the tick fire at .512; it ends the countd
   assert.equal(await clockFaces(page), '0000');
 });
 
-test('setting the wall clock back an hour moves every deadline back with it', async () => {
-  const start = Date.parse('2026-03-02T10:00:00.500');
-  // Clock-only pages: with turns on, a running countdown keeps resetting the board's time.
-  const { page } = await env.open({ time: start, stored: { ...H24, pages: 'clock' } });
-  await runCountdown(page, start + 600000);
-  await page.clock.runFor(2000);
-  const before = await page.evaluate(() => {
-    stripAt = Date.now() - 4000; boardAt = Date.now() - 5000; idleAt = Date.now() - 6000;
-    return { now: Date.now(), stripAt, boardAt, idleAt, end: count.end };
-  });
-  await page.clock.setSystemTime(new Date(before.now - 3600000));
-  await page.clock.runFor(1100);
-  const afterBack = await page.evaluate(() => ({ now: Date.now(), stripAt, boardAt, idleAt, end: count.end }));
-  for (const k of ['stripAt', 'boardAt', 'idleAt', 'end']) {
-    assert.equal(before[k] - afterBack[k], 3600000, k);
-  }
-  // Less than a second back is ignored.
-  await page.clock.setSystemTime(new Date(afterBack.now - 500));
-  await page.clock.runFor(1000);
-  assert.equal(await js(page, 'stripAt'), afterBack.stripAt);
-});
-
 test('a missed minute is corrected within a second, walking the digits', async () => {
-  const { page } = await env.open({ time: '2026-03-02T10:00:10.500', stored: { ...H24, flipAll: 'changed' } });
+  const { page } = await env.open({ time: '2026-03-02T10:00:10.500', stored: { ...H24, flipAll: 'changed', ticker: false } });
   await page.clock.runFor(100);
   await recordFlaps(page);
   await page.evaluate(() => digits.forEach((m, i) => { m.dataset.rec = String(i); }));
@@ -102,7 +89,7 @@ test('a missed minute is corrected within a second, walking the digits', async (
 });
 
 test('Hindi with Devanagari digits: the guard finds the face correct; the spoken time stays in ASCII', async () => {
-  const { page } = await env.open({ time: '2026-03-02T13:05:10.500', lang: 'hi-IN', stored: { lang: 'hi', indic: true } });
+  const { page } = await env.open({ time: '2026-03-02T13:05:10.500', lang: 'hi-IN', stored: { lang: 'hi', indic: true, ...STILL } });
   await page.clock.runFor(100);
   await watchTicks(page);
   await page.clock.runFor(5000);

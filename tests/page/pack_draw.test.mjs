@@ -2,7 +2,7 @@
 // variables, the layers and sprites on the stage, the decal prints stepping
 // with the flaps, clearing, and what the page refuses to draw. Screenshots of
 // the drawn fixture go to build/shots/ for a person to look at.
-import { test, before, after, afterEach } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -15,17 +15,39 @@ const SHOTS = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build',
 let env;
 before(async () => { env = await startPage(); mkdirSync(SHOTS, { recursive: true }); });
 after(async () => { await env.close(); });
-// A drawn pack keeps its loops running: each test's page goes when the test ends.
-let opened = [];
-afterEach(async () => { for (const c of opened) await c.close().catch(() => {}); opened = []; });
 
-/** Opens the page and lets the first render happen. */
+/** Opens the page and lets the first render happen. An open in the shared
+ * page's context loads that page anew: it is set up again at its next use. */
 async function openPage(options = {}) {
+  drawing = null;
   const one = await env.open(options);
-  opened.push(one.context);
   await one.page.clock.runFor(100);
   await one.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
   return one;
+}
+
+// Most tests draw on one page, loaded once: each starts from the built-in
+// classic theme, the settings as loaded, the landscape window and no page turn.
+// Its errors gather over all of them; the tests that check errors see every one.
+let drawing = null;
+async function drawPage() {
+  if (!drawing) {
+    drawing = await openPage();
+    drawing.settings = await drawing.page.evaluate(() => JSON.stringify(S));
+    return drawing;
+  }
+  const { page } = drawing;
+  if (JSON.stringify(page.viewportSize()) !== JSON.stringify({ width: 1280, height: 720 })) {
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await page.waitForFunction(() => !document.body.classList.contains('stack'));
+  }
+  await page.evaluate((settings) => {
+    turning = false;
+    Object.assign(S, JSON.parse(settings));
+    change();
+  }, drawing.settings);
+  await page.clock.runFor(100);
+  return drawing;
 }
 
 /** The inline custom properties of an element (selector or a clock module index). */
@@ -51,7 +73,7 @@ async function pixel(page, x, y) {
 }
 
 test('the palette paints the body, the strip and, with cards, the first four clock modules', async () => {
-  const { page, errors } = await openPage();
+  const { page, errors } = await drawPage();
   await installFixture(page, { ...meadowPack(), palette: { ...PALETTE, cards: CARDS } });
   const P = PALETTE;
   const body = {
@@ -86,7 +108,7 @@ test('the palette paints the body, the strip and, with cards, the first four clo
 });
 
 test('a palette without cards leaves all six clock modules on the body colours', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   await installFixture(page, meadowPack());
   const tops = await page.evaluate(() => [...D.h, ...D.m, ...D.s].map((m) => [m.style.getPropertyValue('--top-1'),
     getComputedStyle(m).getPropertyValue('--top-1').trim()]));
@@ -94,7 +116,7 @@ test('a palette without cards leaves all six clock modules on the body colours',
 });
 
 test('switching back to a built-in theme removes everything the pack put on the page', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   await installFixture(page, { ...meadowPack(), palette: { ...PALETTE, cards: CARDS }, portraitStageOffset: [0, 4] });
   assert.equal(await page.evaluate(() => document.body.dataset.packPhoneLayout), '1');
   await builtIn(page, 'paper');
@@ -121,7 +143,7 @@ test('switching back to a built-in theme removes everything the pack put on the 
 });
 
 test('the page colour decides light menus: #f0f0f0 is light, #404040 and rgba() are not', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   const cases = [['#f0f0f0', true], ['#404040', false], ['rgba(240,240,240,1)', false]];
   for (const [colour, light] of cases) {
     await installFixture(page, { ...meadowPack(), id: 'light-' + cases.findIndex((c) => c[0] === colour), palette: { ...PALETTE, page: colour } });
@@ -132,7 +154,7 @@ test('the page colour decides light menus: #f0f0f0 is light, #404040 and rgba() 
 });
 
 test('layers: four nested elements with their loops, portrait art, and the stacking against the clock', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   await installFixture(page, meadowPack());
   const layers = await page.evaluate(() => [...document.querySelectorAll('#themeLayers > .theme-pack-layer')].map((w) => {
     const cs = getComputedStyle(w);
@@ -182,7 +204,7 @@ test('layers: four nested elements with their loops, portrait art, and the stack
 });
 
 test('the housing takes the pack\'s scale and shift, and its portrait ones in portrait', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   const geometry = () => page.evaluate(() => {
     const c = getComputedStyle(document.getElementById('cabinet'));
     return [c.scale, c.translate, getComputedStyle(document.getElementById('strip')).scale];
@@ -200,7 +222,7 @@ test('the housing takes the pack\'s scale and shift, and its portrait ones in po
 });
 
 test('a layer without drift amplitude runs no drift loop', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   const pack = meadowPack();
   pack.layers[0].drift.amp = 0;
   await installFixture(page, pack);
@@ -209,7 +231,7 @@ test('a layer without drift amplitude runs no drift loop', async () => {
 });
 
 test('a layer at level 5 lies behind the clock, at level 6 in front of it', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   const red = (z) => ({
     ...meadowPack(), id: 'red-' + z, sprites: [], decals: [],
     layers: [{ src: 'red', role: 'scene', z, drift: { amp: 0, period: 31 } }],
@@ -234,7 +256,7 @@ function lcg(seed) {
 }
 
 test('sprites: fifteen draws per copy place each copy, alike on every start; seed 0 is seed 1', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   await installFixture(page, meadowPack());
   const read = () => page.evaluate(() => [...document.querySelectorAll('.theme-pack-sprite')].map((s) => s.getAttribute('style') +
     (s.querySelector('img') ? s.querySelector('img').getAttribute('style') : '')));
@@ -308,7 +330,7 @@ function printState(page, index) {
 }
 
 test('decal prints: base, first, second, base on successive flaps; one print never changes; others untouched', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   await installFixture(page, meadowPack());
   // The clock's own guard would walk the face back to the time: hold it off.
   await page.evaluate(() => { turning = true; });
@@ -349,7 +371,7 @@ test('decal prints: base, first, second, base on successive flaps; one print nev
 });
 
 test('print frames sit in their corner and show exactly their crop of the sheet', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   await installFixture(page, meadowPack());
   const frame = await page.evaluate(() => {
     const f = D.h[0].themePrint.frames.top;
@@ -371,7 +393,7 @@ test('print frames sit in their corner and show exactly their crop of the sheet'
 });
 
 test('the same pack is not drawn again; a pack that is not installed clears the drawn one', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   await installFixture(page, meadowPack());
   const same = await page.evaluate(() => {
     const el = document.querySelector('.theme-pack-layer');
@@ -385,11 +407,7 @@ test('the same pack is not drawn again; a pack that is not installed clears the 
 });
 
 test('the current name and the remove button follow the theme; a name stays text', async () => {
-  const { page } = await openPage();
-  await page.evaluate(() => {
-    const n = document.createElement('span'); n.id = 'themeCurrentName'; document.body.appendChild(n);
-    const b = document.createElement('button'); b.id = 'bThemeRemove'; document.body.appendChild(b);
-  });
+  const { page } = await drawPage();
   await installFixture(page, { ...meadowPack(), name: '&amp; <b>x</b>'.replace(/[<>]/g, '') });
   assert.deepEqual(await page.evaluate(() => [document.getElementById('themeCurrentName').textContent,
     document.getElementById('themeCurrentName').childElementCount, document.getElementById('bThemeRemove').hidden]),
@@ -400,7 +418,7 @@ test('the current name and the remove button follow the theme; a name stays text
 });
 
 test('pictures that are not data:image or blob: addresses are never drawn', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   const bad = ['data:text/html;base64,PGI+', 'javascript:alert(1)', 'blob:x") , url("http://127.0.0.1/x', 'data:image/svg+xml;base64,PHN2Zz4='];
   const pack = {
     ...meadowPack(), id: 'hostile', decals: [{ src: 'bad3', card: 1, corner: 'tl', size: 40, canvas: [8, 8], crop: [0, 0, 8, 8] }],
@@ -431,7 +449,7 @@ test('with reduced motion the layer loops do not run and sprites are not shown',
 });
 
 test('screen drift off pauses the layer and sprite loops; the prints keep breathing', async () => {
-  const { page } = await openPage();
+  const { page } = await drawPage();
   await installFixture(page, meadowPack());
   await page.evaluate(() => { S.protect = false; change(); });
   const states = await page.evaluate(() => Object.fromEntries(['themePackDrift', 'themePackWind', 'themePackFlow', 'themePackFall',

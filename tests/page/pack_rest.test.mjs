@@ -1,28 +1,36 @@
 // Pack rest: a drawn pack's loops pause while the page is hidden or nobody
 // has touched the computer for ten minutes, and come back to speed over
 // 1.2 s along a smoothstep curve. Time is the page's controlled clock.
-import { test, before, after, afterEach } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage } from './harness.mjs';
+import { startPage, STILL } from './harness.mjs';
 import { builtIn, installFixture, meadowPack } from './fixtures_pack.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
-// A drawn pack keeps its loops running: each test's page goes when the test ends.
-let opened = [];
-afterEach(async () => { for (const c of opened) await c.close().catch(() => {}); opened = []; });
 
+// One page for every test, loaded once. Flips land at once and the ticker
+// stands still: resting concerns the pack's loops only. Each test starts on
+// the built-in classic theme, visible, just touched, with any ramp run out.
+let one = null;
 async function openPage() {
-  const one = await env.open();
-  opened.push(one.context);
-  await one.page.clock.runFor(100);
-  await one.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
-  // The page's visibility, as a test switch: hidden(true) / hidden(false).
-  await one.page.evaluate(() => {
-    window.__hidden = false;
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => window.__hidden });
-  });
+  if (!one) {
+    one = await env.open({ stored: STILL });
+    await one.page.clock.runFor(100);
+    await one.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
+    // The page's visibility, as a test switch: hidden(true) / hidden(false).
+    await one.page.evaluate(() => {
+      window.__hidden = false;
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => window.__hidden });
+    });
+    return one;
+  }
+  await builtIn(one.page);
+  await setHidden(one.page, false);
+  await one.page.evaluate(() => { idleAt = Date.now(); });
+  await one.page.clock.runFor(2000);
+  assert.equal(await resting(one.page), false, 'the page starts awake');
   return one;
 }
 

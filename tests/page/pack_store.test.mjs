@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startPage, js, storedRecord } from './harness.mjs';
+import { startPage, js, storedRecord, STILL } from './harness.mjs';
 
 const SAMPLES = resolve(dirname(fileURLToPath(import.meta.url)), '../fixtures/packs');
 
@@ -16,6 +16,8 @@ before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
 const BAD = 'This theme pack could not be installed: ';
+/** Stored settings: flips land at once, the strip and the board stay still. */
+const QUIET = { ...STILL, pages: 'clock' };
 
 /** A valid pack whose pictures are the given data URLs. */
 function pack(id, name, pictures, extra = {}) {
@@ -62,18 +64,17 @@ async function helpers(page) {
   });
 }
 
+/** Opens the page on the running clock. Flips land at once and the strip and
+ * the board stay still: storing a pack never looks at them, and their steps
+ * compete with the installs for the same busy renderer. */
 async function openPage(opts = {}) {
-  const got = await env.open({ pause: false, ...opts });
+  const got = await env.open({ pause: false, stored: QUIET, ...opts });
   await js(got.page, 'window.restoreThemePacks()');
   await helpers(got.page);
   const scene = await js(got.page, 'window.pngUrl(64, 36, "#336699")');
   return { ...got, scene };
 }
 
-/** Stored settings for tests whose installs take long in real time: the strip
- * and the board stay still, since storing a pack never looks at them and
- * their steps (on the running clock) compete for the same busy renderer. */
-const STILL = { stored: { ticker: false, pages: 'clock' } };
 
 const install = (page, text, expected = '', quiet = false) => js(page, `window.installThemePackText(arg.text, arg.expected, arg.quiet)
   .then((p) => ({ ok: p.id }), (e) => ({ error: e.message }))`, { text, expected, quiet });
@@ -246,7 +247,7 @@ test('at start every stored pack that still validates is restored; a broken reco
 });
 
 test('without theme storage the start goes on with a warning', async () => {
-  const { page, warnings, errors } = await env.open({ pause: false, init: () => {
+  const { page, warnings, errors } = await env.open({ pause: false, stored: QUIET, init: () => {
     IDBFactory.prototype.open = function () { throw new Error('blocked'); };
   } });
   await js(page, 'window.restoreThemePacks()');
@@ -360,7 +361,7 @@ async function expectError(errors, re) {
 }
 
 test('pictures shown only by sprites are stored at most 4 pixels per CSS pixel of their largest size', async () => {
-  const { page, scene } = await openPage(STILL);
+  const { page, scene } = await openPage();
   const big = await js(page, 'window.pngUrl(400, 400, "#aa3322")');
   const sprite = (src, size, ratio, periods) => ({ id: 'leaf', count: 2, src, z: 7, size, ratio, opacity: [0.5, 1], periods, sway: 10, seed: 3 });
   const p = pack('capped', 'Capped', { scene, more: { small: big, kept: big, shared: big } }, {
@@ -383,7 +384,7 @@ test('pictures shown only by sprites are stored at most 4 pixels per CSS pixel o
 });
 
 test('every sample pack installs by a drop, the 12 MiB one too, and all come back after a reload', async () => {
-  const { page, errors } = await openPage(STILL);
+  const { page, errors } = await openPage();
   const names = readdirSync(SAMPLES).filter((n) => n.endsWith('.sdpack')).sort();
   await page.route('**/samples/*.sdpack', (route) => route.fulfill({
     status: 200, contentType: 'application/octet-stream', body: readFileSync(join(SAMPLES, new URL(route.request().url()).pathname.split('/').pop())),

@@ -8,7 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import jsQR from 'jsqr';
 import { packPage, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
-import { startPage, js } from './harness.mjs';
+import { startPage, js, STILL } from './harness.mjs';
 import { startFakes } from './remote_fakes.mjs';
 
 let env;
@@ -37,10 +37,13 @@ const pack = (id) => JSON.stringify({
 });
 
 /** Opens the page with a pack drawn whose scare is armed; scares set off are
- * counted in window.scares (page time). */
+ * counted in window.scares (page time). Flips land at once and the strip and
+ * the board stay still: the remote never looks at them, and over the minutes
+ * some tests run each of their steps costs a heavy restyle. */
 async function openArmed(t, opts = {}) {
-  const opened = await env.open({ allow: [fake.origin], ...opts });
-  t.after(() => opened.context.close());
+  const opened = await env.open({ allow: [fake.origin], stored: { ...STILL, pages: 'clock' }, ...opts });
+  // The page is shared with the file's next test: a test's emulated motion goes with it.
+  t.after(() => opened.page.emulateMedia({ reducedMotion: null }));
   const { page } = opened;
   page.setDefaultTimeout(60000);
   await page.waitForFunction(() => !!window.S && document.readyState === 'complete');
@@ -54,10 +57,6 @@ async function openArmed(t, opts = {}) {
   return opened;
 }
 
-/** Stored settings for tests that run the clock for minutes: the strip and the
- * board stay still, since the remote never looks at them and each of their
- * steps costs a heavy restyle. */
-const STILL = { stored: { ticker: false, pages: 'clock' } };
 
 /** The room's code, from the claim the page sent. */
 async function roomCode(since) {
@@ -197,7 +196,7 @@ test('presses: stored ones never fire, a new one fires, one 2 s later is dropped
 
 test('dropped streams reconnect after 1, 2, 4 s ... up to 30 s; the state line says it is still trying', async (t) => {
   fake.db.now = () => T0;
-  const { page } = await openArmed(t, STILL);
+  const { page } = await openArmed(t);
   const since = fake.requests.length;
   await js(page, `prankShow()`);
   const code = await roomCode(since);
@@ -258,7 +257,7 @@ test('a refused claim is retried with a doubling wait; the room is dated by the 
 
 test('the remote turns off and deletes its room when another pack is drawn, after 30 quiet minutes, or with reduced motion at the next press', async (t) => {
   fake.db.now = () => T0;
-  const { page } = await openArmed(t, STILL);
+  const { page } = await openArmed(t);
   let since = fake.requests.length;
   await js(page, `prankOn()`);
   let code = await roomCode(since);

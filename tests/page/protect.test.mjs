@@ -4,7 +4,7 @@
 // motion, the case, and the pointer hiding after 2.6 s without input.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js, cssVar, bodyClasses } from './harness.mjs';
+import { startPage, js, cssVar, bodyClasses, STILL } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -15,8 +15,38 @@ after(async () => { await env.close(); });
 const BASE = { h24: true, h24Chosen: true, pages: 'clock', ticker: false };
 // Turns in "auto" happen only after 20 s on the board or 300 s on the clock: the
 // drift tests turn the pages themselves in between.
-const TURNS = { h24: true, h24Chosen: true, pages: 'auto' };
+// The flips and the ticker play no part in the drift: still settings keep the
+// page turns cheap (they keep their timed steps).
+const TURNS = { h24: true, h24Chosen: true, pages: 'auto', ...STILL };
 const veil = async (page) => Number(await cssVar(page, '--veil'));
+
+/** Runs the page clock until no page turn is under way (at most 10 s). */
+async function turned(page) {
+  for (let t = 0; t < 10000; t += 500) {
+    await page.clock.runFor(500);
+    if (!(await js(page, 'turning'))) return;
+  }
+  assert.fail('the page turn did not end');
+}
+
+// The dimming tests share one started page. Each case puts the page's clock at
+// its time and starts it as a page load would: settings from the record, the
+// last input now, the veil for the time now.
+let dimPage = null;
+async function dimAt(time, fields = {}) {
+  if (!dimPage) {
+    dimPage = await env.open({ time: '2026-03-02T10:00:00', stored: BASE });
+    await dimPage.page.clock.runFor(100);
+  }
+  const { page } = dimPage;
+  // The page's every-second guard sees the wall clock moved (and, when set
+  // back, moves its deadlines with it) before the case starts.
+  await page.clock.setSystemTime(new Date(time));
+  await page.clock.runFor(1000);
+  await js(page, '(Object.assign(S, { bright: 100, idle: true }, arg), change(), wake(), applyDim(new Date()), 1)', fields);
+  await page.clock.runFor(100);
+  return dimPage;
+}
 
 test('the veil: brightness, night and idleness, the strongest dimming winning', async () => {
   const rows = [
@@ -27,8 +57,7 @@ test('the veil: brightness, night and idleness, the strongest dimming winning', 
     { name: 'idle dimming off', time: '2026-03-02T11:49:00', bright: 100, idle: false, wait: 660000, veil: 0 },
   ];
   for (const r of rows) {
-    const { page, errors } = await env.open({ time: r.time, stored: { ...BASE, bright: r.bright, idle: r.idle ?? true } });
-    await page.clock.runFor(100);
+    const { page, errors } = await dimAt(r.time, { bright: r.bright, idle: r.idle ?? true });
     if (r.wait) {
       await page.clock.fastForward(r.wait);
       await page.clock.runFor(5000);   // the idle-dimming task's period
@@ -40,8 +69,7 @@ test('the veil: brightness, night and idleness, the strongest dimming winning', 
 });
 
 test('input lifts idle dimming with the 4 s fade; a brightness change shows without a fade', async () => {
-  const { page } = await env.open({ time: '2026-03-02T11:49:00', stored: BASE });
-  await page.clock.runFor(100);
+  const { page } = await dimAt('2026-03-02T11:49:00');
   await page.clock.fastForward(660000);
   await page.clock.runFor(5000);
   assert.equal(await veil(page), 0.5);
@@ -58,6 +86,26 @@ test('input lifts idle dimming with the 4 s fade; a brightness change shows with
   assert.equal(await js(page, 'getComputedStyle(document.getElementById("veil")).transitionDuration'), '0s');
   await page.clock.runFor(400);
   assert.equal(await cssVar(page, '--veil-fade'), '');
+});
+
+test('the pointer hides after 2.6 s without input and comes back on the next move', async () => {
+  const { page } = await dimAt('2026-03-02T10:00:05');
+  // The pointer's state is looked at once a second. Start just after such a
+  // look, as at a page's start: with the last input put far back, the next
+  // look hides the pointer.
+  await js(page, '(idleSetBack(60000), 1)');
+  for (let i = 0; i < 25 && !(await bodyClasses(page)).includes('idle'); i++) await page.clock.runFor(50);
+  assert.ok((await bodyClasses(page)).includes('idle'));
+  await page.mouse.move(100, 100);
+  assert.ok(!(await bodyClasses(page)).includes('idle'));
+  await page.clock.runFor(2000);
+  assert.ok(!(await bodyClasses(page)).includes('idle'));
+  await page.clock.runFor(1000);
+  assert.ok((await bodyClasses(page)).includes('idle'));
+  assert.equal(await js(page, 'getComputedStyle(document.getElementById("clock")).cursor'), 'none');
+  await page.mouse.move(150, 120);
+  assert.ok(!(await bodyClasses(page)).includes('idle'));
+  assert.equal(await js(page, 'getComputedStyle(document.getElementById("clock")).cursor'), 'auto');
 });
 
 /** The three drift records and the offsets written for stage, cabinet and board. */
@@ -81,16 +129,25 @@ function driftState(page) {
 const px2 = (x, y) => (x === 0 && y === 0 ? ['', ''] : [x + 'px', y + 'px']);
 const len = (p) => Math.hypot(p.x, p.y);
 
+// The two tests on a large window share its start.
+let big = null;
+async function bigPage() {
+  if (!big) {
+    big = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS, viewport: { width: 1920, height: 1080 } });
+    await big.page.clock.runFor(100);
+  }
+  return big;
+}
+
 test('on 1920 × 1080: amplitude 36.72 px, 6 px steps at page turns, a stall or a return moves everything, all within 37 px', async () => {
-  const { page, errors } = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS, viewport: { width: 1920, height: 1080 } });
-  await page.clock.runFor(100);
+  const { page, errors } = await bigPage();
   const [amp, step] = await js(page, '[amplitude(true), driftStepPx(amplitude(false))]');
   assert.ok(Math.abs(amp - 36.72) < 1e-9, String(amp));
   assert.equal(step, 6);
 
   // A page turn to the board: only the board steps, out of sight behind the turn.
   await page.evaluate(() => goTo('board'));
-  await page.clock.runFor(6000);
+  await turned(page);
   let s = await driftState(page);
   assert.deepEqual([s.stage, s.clock], [{ x: 0, y: 0 }, { x: 0, y: 0 }]);
   assert.ok(len(s.board) > 0 && len(s.board) <= 6.75, JSON.stringify(s.board));
@@ -98,7 +155,7 @@ test('on 1920 × 1080: amplitude 36.72 px, 6 px steps at page turns, a stall or 
   assert.deepEqual(s.written.stage, ['', ''], 'no offset, no value');
   // And back: the clock steps.
   await page.evaluate(() => goTo('clock'));
-  await page.clock.runFor(6000);
+  await turned(page);
   s = await driftState(page);
   assert.ok(len(s.clock) > 0 && len(s.clock) <= 6.75);
   assert.deepEqual(s.written.cabinet, px2(s.clock.x, s.clock.y));
@@ -136,8 +193,7 @@ test('on 1920 × 1080: amplitude 36.72 px, 6 px steps at page turns, a stall or 
 });
 
 test('after the window shrinks, offsets beyond the new amplitude are pulled in at once', async () => {
-  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS, viewport: { width: 1920, height: 1080 } });
-  await page.clock.runFor(100);
+  const { page } = await bigPage();
   await page.evaluate(() => {
     Object.assign(stageDrift, { x: 37, y: -37 });
     Object.assign(clockDrift, { x: -30, y: 10 });
@@ -152,16 +208,23 @@ test('after the window shrinks, offsets beyond the new amplitude are pulled in a
   assert.deepEqual(s.written.cabinet, ['-40px', '30px']);
 });
 
-test('nothing drifts under reduced motion or with protection off; in the case clock and board move together, at wakes only', async () => {
+test('nothing drifts under reduced motion or with protection off; in the case clock and board move together, at wakes only', async (t) => {
+  // One start for all three: the page asks for the motion preference and the
+  // settings each time it would move, so each case is set up in place.
+  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS });
+  t.after(() => page.emulateMedia({ reducedMotion: 'no-preference' }));
+  await page.clock.runFor(100);
   const rows = [
-    { name: 'reduced motion', stored: TURNS, reducedMotion: 'reduce' },
-    { name: 'protection off', stored: { ...TURNS, protect: false } },
+    { name: 'reduced motion', to: 'board', set: () => page.emulateMedia({ reducedMotion: 'reduce' }) },
+    { name: 'protection off', to: 'clock', set: async () => {
+      await page.evaluate(() => { S.protect = false; change(); });
+      await page.emulateMedia({ reducedMotion: 'no-preference' });
+    } },
   ];
   for (const r of rows) {
-    const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: r.stored, reducedMotion: r.reducedMotion });
-    await page.clock.runFor(100);
-    await page.evaluate(() => goTo('board'));
-    await page.clock.runFor(6000);
+    await r.set();
+    await page.evaluate((to) => goTo(to), r.to);
+    await turned(page);
     await page.evaluate(() => { checkAt = Date.now() - 61000; document.dispatchEvent(new Event('visibilitychange')); });
     await page.clock.runFor(2000);
     const s = await driftState(page);
@@ -169,10 +232,9 @@ test('nothing drifts under reduced motion or with protection off; in the case cl
     assert.equal(await js(page, 'driftOn()'), false, r.name);
   }
 
-  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: { ...TURNS, cabinet: true } });
-  await page.clock.runFor(100);
+  await page.evaluate(() => { S.protect = true; S.cabinet = true; change(); });
   await page.evaluate(() => goTo('board'));
-  await page.clock.runFor(6000);
+  await turned(page);
   let s = await driftState(page);
   assert.deepEqual([s.stage, s.clock, s.board], [{ x: 0, y: 0 }, { x: 0, y: 0 }, { x: 0, y: 0 }], 'a turn that is no wake moves nothing');
   await page.evaluate(() => { checkAt = Date.now() - 61000; });
@@ -188,17 +250,4 @@ test('nothing drifts under reduced motion or with protection off; in the case cl
   assert.deepEqual([s.stage, s.clock, s.board], [{ x: 0, y: 0 }, { x: 0, y: 0 }, { x: 0, y: 0 }]);
   assert.deepEqual(s.written, { stage: ['', ''], cabinet: ['', ''], board: ['', ''] });
   assert.ok((await bodyClasses(page)).includes('nodrift'));
-});
-
-test('the pointer hides after 2.6 s without input and comes back on the next move', async () => {
-  const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS });
-  await page.mouse.move(100, 100);
-  await page.clock.runFor(2000);
-  assert.ok(!(await bodyClasses(page)).includes('idle'));
-  await page.clock.runFor(1000);
-  assert.ok((await bodyClasses(page)).includes('idle'));
-  assert.equal(await js(page, 'getComputedStyle(document.getElementById("clock")).cursor'), 'none');
-  await page.mouse.move(150, 120);
-  assert.ok(!(await bodyClasses(page)).includes('idle'));
-  assert.equal(await js(page, 'getComputedStyle(document.getElementById("clock")).cursor'), 'auto');
 });

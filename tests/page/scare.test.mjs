@@ -3,7 +3,7 @@
 // the page's controlled clock; runs due while the page is hidden or motion is
 // reduced are postponed; the remote trigger restarts; clearing stops a run.
 // The packs are the sample packs of tests/fixtures/packs (one per mode).
-import { test, before, after, afterEach } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js } from './harness.mjs';
 import { builtIn, samplePack } from './fixtures_pack.mjs';
@@ -11,21 +11,22 @@ import { builtIn, samplePack } from './fixtures_pack.mjs';
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
-let opened = [];
-afterEach(async () => { for (const c of opened) await c.close().catch(() => {}); opened = []; });
 
-/** Opens the page (strip and board still) with a fixed random source (0: every
- * delay is the lower end of its range) and a recorder of every scare phase: window.phases gets
- * { name, z, src, at } per phase step, `at` in ms of the page clock. */
-async function openPage(options = {}) {
+/** The page (strip and board still) with a fixed random source (0: every
+ * delay is the lower end of its range) and a recorder of every scare phase:
+ * window.phases gets { name, z, src, at } per phase step, `at` in ms of the
+ * page clock. Opened once: every test starts from fresh(). */
+let shared = null;
+async function scarePage() {
+  if (shared) return shared;
   // The strip and the board stay still: a scare never looks at them, and over
   // the minutes of repeat delays their steps would cost heavy restyles.
-  const one = await env.open({ time: '2026-03-02T10:00:05', stored: { ticker: false, pages: 'clock' }, ...options,
+  shared = await env.open({ time: '2026-03-02T10:00:05', stored: { ticker: false, pages: 'clock' },
     init: () => { Math.random = () => 0; } });
-  opened.push(one.context);
-  await one.page.clock.runFor(100);
-  await one.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
-  await one.page.evaluate(() => {
+  const { page } = shared;
+  await page.clock.runFor(100);
+  await page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
+  await page.evaluate(() => {
     window.phases = [];
     const phase = window.themePackScarePhase;
     window.themePackScarePhase = (name, z, role) => {
@@ -34,6 +35,16 @@ async function openPage(options = {}) {
       phases.push({ name, z: root.style.zIndex, src: root.querySelector('img').getAttribute('src'), at: Date.now() });
     };
   });
+  return shared;
+}
+
+/** The shared page with no scare armed (a built-in theme), motion as the
+ * user's default and nothing recorded. Each test arms its own pack. */
+async function fresh() {
+  const one = await scarePage();
+  await one.page.emulateMedia({ reducedMotion: 'no-preference' });
+  await builtIn(one.page, 'classic');
+  await one.page.evaluate(() => { phases = []; });
   return one;
 }
 
@@ -136,7 +147,7 @@ const ROWS = [
 ];
 
 test('every mode runs its phases in order, at their levels, with their pictures and the pack\'s durations', async () => {
-  const { page, errors } = await openPage();
+  const { page, errors } = await fresh();
   for (const [name, id, adjust] of ROWS) {
     const pack = samplePack(id);
     if (adjust) adjust(pack.scare);
@@ -162,7 +173,7 @@ test('every mode runs its phases in order, at their levels, with their pictures 
 });
 
 test('a run starts after the first delay and the next one a repeat delay after its end; doll, portrait and pumpkin wait in their idle phase', async () => {
-  const { page } = await openPage();
+  const { page } = await fresh();
   const pack = samplePack('attic-doll');
   await install(page, pack);
   assert.deepEqual(await overlay(page), { cls: 'on doll-idle', phase: 'waiting', mode: 'doll', set: '1', behavior: 'attack',
@@ -182,18 +193,19 @@ test('a run starts after the first delay and the next one a repeat delay after i
 
 test('a run due while the page is hidden or motion is reduced is postponed by a repeat delay, never run unseen', async () => {
   const rows = [
-    { name: 'hidden', reducedMotion: 'no-preference',
+    { name: 'hidden',
       block: (page) => page.evaluate(() => {
         window.__hidden = true;
         Object.defineProperty(document, 'hidden', { configurable: true, get: () => window.__hidden });
         document.dispatchEvent(new Event('visibilitychange'));
       }),
       unblock: (page) => page.evaluate(() => { window.__hidden = false; document.dispatchEvent(new Event('visibilitychange')); }) },
-    { name: 'reduced motion', reducedMotion: 'reduce', block: async () => {},
+    // The page asks for the preference whenever a run falls due.
+    { name: 'reduced motion', block: (page) => page.emulateMedia({ reducedMotion: 'reduce' }),
       unblock: (page) => page.emulateMedia({ reducedMotion: 'no-preference' }) },
   ];
   for (const r of rows) {
-    const { page } = await openPage({ reducedMotion: r.reducedMotion });
+    const { page } = await fresh();
     const pack = samplePack('grave-hand');
     await install(page, pack);
     await r.block(page);
@@ -211,13 +223,14 @@ test('a run due while the page is hidden or motion is reduced is postponed by a 
 });
 
 test('the overlay is not shown at all with reduced motion', async () => {
-  const { page } = await openPage({ reducedMotion: 'reduce' });
+  const { page } = await fresh();
+  await page.emulateMedia({ reducedMotion: 'reduce' });
   await install(page, samplePack('attic-doll'));
   assert.equal(await js(page, 'getComputedStyle(document.getElementById("themeScare")).display'), 'none');
 });
 
 test('the remote trigger starts a run at once and re-arms from its end; during a run it restarts from the first phase', async () => {
-  const { page } = await openPage();
+  const { page } = await fresh();
   const pack = samplePack('storm-window');
   const c = pack.scare;
   await install(page, pack);
@@ -236,7 +249,7 @@ test('the remote trigger starts a run at once and re-arms from its end; during a
 });
 
 test('switching to another theme during a run stops it at once and empties the overlay', async () => {
-  const { page } = await openPage();
+  const { page } = await fresh();
   const pack = samplePack('bog-glass');
   await install(page, pack);
   await runNow(page);
@@ -251,7 +264,7 @@ test('switching to another theme during a run stops it at once and empties the o
 });
 
 test('a portrait with a second set alternates the sets; the second set transforms in place', async () => {
-  const { page } = await openPage();
+  const { page } = await fresh();
   const pack = samplePack('gallery-portrait');
   await install(page, pack);
   const c = pack.scare;
@@ -273,7 +286,7 @@ test('a portrait with a second set alternates the sets; the second set transform
 });
 
 test('the haunting apparition stirs now and then: blink or reach for 190 ms, then its base again', async () => {
-  const { page } = await openPage();
+  const { page } = await fresh();
   const pack = samplePack('lantern-wraith');
   await install(page, pack);
   await runNow(page);

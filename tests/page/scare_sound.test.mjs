@@ -4,7 +4,7 @@
 // rendered, so no clip ends by itself); its decodeAudioData and its sources'
 // start and stop are recorded, and window.__themeScareAudioEvents gets the
 // page's own record of every clip it starts.
-import { test, before, after, afterEach } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js } from './harness.mjs';
 import { builtIn, samplePack } from './fixtures_pack.mjs';
@@ -68,25 +68,47 @@ const RECORDER = () => {
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
-let opened = [];
-afterEach(async () => { for (const c of opened) await c.close().catch(() => {}); opened = []; });
 
 // The strip and the board stay still: the scares never look at them, and
 // their steps cost heavy restyles while the clock runs.
 const SOUND = { h24: true, h24Chosen: true, sound: true, volume: 60, ticker: false, pages: 'clock' };
 
-/** Opens the page with the test's banks in place of the page's, the
- * recorder, and the page's visibility as a switch (window.__hidden). */
-async function openPage(stored = SOUND) {
-  const one = await env.open({ time: '2026-03-02T10:00:05', stored, init: RECORDER });
-  opened.push(one.context);
-  await one.page.clock.runFor(100);
-  await one.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
-  await one.page.evaluate((banks) => {
+/** The page with the test's banks in place of the page's, the recorder, and
+ * the page's visibility as a switch (window.__hidden). Opened once: every
+ * test starts from fresh(). */
+let shared = null;
+async function scarePage() {
+  if (shared) return shared;
+  shared = await env.open({ time: '2026-03-02T10:00:05', stored: SOUND, init: RECORDER });
+  await shared.page.clock.runFor(100);
+  await shared.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
+  await shared.page.evaluate((banks) => {
     Object.defineProperty(window, 'THEME_SCARE_AUDIO', { configurable: true, writable: true, value: banks });
     window.__hidden = false;
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => window.__hidden });
   }, BANKS);
+  return shared;
+}
+
+/** The shared page shown, with no scare armed, the audio context and its
+ * decoded clips dropped (sound switched off through the panel, and on again
+ * unless `sound` is false) and the records emptied. */
+async function fresh({ sound = true } = {}) {
+  const one = await scarePage();
+  await builtIn(one.page, 'classic');
+  await one.page.evaluate(async (on) => {
+    window.__hidden = false;
+    window.decodeGate = null;
+    const el = document.getElementById('oSound');
+    for (const v of on ? [false, true] : [false]) {
+      el.checked = v;
+      el.dispatchEvent(new Event('change'));
+    }
+    for (let i = 0; i < 10; i++) await Promise.resolve();
+    window.scareAudio = { builds: 0, decodes: 0, starts: [], stops: 0 };
+    window.__themeScareAudioEvents = [];
+  }, sound);
+  if (sound) assert.equal(await js(one.page, 'themeScareAudioCache.size'), 0, 'no clip decoded yet');
   return one;
 }
 
@@ -104,7 +126,7 @@ const settle = (page) => page.evaluate(async () => {
 });
 
 test('a rise run plays its rise clip, one grip clip through grip, twitch and grip, then its sink clip; the gap silences it', async () => {
-  const { page, errors } = await openPage();
+  const { page, errors } = await fresh();
   const pack = samplePack('grave-hand');
   const c = pack.scare;
   await install(page, pack);
@@ -130,7 +152,7 @@ test('a rise run plays its rise clip, one grip clip through grip, twitch and gri
 });
 
 test('a timeline bank plays its one clip from the first phase to the end of the run', async () => {
-  const { page } = await openPage();
+  const { page } = await fresh();
   const pack = samplePack('lantern-wraith');
   const c = pack.scare;
   await install(page, pack);
@@ -151,7 +173,7 @@ test('a timeline bank plays its one clip from the first phase to the end of the 
 });
 
 test('a phase that changes before its clip is decoded never starts that clip', async () => {
-  const { page } = await openPage();
+  const { page } = await fresh();
   const pack = samplePack('grave-hand');
   await page.evaluate(() => { window.decodeGate = new Promise((ok) => { window.openGate = ok; }); });
   await install(page, pack);
@@ -166,7 +188,7 @@ test('a phase that changes before its clip is decoded never starts that clip', a
 });
 
 test('with sound off nothing is decoded or played; switching sound on decodes the armed bank ahead', async () => {
-  const { page } = await openPage({ ...SOUND, sound: false });
+  const { page } = await fresh({ sound: false });
   const pack = samplePack('grave-hand');
   await install(page, pack);
   await page.evaluate(() => runThemePackScareNow());
@@ -193,7 +215,7 @@ test('a playing clip stops at once when the window hides, sound goes off or the 
     { name: 'the theme changes', act: (page) => builtIn(page, 'classic') },
   ];
   for (const r of rows) {
-    const { page } = await openPage();
+    const { page } = await fresh();
     const pack = samplePack('grave-hand');
     await install(page, pack);
     await page.evaluate(() => runThemePackScareNow());
@@ -210,7 +232,7 @@ test('a playing clip stops at once when the window hides, sound goes off or the 
 });
 
 test('a pack without a bank runs its scares silently', async () => {
-  const { page, errors } = await openPage();
+  const { page, errors } = await fresh();
   const pack = samplePack('attic-doll');
   await install(page, pack);
   await page.evaluate(() => runThemePackScareNow());

@@ -1,12 +1,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, recordFlaps, clockFaces, js } from './harness.mjs';
+import { startPage, recordFlaps, clockFaces, js, STILL } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
-const H24 = { h24: true, h24Chosen: true };
+// The ticker is still: its rotation costs much to draw and no test here looks at it.
+const H24 = { h24: true, h24Chosen: true, ticker: false };
 
 // Marks the six clock modules 0..5 for the flap recorder.
 async function watchClock(page) {
@@ -102,7 +103,7 @@ test('seconds on: each second only the seconds units flips; at second 0 the chan
 });
 
 test('12-hour mode: 1 PM shows 01 with the word, the hour tens drum is "01"', async () => {
-  const { page } = await env.open({ time: '2026-03-02T13:05:10', stored: { h24: false, h24Chosen: true } });
+  const { page } = await env.open({ time: '2026-03-02T13:05:10', stored: { ...STILL, h24: false, h24Chosen: true } });
   await page.clock.runFor(100);
   const r = await page.evaluate(() => ({
     lim: D.h[0].lim, drum: drumOf(D.h[0]),

@@ -8,6 +8,8 @@ after(async () => { await env.close(); });
 
 test('a page whose storage throws runs on the defaults without an error', async () => {
   const init = () => {
+    // Only the page's storage throws: the blank page that seeds storage first runs this too.
+    if (location.pathname === '/blank') return;
     Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } });
   };
   const { page, errors } = await env.open({ init });

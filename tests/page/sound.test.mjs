@@ -43,13 +43,51 @@ const RECORDER = () => {
   window.AudioContext = TestContext;
 };
 
-const SOUND = { h24: true, h24Chosen: true, sound: true, volume: 100, random: false };
-// 10:00:05: no minute change, ticker rotation or page turn within the tests' runs.
+// The ticker every 300 s and the clock page only: no ticker step or page turn
+// clicks within the tests' runs (open() puts the wall clock back to TIME).
+const SOUND = { h24: true, h24Chosen: true, sound: true, volume: 100, random: false, stripEvery: 300, pages: 'clock' };
+// 10:00:05: no minute change within the tests' runs.
 const TIME = '2026-03-02T10:00:05';
 
-async function open(stored = SOUND) {
-  const { page, errors } = await env.open({ time: TIME, stored, init: RECORDER });
-  await page.clock.runFor(100);
+// The tests share one started page; open() gives each a new audio context.
+let shared = null;
+async function sharedPage() {
+  if (!shared) {
+    shared = await env.open({ time: TIME, stored: SOUND, init: RECORDER });
+    await shared.page.clock.runFor(100);
+    await js(shared.page, '(window.pageRunFlaps = runFlaps, 1)');
+  }
+  return shared;
+}
+
+/** The shared page at TIME, shown, with sound switched off and on again (the
+ * context and its clips dropped: the next click builds afresh), SOUND and
+ * `fields` as settings and the audio log emptied. */
+async function open(fields = {}) {
+  const { page, errors } = await sharedPage();
+  await js(page, `(() => {
+    window.runFlaps = pageRunFlaps;
+    window.fakeHidden = false;
+    window.failAudio = false;
+    S.sound = false;
+    change();
+    return 1;
+  })()`);
+  // The wall clock back to TIME; the page's guard notices within a second.
+  await page.clock.setSystemTime(new Date(TIME));
+  await page.clock.runFor(1000);
+  await js(page, `(() => {
+    Object.assign(S, arg);
+    change();
+    markStripTime();
+    markBoardTime();
+    // The strip back on its first item, as a page shown again puts it: earlier
+    // tests flipped its modules to faces of their own.
+    resetStripRotation();
+    setStrip(stripText(new Date()), false);
+    window.audioLog = { builds: 0, starts: [], stops: 0 };
+    return 1;
+  })()`, { ...SOUND, ...fields });
   return { page, errors };
 }
 
@@ -68,6 +106,28 @@ async function contacts(page, t0) {
 }
 
 const grid = (n) => Array.from({ length: n }, (_, k) => Math.round((45 + 106 * k) * 1e3) / 1e3);
+
+// First on the page: the clips are still unread.
+test('switching sound off closes the context and drops the clips; switching it on again builds a new one', async () => {
+  const { page } = await open();
+  assert.equal(await js(page, '!!document.getElementById("dataSound")'), true, 'the clips wait unread until first used');
+  await page.evaluate(() => clack());
+  await page.clock.runFor(200);
+  assert.equal(await js(page, '!!document.getElementById("dataSound")'), false, 'read once, the block is gone');
+  const r = await page.evaluate(() => {
+    const first = testCtx;
+    S.sound = false;
+    change();
+    const afterOff = { actx: actx === null, clips: clips === null, closed: first.state };
+    S.sound = true;
+    clack();
+    return { afterOff, builds: audioLog.builds, fresh: testCtx !== first, decoded: clips.length };
+  });
+  assert.deepEqual(r.afterOff, { actx: true, clips: true, closed: 'closed' });
+  assert.equal(r.builds, 2);
+  assert.ok(r.fresh);
+  assert.equal(r.decoded, 24);
+});
 
 test('one module flipping once clicks at 45 and 151 ms; an 11-flap sequence of 2,296 ms clicks 20 times', async () => {
   const rows = [
@@ -158,7 +218,7 @@ test('hiding the page stops every click at once; after showing it a request star
 });
 
 test('volume 0 keeps the stream running silently', async () => {
-  const { page } = await open({ ...SOUND, volume: 0 });
+  const { page } = await open({ volume: 0 });
   const t0 = await flipStrip(page, [[0, ['Q']]]);
   await page.clock.runFor(1000);
   assert.deepEqual(await contacts(page, t0), grid(2));
@@ -172,50 +232,8 @@ test('volume 0 keeps the stream running silently', async () => {
   assert.equal(loudest, 0);
 });
 
-test('four failed context builds give up audio for good; a missing audio class gives up at once', async () => {
-  const { page } = await open();
-  const r = await page.evaluate(() => {
-    window.failAudio = true;
-    const answers = [];
-    for (let i = 0; i < 4; i++) answers.push(audio());
-    window.failAudio = false;
-    answers.push(audio());
-    clack();
-    return { answers, builds: audioLog.builds, ctx: actx };
-  });
-  assert.deepEqual(r.answers, [null, null, null, null, null]);
-  assert.equal(r.builds, 4, 'no fifth try');
-  await page.clock.runFor(500);
-  assert.equal(await js(page, 'audioLog.starts.length'), 0);
-
-  const p2 = (await env.open({ time: TIME, stored: SOUND, init: () => { delete window.AudioContext; delete window.webkitAudioContext; } })).page;
-  await p2.clock.runFor(100);
-  assert.deepEqual(await js(p2, '[audio(), givenUp]'), [null, true]);
-});
-
-test('switching sound off closes the context and drops the clips; switching it on again builds a new one', async () => {
-  const { page } = await open();
-  assert.equal(await js(page, '!!document.getElementById("dataSound")'), true, 'the clips wait unread until first used');
-  await page.evaluate(() => clack());
-  await page.clock.runFor(200);
-  assert.equal(await js(page, '!!document.getElementById("dataSound")'), false, 'read once, the block is gone');
-  const r = await page.evaluate(() => {
-    const first = testCtx;
-    S.sound = false;
-    change();
-    const afterOff = { actx: actx === null, clips: clips === null, closed: first.state };
-    S.sound = true;
-    clack();
-    return { afterOff, builds: audioLog.builds, fresh: testCtx !== first, decoded: clips.length };
-  });
-  assert.deepEqual(r.afterOff, { actx: true, clips: true, closed: 'closed' });
-  assert.equal(r.builds, 2);
-  assert.ok(r.fresh);
-  assert.equal(r.decoded, 24);
-});
-
 test('the sound switch and the volume slider preview with one click; the slider sets the gain at once', async () => {
-  const { page } = await open({ ...SOUND, volume: 35 });
+  const { page } = await open({ volume: 35 });
   // Each step: a change made through the panel's own control, then what is heard.
   const steps = [
     { name: 'volume slider to 80', id: 'oVolume', value: '80', clicks: 1, gain: 0.8 },
@@ -289,4 +307,32 @@ test('a rendered riffle of ten modules: every click lands on the 106 ms grid, on
   // a click struck off the grid would reach far above that.
   assert.ok(r.off < r.single * 0.35, `between contacts the signal stays low (${r.off} of ${r.single})`);
   assert.equal(r.clipped, false);
+});
+
+// Last on the page: audio stays given up.
+test('four failed context builds give up audio for good; a missing audio class gives up at once', async () => {
+  const { page } = await open();
+  const r = await page.evaluate(() => {
+    window.failAudio = true;
+    const answers = [];
+    for (let i = 0; i < 4; i++) answers.push(audio());
+    window.failAudio = false;
+    answers.push(audio());
+    clack();
+    return { answers, builds: audioLog.builds, ctx: actx };
+  });
+  assert.deepEqual(r.answers, [null, null, null, null, null]);
+  assert.equal(r.builds, 4, 'no fifth try');
+  await page.clock.runFor(500);
+  assert.equal(await js(page, 'audioLog.starts.length'), 0);
+
+  // A browser without an audio class: the page's count of failures put back to
+  // a start's, the very first try gives up.
+  assert.deepEqual(await js(page, `(() => {
+    givenUp = false;
+    failures = 0;
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+    return [audio(), givenUp, audioLog.builds];
+  })()`), [null, true, 4]);
 });

@@ -9,7 +9,7 @@
 // switch for tests, and a production build has nothing a test could turn on.
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js, storedRecord } from './harness.mjs';
+import { startPage, js, storedRecord, STILL } from './harness.mjs';
 import { packPage, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
 import { loopbackCert, startFake } from './fake_service.mjs';
 
@@ -53,8 +53,10 @@ beforeEach(() => {
   stats.answer = (r) => (r.path === '/batch/' ? { status: 200, body: { status: 1 } } : CURRENT);
 });
 
+/** Opens the page as the desktop host shows it; flips land at once and the
+ * ticker stays still (no test here looks at either). */
 function open(opts = {}) {
-  return env.open({ init: HOST, allow: [stats.origin], ...opts });
+  return env.open({ init: HOST, allow: [stats.origin], ...opts, stored: { ...STILL, ...(opts.stored || {}) } });
 }
 
 /** A test of the stand-in's requests: this many batches received. */
@@ -244,18 +246,6 @@ test('switching statistics off drops the queue, the send in flight and the id; o
   assert.deepEqual(errors, []);
 });
 
-test('with statistics off nothing is ever sent and no id is stored', async () => {
-  const { page } = await open({ stored: { stats: false } });
-  await page.clock.runFor(4000);
-  await page.keyboard.press('ArrowUp');
-  await js(page, 'window.dispatchEvent(new ErrorEvent("error", { message: "boom" }))');
-  await page.clock.runFor(75000);
-  await js(page, 'window.tockWheelFlushStats()');
-  await js(page, 'window.dispatchEvent(new Event("pagehide"))');
-  assert.deepEqual(await js(page, 'window.fetches.filter((f) => f.url.endsWith("/batch/"))'), []);
-  assert.equal((await storedRecord(page)).statsId, '');
-});
-
 test('sends on leaving: kept alive past the page only under 60,000 characters', async () => {
   const { page } = await open();
   await js(page, 'track("probe", { n: 1 })');
@@ -297,25 +287,84 @@ test('page errors: cleaned, each message once, at most five', async () => {
   assert.doesNotMatch(stats.to('/batch/')[0].text, /alice|bob|secret|example\.com/i);
 });
 
-test('without a statistics key the switch is hidden and nothing is sent', async () => {
-  const { page, errors } = await plain.open({ init: HOST });
-  await page.clock.runFor(4000);
-  await page.keyboard.press('ArrowUp');
-  await page.clock.runFor(75000);
-  await js(page, 'window.tockWheelFlushStats()');
-  assert.equal(await js(page, 'document.querySelector(\'[data-k="oStats"]\').hidden'), true);
-  assert.equal(await js(page, 'statsPossible()'), false);
-  assert.deepEqual(await js(page, 'window.fetches.filter((f) => !f.url.includes("version.json"))'), []);
-  assert.equal((await storedRecord(page)).statsId, '');
-  // (The update check's requests to the example domain are refused by the test browser.)
-  assert.deepEqual(errors.filter((e) => !/ERR_BLOCKED_BY_CLIENT/.test(e)), []);
-});
+/** The desktop host as the page sees it under automation (the flag left on). */
+const AUTOMATED_HOST = () => {
+  window.TOCKWHEEL_PLATFORM = 'linux';
+};
 
-test('under automation statistics are impossible', async () => {
-  const { page } = await env.open({ allow: [stats.origin] });
-  assert.equal(await js(page, 'navigator.webdriver'), true);
-  assert.equal(await js(page, 'statsPossible()'), false);
-  assert.equal(await js(page, 'document.querySelector(\'[data-k="oStats"]\').hidden'), true);
+/** A plain browser: no host, the automation flag hidden. */
+const PLAIN_BROWSER = () => {
+  Object.defineProperty(Navigator.prototype, 'webdriver', { get: () => false, configurable: true });
+};
+
+const VERSION_FILE = '/api/version.json';
+
+// Where the page must ask nothing: the update check and the statistics, each
+// where it may not run. `build` is the page packed with a statistics key and
+// this file's stand-in for both services ('keyed'), or the plain page ('plain':
+// no key, the example addresses, which the test browser refuses). Every row
+// also checks that the stand-in heard none of the paths named in `never`.
+const SILENT = [
+  { name: 'update check: under automation the check never runs and its button stays hidden', build: 'keyed',
+    init: AUTOMATED_HOST, never: [VERSION_FILE],
+    check: async (page) => {
+      await page.clock.runFor(5000);
+      assert.equal(await js(page, `document.getElementById('bUpdCheck').hidden`), true);
+    } },
+  { name: 'statistics: under automation they are impossible and the switch is hidden', build: 'keyed',
+    init: AUTOMATED_HOST, never: ['/batch/'],
+    check: async (page) => {
+      assert.equal(await js(page, 'navigator.webdriver'), true);
+      assert.equal(await js(page, 'statsPossible()'), false);
+      assert.equal(await js(page, 'document.querySelector(\'[data-k="oStats"]\').hidden'), true);
+    } },
+  { name: 'update check: in a plain browser no check runs and a stored version shows nothing', build: 'keyed',
+    init: PLAIN_BROWSER, stored: { updSeen: '1.0.5', updUrl: 'https://tockwheel.example.com/download' }, never: [VERSION_FILE],
+    check: async (page) => {
+      await page.clock.runFor(5000);
+      assert.equal(await js(page, `document.getElementById('bUpdCheck').hidden`), true);
+      assert.equal(await js(page, `document.getElementById('updLine').hidden`), true);
+      assert.equal(await js(page, `document.getElementById('gear').classList.contains('upd')`), false);
+    } },
+  { name: 'statistics: switched off, nothing is ever sent and no id is stored', build: 'keyed',
+    init: HOST, stored: { stats: false }, never: ['/batch/'],
+    check: async (page) => {
+      await page.clock.runFor(4000);
+      await page.keyboard.press('ArrowUp');
+      await js(page, 'window.dispatchEvent(new ErrorEvent("error", { message: "boom" }))');
+      await page.clock.runFor(75000);
+      await js(page, 'window.tockWheelFlushStats()');
+      await js(page, 'window.dispatchEvent(new Event("pagehide"))');
+      assert.deepEqual(await js(page, 'window.fetches.filter((f) => f.url.endsWith("/batch/"))'), []);
+      assert.equal((await storedRecord(page)).statsId, '');
+    } },
+  { name: 'statistics: without a key the switch is hidden and nothing is sent', build: 'plain',
+    init: HOST, never: [],
+    check: async (page, errors) => {
+      await page.clock.runFor(4000);
+      await page.keyboard.press('ArrowUp');
+      await page.clock.runFor(75000);
+      await js(page, 'window.tockWheelFlushStats()');
+      assert.equal(await js(page, 'document.querySelector(\'[data-k="oStats"]\').hidden'), true);
+      assert.equal(await js(page, 'statsPossible()'), false);
+      assert.deepEqual(await js(page, 'window.fetches.filter((f) => !f.url.includes("version.json"))'), []);
+      assert.equal((await storedRecord(page)).statsId, '');
+      // (The update check's requests to the example domain are refused by the test browser.)
+      assert.deepEqual(errors.filter((e) => !/ERR_BLOCKED_BY_CLIENT/.test(e)), []);
+    } },
+];
+
+test('no request where the page must not ask', async (t) => {
+  for (const row of SILENT) {
+    await t.test(row.name, async () => {
+      stats.reset();
+      const { page, errors } = row.build === 'plain'
+        ? await plain.open({ init: row.init, stored: { ...STILL, ...row.stored } })
+        : await env.open({ init: row.init, allow: [stats.origin], stored: { ...STILL, ...row.stored } });
+      await row.check(page, errors);
+      assert.deepEqual(stats.requests.map((r) => r.path).filter((p) => row.never.includes(p)), []);
+    });
+  }
 });
 
 test('the features report their own events: a fresh countdown, weather on, degrees, hearts, Shuffle and rotation', async () => {

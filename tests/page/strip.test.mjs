@@ -1,5 +1,7 @@
 // The ticker strip: laying a text out on its modules, what it shows and when
-// it moves on, its phrase pool, the date line and the per-cell drums.
+// it moves on, its phrase pool, the date line and the per-cell drums; and
+// strange lists, which break neither the strip nor the board. The drums of
+// Japanese strip positions are checked in layouts.test.mjs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js, bodyClasses } from './harness.mjs';
@@ -15,84 +17,181 @@ async function open(fields = {}, opts = {}) {
 /** The strip's faces joined with "|" (words) or as one text (letters). */
 const FACES = `strip.map((m) => m.val === null ? '?' : m.val)`;
 
-test('letter texts are cut to two cells less than the strip and centred, the extra blank right (left in right-to-left)', async () => {
+/** Puts the shared page back to English with the stored defaults the checks below start from. */
+const ENGLISH = `(() => { Object.assign(S, JSON.parse(arg)); change(); return [S.lang, STRIP_N, BOARD_N]; })()`;
+/** What the checks on the shared page change. */
+const TOUCHED = `JSON.stringify({ lang: S.lang, dateOrder: S.dateOrder, indic: S.indic, custom: S.custom, phraseOff: S.phraseOff,
+  stripDate: S.stripDate, stripPhrases: S.stripPhrases, stripEvery: S.stripEvery, ticker: S.ticker })`;
+
+// Checks that need no page time share one page; each puts back what it changed.
+test('on one page: layout, width, pool, rotation, drums and date lines of the strip', async (t) => {
   const { page, errors } = await open();
-  const A24 = 'ABCDEFGHIJKLMNOPQRSTUVWX';
-  const cases = [
-    // language, text, blanks left, shown text, blanks right
-    ['en', A24, 1, A24, 1],
-    ['en', A24.slice(0, 23), 1, A24.slice(0, 23), 2],
-    ['he', A24.slice(0, 23), 2, A24.slice(0, 23), 1],
-    ['en', A24 + 'YZ0123', 1, A24, 1],
-    ['en', '', 13, '', 13],
-    ['en', 'HI', 12, 'HI', 12],
-    ['he', 'HI THERE', 9, 'HI THERE', 9],
-    ['he', 'HI THER', 10, 'HI THER', 9],
-    ['he', 'שלום 2025', 9, '2025 םולש', 8],
-  ];
-  const got = await js(page, `arg.map(([lang, text]) => { S.lang = lang; return cellsFor(text); })`, cases);
-  cases.forEach(([lang, text, left, shown, right], i) => {
-    const want = [...' '.repeat(left), ...shown, ...' '.repeat(right)];
-    assert.equal(got[i].length, 26, `${lang} ${text}`);
-    assert.deepEqual(got[i], want, `${lang} ${JSON.stringify(text)}`);
+  const loaded = await js(page, TOUCHED);
+  const english = async () => assert.deepEqual(await js(page, ENGLISH, loaded), ['en', 26, 16]);
+
+  // First, while the page is as loaded: the kept line must match what start-up applied.
+  await t.test('the date line the loop keeps for the day follows every setting that shapes it', async () => {
+    // Each step changes one input on the same day; the kept line must be the one written afresh.
+    const steps = [
+      ['as loaded', ''],
+      ['the date order', `S.dateOrder = 'intl'; change();`],
+      ['the language', `S.lang = 'hi'; change();`],
+      ['Devanagari digits', `S.indic = true; change();`],
+      ['a per-cell language', `S.lang = 'ja'; change();`],
+      ['back to English', `S.lang = 'en'; S.indic = false; change();`],
+    ];
+    const got = await js(page, `arg.map(([name, step]) => {
+      new Function(step)();
+      const now = new Date(2026, 8, 30, 10);
+      return [name, dayLine(now) === dateLine(now), dayLine(now)];
+    })`, steps);
+    for (const [name, same, line] of got) assert.equal(same, true, name + ': ' + line);
+    assert.notEqual(got[0][2], got[1][2], 'the order changed the line');
+    assert.notEqual(got[1][2], got[2][2], 'the language changed the line');
+    await english();
   });
+
+  await t.test('letter texts are cut to two cells less than the strip and centred, the extra blank right (left in right-to-left)', async () => {
+    const A24 = 'ABCDEFGHIJKLMNOPQRSTUVWX';
+    const cases = [
+      // language, text, blanks left, shown text, blanks right
+      ['en', A24, 1, A24, 1],
+      ['en', A24.slice(0, 23), 1, A24.slice(0, 23), 2],
+      ['he', A24.slice(0, 23), 2, A24.slice(0, 23), 1],
+      ['en', A24 + 'YZ0123', 1, A24, 1],
+      ['en', '', 13, '', 13],
+      ['en', 'HI', 12, 'HI', 12],
+      ['he', 'HI THERE', 9, 'HI THERE', 9],
+      ['he', 'HI THER', 10, 'HI THER', 9],
+      ['he', 'שלום 2025', 9, '2025 םולש', 8],
+    ];
+    const got = await js(page, `arg.map(([lang, text]) => { S.lang = lang; return cellsFor(text); })`, cases);
+    cases.forEach(([lang, text, left, shown, right], i) => {
+      const want = [...' '.repeat(left), ...shown, ...' '.repeat(right)];
+      assert.equal(got[i].length, 26, `${lang} ${text}`);
+      assert.deepEqual(got[i], want, `${lang} ${JSON.stringify(text)}`);
+    });
+    await english();
+  });
+
+  await t.test('the strip takes the width of the language: 30 in Polish, 14 square cells in Japanese, 7 words in Arabic', async () => {
+    for (const [lang, n] of [['pl', 30], ['ja', 14], ['ar', 7], ['en', 26]]) {
+      const r = await js(page, `(() => { S.lang = arg; change(); return [STRIP_N, strip.length, document.querySelectorAll('#strip .digit').length, strip.every((m) => m.strip)]; })()`, lang);
+      assert.deepEqual(r, [n, n, n, true], lang);
+    }
+  });
+
+  await t.test('word languages: at most five words, centred with the empty word as blank', async () => {
+    const cases = [
+      ['A', ['', '', '', 'A', '', '', '']],
+      ['A B C', ['', '', 'A', 'B', 'C', '', '']],
+      ['  A   B  ', ['', '', '', 'A', 'B', '', '']],
+      ['A B C D E F G', ['', 'A', 'B', 'C', 'D', 'E', '']],
+      ['', ['', '', '', '', '', '', '']],
+    ];
+    const got = await js(page, `(() => { S.lang = 'ar'; change(); return arg.map(([t]) => cellsFor(t)); })()`, cases);
+    cases.forEach(([t, want], i) => assert.deepEqual(got[i], want, t));
+    await english();
+  });
+
+  await t.test('the strip takes only phrases that fit, and only the roomier ones when at least two are', async () => {
+    const L = (c, n) => c.repeat(n);
+    const cases = [
+      { lines: [L('A', 25), L('B', 24), L('C', 23)], pool: [L('B', 24), L('C', 23)] },
+      { lines: [L('A', 22), L('B', 10), L('C', 24)], pool: [L('A', 22), L('B', 10)] },
+      { lines: [L('A', 10), L('C', 24)], pool: [L('A', 10), L('C', 24)] },
+      { lines: [L('A', 40)], pool: [] },
+    ];
+    for (const c of cases) {
+      const pool = await js(page, `(() => { S.phraseOff = ['@built']; S.custom = arg.join('\\n'); return stripPool(); })()`, c.lines);
+      assert.deepEqual(pool, c.pool, c.lines.map((l) => l.length).join(','));
+    }
+    const kinds = await js(page, `(() => { S.custom = 'X'.repeat(30); return stripKinds(); })()`);
+    assert.deepEqual(kinds, ['date'], 'without a phrase short enough, the ticker shows no phrase slot');
+    await english();
+  });
+
+  await t.test('rotation: date and phrase take turns, the phrase moves on every even step', async () => {
+    const r = await js(page, `(() => {
+      S.custom = 'ONE\\nTWO\\nTHREE'; S.phraseOff = ['@built']; S.stripDate = true; S.stripPhrases = true; S.stripEvery = 300;
+      change();
+      phraseIdx = 0; stripIdx = 0;
+      setStrip(stripText(new Date()), false);
+      const seen = [stripShown];
+      for (let i = 0; i < 5; i++) { advanceStrip(false); seen.push(stripShown); }
+      S.stripDate = false;
+      const alone = [];
+      for (let i = 0; i < 3; i++) { advanceStrip(false); alone.push(stripShown); }
+      return { seen, alone, faces: ${FACES}.join('') };
+    })()`);
+    const date = 'WEDNESDAY SEPTEMBER 30';
+    assert.deepEqual(r.seen, [date, 'ONE', date, 'TWO', date, 'THREE']);
+    assert.deepEqual(r.alone, ['ONE', 'TWO', 'THREE'], 'without the date every step takes the next phrase');
+    assert.equal(r.faces, ' '.repeat(10) + 'THREE' + ' '.repeat(11), 'shown without flaps, centred');
+    await english();
+  });
+
+  await t.test('with the ticker off and nothing to announce the strip is hidden and the clock takes its room', async () => {
+    const before = await js(page, `document.documentElement.style.getPropertyValue('--dh')`);
+    await js(page, `(() => { S.ticker = false; change(); })()`);
+    assert.ok((await bodyClasses(page)).includes('nostrip'));
+    assert.deepEqual(await js(page, `[tickerHas(), tickerShown(), getComputedStyle(document.getElementById('strip')).display]`), [false, false, 'none']);
+    const after = await js(page, `document.documentElement.style.getPropertyValue('--dh')`);
+    assert.notEqual(after, before, 'the layout is applied again');
+    await js(page, `(() => { S.ticker = true; change(); })()`);
+    assert.ok(!(await bodyClasses(page)).includes('nostrip'));
+  });
+
+  await t.test('per-cell drums: the faces seen at each place in pool order, then the others, topped up; landing faces left off', async () => {
+    const r = await js(page, `(() => {
+      const letters = cellDrums(['AB', 'AC?'], ' ABCDEFGHIJKLMNOPQRSTUVWXYZ');
+      S.lang = 'ar';
+      STRIP_N = 7;
+      const words = cellDrums(['12 X', '3 Y', '03 Z', '100 Y'], '');
+      S.lang = 'en';
+      STRIP_N = 26;
+      return { n: letters.length, l0: letters[0], l12: letters[12], l13: letters[13], w: words };
+    })()`);
+    assert.equal(r.n, 26);
+    assert.equal(r.l0, ' ABCDEFGHIJKLM');
+    assert.equal(r.l12, 'AC BDEFGHIJKLM');
+    assert.equal(r.l13, 'B ACDEFGHIJKL', 'the question mark lands by an extra flap, so no drum carries it');
+    assert.deepEqual(r.w[3], ['3', '12', '100', '03']);
+    assert.deepEqual(r.w[4], ['X', 'Y', 'Z']);
+    assert.deepEqual(r.w[0], ['']);
+  });
+
+  await t.test('the date line falls back to the short date when the full one does not fit', async () => {
+    const cases = [
+      ['en', '2026-09-30', 'WEDNESDAY SEPTEMBER 30'],
+      ['es', '2026-09-30', '30 DE SEPTIEMBRE'],
+      ['pl', '2023-01-01', 'NIEDZIELA, 1 STYCZNIA'],
+    ];
+    const got = await js(page, `arg.map(([lang, day]) => { S.lang = lang; change(); const [y, m, d] = day.split('-').map(Number); return dateLine(new Date(y, m - 1, d, 12)); })`, cases);
+    assert.deepEqual(got, cases.map((c) => c[2]));
+    await english();
+  });
+
+  await t.test('date order labels drop the words both orders share', async () => {
+    const r = await js(page, `(() => {
+      // The settings panel's own select.
+      const sel = document.getElementById('oDateOrder');
+      S.dateOrder = 'intl';
+      fillDateOrder();
+      return { lines: dateOrderLines(), labels: [...sel.options].map((o) => o.textContent), kept: S.dateOrder };
+    })()`);
+    assert.deepEqual(r.labels, ['SEPTEMBER 10', '10 SEPTEMBER']);
+    assert.equal(r.kept, 'intl', 'the setting is restored');
+    assert.equal(r.lines.length, 2);
+    await english();
+  });
+
+  await t.test('the missed line counts in the board\'s digits', async () => {
+    assert.equal(await js(page, `missedLine(1)`), '1 MISSED');
+    assert.equal(await js(page, `missedLine(12)`), '12 MISSED');
+  });
+
   assert.deepEqual(errors, []);
-});
-
-test('the strip takes the width of the language: 30 in Polish, 14 square cells in Japanese, 7 words in Arabic', async () => {
-  const { page } = await open();
-  for (const [lang, n] of [['pl', 30], ['ja', 14], ['ar', 7], ['en', 26]]) {
-    const r = await js(page, `(() => { S.lang = arg; change(); return [STRIP_N, strip.length, document.querySelectorAll('#strip .digit').length, strip.every((m) => m.strip)]; })()`, lang);
-    assert.deepEqual(r, [n, n, n, true], lang);
-  }
-});
-
-test('word languages: at most five words, centred with the empty word as blank', async () => {
-  const { page } = await open({ lang: 'ar' });
-  const cases = [
-    ['A', ['', '', '', 'A', '', '', '']],
-    ['A B C', ['', '', 'A', 'B', 'C', '', '']],
-    ['  A   B  ', ['', '', '', 'A', 'B', '', '']],
-    ['A B C D E F G', ['', 'A', 'B', 'C', 'D', 'E', '']],
-    ['', ['', '', '', '', '', '', '']],
-  ];
-  const got = await js(page, `arg.map(([t]) => cellsFor(t))`, cases);
-  cases.forEach(([t, want], i) => assert.deepEqual(got[i], want, t));
-});
-
-test('the strip takes only phrases that fit, and only the roomier ones when at least two are', async () => {
-  const { page } = await open();
-  const L = (c, n) => c.repeat(n);
-  const cases = [
-    { lines: [L('A', 25), L('B', 24), L('C', 23)], pool: [L('B', 24), L('C', 23)] },
-    { lines: [L('A', 22), L('B', 10), L('C', 24)], pool: [L('A', 22), L('B', 10)] },
-    { lines: [L('A', 10), L('C', 24)], pool: [L('A', 10), L('C', 24)] },
-    { lines: [L('A', 40)], pool: [] },
-  ];
-  for (const c of cases) {
-    const pool = await js(page, `(() => { S.phraseOff = ['@built']; S.custom = arg.join('\\n'); return stripPool(); })()`, c.lines);
-    assert.deepEqual(pool, c.pool, c.lines.map((l) => l.length).join(','));
-  }
-  const kinds = await js(page, `(() => { S.custom = 'X'.repeat(30); return stripKinds(); })()`);
-  assert.deepEqual(kinds, ['date'], 'without a phrase short enough, the ticker shows no phrase slot');
-});
-
-test('rotation: date and phrase take turns, the phrase moves on every even step', async () => {
-  const { page } = await open({ custom: 'ONE\nTWO\nTHREE', phraseOff: ['@built'], stripDate: true, stripPhrases: true, stripEvery: 300 });
-  const r = await js(page, `(() => {
-    phraseIdx = 0; stripIdx = 0;
-    setStrip(stripText(new Date()), false);
-    const seen = [stripShown];
-    for (let i = 0; i < 5; i++) { advanceStrip(false); seen.push(stripShown); }
-    S.stripDate = false;
-    const alone = [];
-    for (let i = 0; i < 3; i++) { advanceStrip(false); alone.push(stripShown); }
-    return { seen, alone, faces: ${FACES}.join('') };
-  })()`);
-  const date = 'WEDNESDAY SEPTEMBER 30';
-  assert.deepEqual(r.seen, [date, 'ONE', date, 'TWO', date, 'THREE']);
-  assert.deepEqual(r.alone, ['ONE', 'TWO', 'THREE'], 'without the date every step takes the next phrase');
-  assert.equal(r.faces, ' '.repeat(10) + 'THREE' + ' '.repeat(11), 'shown without flaps, centred');
 });
 
 test('at midnight yesterday\'s date is replaced within a second, and a date switched off goes within a second', async () => {
@@ -104,18 +203,6 @@ test('at midnight yesterday\'s date is replaced within a second, and a date swit
   await js(page, `(() => { S.stripDate = false; S.custom = 'HELLO'; S.phraseOff = ['@built']; })()`);
   await page.clock.runFor(1100);
   assert.equal(await js(page, `stripShown`), 'HELLO');
-});
-
-test('with the ticker off and nothing to announce the strip is hidden and the clock takes its room', async () => {
-  const { page } = await open();
-  const before = await js(page, `document.documentElement.style.getPropertyValue('--dh')`);
-  await js(page, `(() => { S.ticker = false; change(); })()`);
-  assert.ok((await bodyClasses(page)).includes('nostrip'));
-  assert.deepEqual(await js(page, `[tickerHas(), tickerShown(), getComputedStyle(document.getElementById('strip')).display]`), [false, false, 'none']);
-  const after = await js(page, `document.documentElement.style.getPropertyValue('--dh')`);
-  assert.notEqual(after, before, 'the layout is applied again');
-  await js(page, `(() => { S.ticker = true; change(); })()`);
-  assert.ok(!(await bodyClasses(page)).includes('nostrip'));
 });
 
 test('an animated text flips only the modules whose face changes; a degree sign lands with an extra flap', async () => {
@@ -131,102 +218,6 @@ test('an animated text flips only the modules whose face changes; a degree sign 
   assert.equal(await js(page, `strip.some((m) => m.t || m.st || m.classList.contains('flipping'))`), false);
 });
 
-test('per-cell drums: the faces seen at each place in pool order, then the others, topped up; landing faces left off', async () => {
-  const { page } = await open();
-  const r = await js(page, `(() => {
-    const letters = cellDrums(['AB', 'AC?'], ' ABCDEFGHIJKLMNOPQRSTUVWXYZ');
-    S.lang = 'ar';
-    STRIP_N = 7;
-    const words = cellDrums(['12 X', '3 Y', '03 Z', '100 Y'], '');
-    S.lang = 'en';
-    STRIP_N = 26;
-    return { n: letters.length, l0: letters[0], l12: letters[12], l13: letters[13], w: words };
-  })()`);
-  assert.equal(r.n, 26);
-  assert.equal(r.l0, ' ABCDEFGHIJKLM');
-  assert.equal(r.l12, 'AC BDEFGHIJKLM');
-  assert.equal(r.l13, 'B ACDEFGHIJKL', 'the question mark lands by an extra flap, so no drum carries it');
-  assert.deepEqual(r.w[3], ['3', '12', '100', '03']);
-  assert.deepEqual(r.w[4], ['X', 'Y', 'Z']);
-  assert.deepEqual(r.w[0], ['']);
-});
-
-test('Japanese strip modules carry only what can show there, at least the pool top-up', async () => {
-  const { page, errors } = await open({ lang: 'ja', custom: 'おはよう?', phraseOff: [] });
-  const r = await js(page, `(() => {
-    const lines = stripLines();
-    const today = cellsFor(dateLine(new Date()));
-    const pool = langPool();
-    return {
-      count: lines.length,
-      has2030: lines.includes(dateLine(new Date(2030, 4, 17, 12))),
-      fits: today.every((f, j) => Array.from(strip[j].drum).includes(f)),
-      land: strip.some((m) => /[?!\u00b0]/.test(m.drum)),
-      sizes: strip.map((m) => Array.from(m.drum).length),
-      onlySeenOrPool: strip.every((m, j) => Array.from(m.drum).every((f) => pool.includes(f) || lines.some((l) => cellsFor(l)[j] === f))),
-    };
-  })()`);
-  assert.ok(r.count > 366, 'every day of a year gives its own date line');
-  assert.equal(r.has2030, true);
-  assert.equal(r.fits, true, "today's date is on the drums");
-  assert.equal(r.land, false);
-  assert.ok(r.sizes.every((n) => n >= 13), r.sizes.join(','));
-  assert.equal(r.onlySeenOrPool, true);
-  assert.deepEqual(errors, []);
-});
-
-test('the date line falls back to the short date when the full one does not fit', async () => {
-  const { page } = await open();
-  const cases = [
-    ['en', '2026-09-30', 'WEDNESDAY SEPTEMBER 30'],
-    ['es', '2026-09-30', '30 DE SEPTIEMBRE'],
-    ['pl', '2023-01-01', 'NIEDZIELA, 1 STYCZNIA'],
-  ];
-  const got = await js(page, `arg.map(([lang, day]) => { S.lang = lang; change(); const [y, m, d] = day.split('-').map(Number); return dateLine(new Date(y, m - 1, d, 12)); })`, cases);
-  assert.deepEqual(got, cases.map((c) => c[2]));
-});
-
-test('the date line the loop keeps for the day follows every setting that shapes it', async () => {
-  const { page } = await open();
-  // Each step changes one input on the same day; the kept line must be the one written afresh.
-  const steps = [
-    ['as loaded', ''],
-    ['the date order', `S.dateOrder = 'intl'; change();`],
-    ['the language', `S.lang = 'hi'; change();`],
-    ['Devanagari digits', `S.indic = true; change();`],
-    ['a per-cell language', `S.lang = 'ja'; change();`],
-    ['back to English', `S.lang = 'en'; S.indic = false; change();`],
-  ];
-  const got = await js(page, `arg.map(([name, step]) => {
-    new Function(step)();
-    const now = new Date(2026, 8, 30, 10);
-    return [name, dayLine(now) === dateLine(now), dayLine(now)];
-  })`, steps);
-  for (const [name, same, line] of got) assert.equal(same, true, name + ': ' + line);
-  assert.notEqual(got[0][2], got[1][2], 'the order changed the line');
-  assert.notEqual(got[1][2], got[2][2], 'the language changed the line');
-});
-
-test('date order labels drop the words both orders share', async () => {
-  const { page } = await open();
-  const r = await js(page, `(() => {
-    // The settings panel's own select.
-    const sel = document.getElementById('oDateOrder');
-    S.dateOrder = 'intl';
-    fillDateOrder();
-    return { lines: dateOrderLines(), labels: [...sel.options].map((o) => o.textContent), kept: S.dateOrder };
-  })()`);
-  assert.deepEqual(r.labels, ['SEPTEMBER 10', '10 SEPTEMBER']);
-  assert.equal(r.kept, 'intl', 'the setting is restored');
-  assert.equal(r.lines.length, 2);
-});
-
-test('the missed line counts in the board\'s digits', async () => {
-  const { page } = await open();
-  assert.equal(await js(page, `missedLine(1)`), '1 MISSED');
-  assert.equal(await js(page, `missedLine(12)`), '12 MISSED');
-});
-
 test('a click on the strip moves the ticker on and restarts its time', async () => {
   const { page } = await open({ custom: 'ONE\nTWO', phraseOff: ['@built'], stripEvery: 300 });
   await page.clock.runFor(1000);
@@ -234,20 +225,61 @@ test('a click on the strip moves the ticker on and restarts its time', async () 
   assert.deepEqual(r, [1, true]);
 });
 
-test('strange lists never break the strip: control characters, huge lines and thousands of phrases', async () => {
-  const lines = ['A\u0000B\u0007C', 'Z'.repeat(100000), '\u202eRTL OVERRIDE', '🙂 🙃', ''];
-  for (let i = 0; i < 3000; i++) lines.push(`P${i}`);
-  const { page, errors } = await open({ custom: lines.join('\n'), phraseOff: ['@built'] });
-  const r = await js(page, `(() => {
-    const pool = stripPool();
-    let worst = 0;
-    for (const l of pool.slice(0, 50)) { setStrip(l, false); worst = Math.max(worst, strip.filter((m) => m.val !== ' ').length); }
-    setStrip('Z'.repeat(100000), false);
-    return { pool: pool.length, worst, cut: strip.map((m) => m.val).join(''), lines: S.custom.split('\\n').length };
-  })()`);
-  assert.ok(r.pool >= 3000);
-  assert.ok(r.worst <= 24);
-  assert.equal(r.cut, ' ' + 'Z'.repeat(24) + ' ');
-  assert.equal(r.lines, lines.length, 'the list itself is untouched');
-  assert.deepEqual(errors, []);
+// Strange lists: control characters, huge lines and words, bidi overrides and
+// thousands of lines. Each row opens with the list stored, so start-up reads
+// it too; the list itself must come through untouched.
+const STRANGE = [
+  {
+    name: 'the board: thousands of lines, huge words, control characters',
+    fields: { pages: 'auto', boardEvery: 1800, boardHold: 45, random: false, phraseOff: [] },
+    lines: ['Z'.repeat(50000), 'A\u0000B\u0007C', '\u202eBIDI OVERRIDE', 'W '.repeat(20000).trim(), '08:00 \u0001'],
+    more: (i) => `LINE ${i}`,
+    run: `(() => {
+      const pool = phrasePool();
+      for (const l of pool.slice(0, 10)) setBoard(l, false);
+      setBoard(pool[0], false);
+      const huge = board.map((row) => row.map((m) => m.val).join(''));
+      setBoard(pool[3], false);
+      const many = board.map((row) => row.map((m) => m.val).join(''));
+      fitDrums();
+      return { pool: pool.length, huge, many, custom: S.custom.split('\\n').length };
+    })()`,
+    check(r, lines) {
+      assert.ok(r.pool > 3000);
+      assert.deepEqual(r.huge, [' '.repeat(16), 'Z'.repeat(16), ' '.repeat(16), ' '.repeat(16)]);
+      assert.deepEqual(r.many, Array(4).fill('W W W W W W W W '), 'four full rows of the first words');
+      assert.equal(r.custom, lines.length);
+    },
+  },
+  {
+    name: 'the strip: control characters, huge lines and thousands of phrases',
+    fields: { phraseOff: ['@built'] },
+    lines: ['A\u0000B\u0007C', 'Z'.repeat(100000), '\u202eRTL OVERRIDE', '🙂 🙃', ''],
+    more: (i) => `P${i}`,
+    run: `(() => {
+      const pool = stripPool();
+      let worst = 0;
+      for (const l of pool.slice(0, 50)) { setStrip(l, false); worst = Math.max(worst, strip.filter((m) => m.val !== ' ').length); }
+      setStrip('Z'.repeat(100000), false);
+      return { pool: pool.length, worst, cut: strip.map((m) => m.val).join(''), lines: S.custom.split('\\n').length };
+    })()`,
+    check(r, lines) {
+      assert.ok(r.pool >= 3000);
+      assert.ok(r.worst <= 24);
+      assert.equal(r.cut, ' ' + 'Z'.repeat(24) + ' ');
+      assert.equal(r.lines, lines.length, 'the list itself is untouched');
+    },
+  },
+];
+
+test('strange lists never break the board or the strip', async (t) => {
+  for (const row of STRANGE) {
+    await t.test(row.name, async () => {
+      const lines = [...row.lines];
+      for (let i = 0; i < 3000; i++) lines.push(row.more(i));
+      const { page, errors } = await open({ ...row.fields, custom: lines.join('\n') });
+      row.check(await js(page, row.run), lines);
+      assert.deepEqual(errors, []);
+    });
+  }
 });

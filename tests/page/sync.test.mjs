@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { packPage, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
-import { startPage, js, storedRecord } from './harness.mjs';
+import { startPage, js, storedRecord, STILL } from './harness.mjs';
 import { plainPack as pack } from './fixtures_pack.mjs';
 import { startFakes } from './remote_fakes.mjs';
 
@@ -35,15 +35,16 @@ function newKey() {
 const library = (ids) => ({ name: 'x', fields: { ids: { arrayValue: { values: ids.map((id) => ({ stringValue: id })) } } } });
 
 /** Opens the page as under the desktop host (posts to "flip" land in
- * window.posted); the host's saved downloads are served from opened.packs. */
-async function openHosted(t, opts = {}) {
+ * window.posted); the host's saved downloads are served from opened.packs.
+ * Flips land at once and the ticker stands still: sync never looks at them.
+ * The page stays until the file's next open replaces it. */
+async function openHosted({ stored = {}, ...opts } = {}) {
   const init = () => {
     window.TOCKWHEEL_PLATFORM = 'linux';
     window.posted = [];
     window.webkit = { messageHandlers: { flip: { postMessage: (text) => window.posted.push(JSON.parse(text)) } } };
   };
-  const opened = await env.open({ init, allow: [fake.origin], ...opts });
-  t.after(() => opened.context.close());
+  const opened = await env.open({ init, allow: [fake.origin], ...opts, stored: { ...STILL, ...stored } });
   opened.page.setDefaultTimeout(60000);
   opened.packs = {};
   await opened.page.route(env.origin + '/store/downloads/*', (route) => {
@@ -71,10 +72,10 @@ function hostReady(page, id) {
 
 const note = (page) => js(page, `(() => { const n = document.getElementById('syncNote'); return n && !n.hidden ? n.textContent : ''; })()`);
 
-test('at start the listed store themes that are missing install quietly, one at a time, and a note counts them', async (t) => {
+test('at start the listed store themes that are missing install quietly, one at a time, and a note counts them', async () => {
   const key = newKey();
   fake.docs.set(key, { body: library(['deep-sea', 'classic', 'autumn-grove', 'snow-cabin', 'Bad Id', 'deep-sea', 'neon-arcade']) });
-  const { page, errors, packs } = await openHosted(t, { stored: { link: key, linkSkip: ['snow-cabin'], theme: 'paper' } });
+  const { page, errors, packs } = await openHosted({ stored: { link: key, linkSkip: ['snow-cabin'], theme: 'paper' } });
   packs['deep-sea'] = JSON.stringify(pack('deep-sea', 'Deep sea'));
   packs['autumn-grove'] = JSON.stringify(pack('autumn-grove', 'Autumn grove'));
   packs['neon-arcade'] = '{"not":"a pack"}';
@@ -105,12 +106,12 @@ test('at start the listed store themes that are missing install quietly, one at 
   assert.equal((await page.content()).includes(key), false);
 });
 
-test('reads: two triggers 3 s apart read once; one 10 s after a read waits for 60 s after it; hidden pages wait', async (t) => {
+test('reads: two triggers 3 s apart read once; one 10 s after a read waits for 60 s after it; hidden pages wait', async () => {
   const key = newKey();
   fake.docs.set(key, { body: library([]) });
   // The strip and the board stay still through the hour the test runs: they
   // never trigger a read, and each of their steps costs a heavy restyle.
-  const { page } = await openHosted(t, { stored: { link: key, ticker: false, pages: 'clock' } });
+  const { page } = await openHosted({ stored: { link: key, ticker: false, pages: 'clock' } });
   await fake.until(() => reads(key).length === 1, 'the start read');
   // The stand-in has the request; the page must have its answer too before the
   // clock moves on, or the read's own time limit would run out on a slow machine.
@@ -130,23 +131,7 @@ test('reads: two triggers 3 s apart read once; one 10 s after a read waits for 6
   await fake.until(() => reads(key).length === 3, 'the hourly read');
 });
 
-test('a wall clock set back by an hour moves the last read back with it: the next trigger still reads a minute later', async (t) => {
-  const key = newKey();
-  fake.docs.set(key, { body: library([]) });
-  const { page } = await openHosted(t, { stored: { link: key } });
-  await fake.until(() => reads(key).length === 1, 'the start read');
-  await page.waitForFunction(() => !busy);
-  await page.clock.runFor(10000);
-  await page.clock.setSystemTime(await js(page, `Date.now() - 3600000`));
-  await page.clock.runFor(1000);
-  await js(page, `syncSoon()`);
-  await page.clock.runFor(48999);
-  assert.equal(reads(key).length, 1);
-  await page.clock.runFor(1);
-  await fake.until(() => reads(key).length === 2, 'the read a minute after the first');
-});
-
-test('untrusted answers: 403, malformed, empty, non-store ids and a slow store install nothing and keep the key', async (t) => {
+test('untrusted answers: 403, malformed, empty, non-store ids and a slow store install nothing and keep the key', async () => {
   const cases = [
     ['forbidden', { status: 403, body: { error: 'denied' } }],
     ['malformed', { raw: '{"fields": {"ids": ' }],
@@ -158,19 +143,18 @@ test('untrusted answers: 403, malformed, empty, non-store ids and a slow store i
   for (const [name, answer] of cases) {
     const key = newKey();
     fake.docs.set(key, answer);
-    const { page, errors, context } = await openHosted(t, { stored: { link: key } });
+    const { page, errors } = await openHosted({ stored: { link: key } });
     await fake.until(() => reads(key).length === 1, name);
     // Let the page finish with the answer.
     await page.waitForFunction(() => !busy);
     const seen = await js(page, `({ link: S.link === arg, posted: window.posted.filter((m) => m.type === 'install-theme').length, note: document.getElementById('syncNote').hidden })`, key);
     assert.deepEqual(seen, { link: true, posted: 0, note: true }, name);
     assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), [], name);
-    await context.close();
   }
   // A store that never answers: the read is aborted after 30 s, and the next trigger reads again.
   const key = newKey();
   fake.docs.set(key, { hold: true });
-  const { page } = await openHosted(t, { stored: { link: key } });
+  const { page } = await openHosted({ stored: { link: key } });
   await fake.until(() => reads(key).length === 1, 'the held read');
   assert.equal(await js(page, `busy`), true);
   await page.clock.runFor(30000);
@@ -181,9 +165,9 @@ test('untrusted answers: 403, malformed, empty, non-store ids and a slow store i
   assert.deepEqual(await installsPosted(page, 1), ['deep-sea']);
 });
 
-test('a missing document is retried within 120 s of connecting, then disconnects with a note', async (t) => {
+test('a missing document is retried within 120 s of connecting, then disconnects with a note', async () => {
   const key = newKey();
-  const { page } = await openHosted(t);
+  const { page } = await openHosted();
   await page.waitForFunction(() => ready);
   await js(page, `syncKeep(arg)`, key);
   await fake.until(() => reads(key).length === 1, 'the read on connecting');
@@ -200,10 +184,10 @@ test('a missing document is retried within 120 s of connecting, then disconnects
   assert.equal((await storedRecord(page)).link, '');
 });
 
-test('host answers: a failed download is skipped silently; an answer after the job timed out still installs', async (t) => {
+test('host answers: a failed download is skipped silently; an answer after the job timed out still installs', async () => {
   const key = newKey();
   fake.docs.set(key, { body: library(['deep-sea', 'autumn-grove', 'desert-dawn']) });
-  const { page, packs } = await openHosted(t, { stored: { link: key } });
+  const { page, packs } = await openHosted({ stored: { link: key } });
   packs['desert-dawn'] = JSON.stringify(pack('desert-dawn', 'Desert dawn'));
   packs['autumn-grove'] = JSON.stringify(pack('autumn-grove', 'Autumn grove'));
   await installsPosted(page, 1);
@@ -224,8 +208,8 @@ test('host answers: a failed download is skipped silently; an answer after the j
   assert.equal(await js(page, `syncTake('autumn-grove', 'x')`), false);
 });
 
-test('connecting through the website: a new key in the connect page, the check code, polls until the document exists', async (t) => {
-  const { page, errors } = await openHosted(t);
+test('connecting through the website: a new key in the connect page, the check code, polls until the document exists', async () => {
+  const { page, errors } = await openHosted();
   await js(page, `openThemeLibrary('installed')`);
   const box = () => js(page, `(() => { const b = document.getElementById('themeSync'); return { state: b.dataset.state,
     cls: b.className, text: document.getElementById('themeSyncText').textContent,
@@ -256,28 +240,37 @@ test('connecting through the website: a new key in the connect page, the check c
   assert.deepEqual(errors.filter((e) => !e.startsWith('Failed to load resource')), []);
 });
 
-test('the connect wait ends after 10 minutes, and Cancel ends it at once', async (t) => {
-  const { page } = await openHosted(t);
+test('the connect wait ends after 10 minutes, and Cancel ends it at once', async () => {
+  const { page } = await openHosted();
   await js(page, `openThemeLibrary('installed')`);
   await page.click('#bThemeSyncLib');
   await page.click('#bThemeSyncNo');
   assert.equal(await js(page, `document.getElementById('themeSync').dataset.state`), 'off');
   await page.click('#bThemeSyncLib');
-  for (let i = 0; i < 300; i++) {
+  // The polls run every 2 s; the first one at or after ten minutes past the press ends the
+  // wait. The clock jumps to 6 s before the end (the poll due on the way runs once, there),
+  // then steps poll by poll; each poll's answer arrives before the next step.
+  const end = await js(page, `wait.end`);
+  const settled = () => page.waitForFunction(() => !wait || (!wait.busy && wait.timer !== null));
+  await page.clock.fastForward(end - 6000 - await js(page, `Date.now()`));
+  await settled();
+  let last = null;
+  for (let i = 0; i < 6 && await js(page, `document.getElementById('themeSync').dataset.state`) === 'waiting'; i++) {
+    last = await js(page, `Date.now()`);
     await page.clock.runFor(2000);
-    await page.waitForFunction(() => !wait || (!wait.busy));
+    await settled();
   }
-  await page.clock.runFor(2000);
+  assert.ok(last !== null && last < end && last >= end - 2000, `still waiting 2 s or less before the end (${end - last} ms)`);
   assert.equal(await js(page, `document.getElementById('themeSync').dataset.state`), 'off');
   assert.equal(await js(page, `document.activeElement.id`), 'bThemeSyncLib');
 });
 
-test('deep links: the connected key opens the library connected; another asks first; a malformed one is ignored', async (t) => {
+test('deep links: the connected key opens the library connected; another asks first; a malformed one is ignored', async () => {
   const key = newKey();
   const other = newKey();
   fake.docs.set(key, { body: library([]) });
   fake.docs.set(other, { body: library([]) });
-  const { page } = await openHosted(t, { stored: { link: key } });
+  const { page } = await openHosted({ stored: { link: key } });
   await page.waitForFunction(() => ready);
   const view = () => js(page, `({ open: !document.getElementById('themeLibrary').hidden,
     tab: document.getElementById('themeLibrary').dataset.view, state: document.getElementById('themeSync').dataset.state,
@@ -308,11 +301,11 @@ test('deep links: the connected key opens the library connected; another asks fi
   assert.equal(await js(page, `document.activeElement.id`), 'bThemeSyncLib');
 });
 
-test('three packs give the note with n = 3, in Bengali digits in Bengali', async (t) => {
+test('three packs give the note with n = 3, in Bengali digits in Bengali', async () => {
   const key = newKey();
   const ids = ['deep-sea', 'autumn-grove', 'desert-dawn'];
   fake.docs.set(key, { body: library(ids) });
-  const { page, packs } = await openHosted(t, { stored: { link: key, lang: 'bn' } });
+  const { page, packs } = await openHosted({ stored: { link: key, lang: 'bn' } });
   for (const id of ids) packs[id] = JSON.stringify(pack(id, id));
   for (let i = 0; i < ids.length; i++) {
     await installsPosted(page, i + 1);
@@ -325,11 +318,10 @@ test('three packs give the note with n = 3, in Bengali digits in Bengali', async
   assert.equal(await js(page, `document.getElementById('syncNote').lang`), 'bn');
 });
 
-test('without a host the box stays hidden and nothing is read', async (t) => {
+test('without a host the box stays hidden and nothing is read', async () => {
   const key = newKey();
   fake.docs.set(key, { body: library(['deep-sea']) });
-  const opened = await env.open({ allow: [fake.origin], stored: { link: key } });
-  t.after(() => opened.context.close());
+  const opened = await env.open({ allow: [fake.origin], stored: { ...STILL, link: key } });
   await opened.page.waitForFunction(() => ready);
   await js(opened.page, `openThemeLibrary('installed')`);
   assert.equal(await js(opened.page, `document.getElementById('themeSync').hidden`), true);

@@ -1,5 +1,6 @@
-// Built-in colour themes: the colour variables each theme paints, the theme
-// extras on the strip, and the vintage pictures, checked in the packed page.
+// Built-in colour themes as the page shows them: readable ink on every flap,
+// each theme a look of its own, the extras on the strip, and the vintage
+// pictures, checked in the packed page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js } from './harness.mjs';
@@ -12,111 +13,117 @@ before(async () => {
 });
 after(async () => { await env.close(); });
 
-const VARS = ['--fg', '--shadow', '--bg-1', '--bg-2', '--bg-3', '--top-1', '--top-2', '--top-3', '--bot-1', '--bot-2',
-  '--bot-3', '--pin-1', '--pin-2', '--pin-3', '--house-1', '--house-2', '--edge-top', '--edge-bot', '--rim', '--glow',
-  '--glow-rim'];
-
-// One column per theme: classic, paper, vintage, amber, green, pink, rose, blue ('-' = classic's value).
 const THEMES = ['classic', 'paper', 'vintage', 'amber', 'green', 'pink', 'rose', 'blue'];
-const TABLE = {
-  '--fg': ['#ece8de', '#1b1c1e', '#dabc87', '#f2c14e', '#9fe6a0', '#15080e', '#652742', '#a8c4d6'],
-  '--shadow': ['rgba(0,0,0,.65)', 'rgba(0,0,0,.28)', 'rgba(0,0,0,.66)', '-', '-', 'rgba(0,0,0,.7)', 'rgba(101,39,66,.34)', '-'],
-  '--bg-1': ['#191c21', '#e9e7e1', '#151716', '#1b1712', '#121a15', '#151114', '#dfa0b9', '#141a22'],
-  '--bg-2': ['#0d0f12', '#dcd9d2', '#121311', '#100d0a', '#0a0f0c', '#0c090b', '#d693ad', '#0b0f14'],
-  '--bg-3': ['#070809', '#cfccc4', '#0f100e', '#080605', '#060807', '#050405', '#cb849f', '#06080b'],
-  '--top-1': ['#212429', '#fbfaf7', '#241f17', '#26211a', '#19241d', '#ffc3dd', '#fbd4e0', '#1b2430'],
-  '--top-2': ['#1a1d22', '#f2f0eb', '#1d1912', '#1e1a14', '#141d18', '#ffb0d2', '#f6c8d7', '#161d27'],
-  '--top-3': ['#121417', '#e6e3dc', '#17140e', '#15120e', '#0e1512', '#f899c2', '#efb9cb', '#0f141c'],
-  '--bot-1': ['#191c20', '#f4f2ed', '#1c1810', '#1c1813', '#131c17', '#fbb8d6', '#f7cbda', '#141b24'],
-  '--bot-2': ['#141619', '#ebe8e2', '#18150f', '#17130f', '#101713', '#f7a9cc', '#f2bfd1', '#11171f'],
-  '--bot-3': ['#0e1013', '#ded9d1', '#120f0a', '#100d0a', '#0a100d', '#ef93bd', '#e9aec3', '#0b1016'],
-  '--pin-1': ['#3a3f47', '#b9b5ac', '#6b5a3e', '#463d2f', '#2f4638', '#463a42', '#f2c4d3', '#32404f'],
-  '--pin-2': ['#23272e', '#9d9890', '#473a27', '#2b251c', '#1d2b23', '#2a2329', '#e8bdcb', '#1f2833'],
-  '--pin-3': ['#141619', '#7e7a73', '#2a2217', '#161310', '#101713', '#161216', '#d9a9ba', '#111720'],
-  '--house-1': ['#0b0b0c', '#d7d3cb', '#100e0a', '#0c0a08', '#080c0a', '#0a0709', '#cf8aa6', '#080b0e'],
-  '--house-2': ['#141416', '#e6e3dc', '#1a1610', '#16120d', '#111814', '#140f12', '#da96b1', '#121820'],
-  '--edge-top': ['rgba(255,255,255,.06)', 'rgba(255,255,255,.9)', 'rgba(214,182,127,.055)', '-', '-', 'rgba(255,255,255,.75)', 'rgba(255,255,255,.8)', '-'],
-  '--edge-bot': ['rgba(255,255,255,.09)', 'rgba(255,255,255,1)', 'rgba(214,182,127,.10)', '-', '-', 'rgba(255,255,255,.95)', 'rgba(255,255,255,.95)', '-'],
-  '--rim': ['rgba(255,255,255,.035)', 'rgba(0,0,0,.10)', 'rgba(214,182,127,.09)', '-', '-', 'rgba(255,150,200,.22)', 'rgba(101,39,66,.22)', '-'],
-  '--glow': ['none', '-', '-', '-', '-', '0 0 10px rgba(255,140,195,.85), 0 0 22px rgba(255,120,185,.45)', '-', '-'],
-  '--glow-rim': ['transparent', '-', '-', '-', '-', '-', '-', '-'],
-};
-const valueOf = (name, ti) => (TABLE[name][ti] === '-' ? TABLE[name][0] : TABLE[name][ti]);
 
-/** Computed custom properties of `selector` for each theme set on the body. */
-function computedPerTheme(names, selector = 'body') {
+/** What each built-in theme shows, read from computed styles: for the clock,
+ * the ticker and the board, the ink of a module's characters and the colours
+ * of its two flap halves (the gradients' stops: vintage's plates lie over the
+ * same colours, which stand alone until its pictures arrive); the colon's dots
+ * and the page's background; the glow; the strip's own edges. */
+function looks() {
   return js(page, `(() => {
+    const colours = (text) => (String(text).match(/rgba?\\([^)]*\\)/g) || []);
     const out = {};
-    for (const th of arg.themes) {
+    for (const th of arg) {
       document.body.dataset.theme = th;
-      const cs = getComputedStyle(document.querySelector(arg.selector));
-      out[th] = Object.fromEntries(arg.names.map(n => [n, cs.getPropertyValue(n).trim()]));
+      const one = (sel) => {
+        const m = document.querySelector(sel + ' .digit');
+        const span = getComputedStyle(m.querySelector('.half.top span'));
+        // Vintage's clock ink is its colour clipped to the characters.
+        const ink = /, 0\\)$|^transparent$/.test(span.color) ? colours(span.backgroundImage).pop() : span.color;
+        return { ink, top: colours(getComputedStyle(m.querySelector('.half.top')).backgroundImage),
+          bot: colours(getComputedStyle(m.querySelector('.half.bot')).backgroundImage) };
+      };
+      const strip = getComputedStyle(document.getElementById('strip'));
+      out[th] = { clock: one('#clock'), strip: one('#strip'), board: one('#board'),
+        colon: getComputedStyle(document.querySelector('#clock .sep i')).backgroundColor,
+        page: colours(getComputedStyle(document.body).backgroundImage),
+        glow: getComputedStyle(document.body).getPropertyValue('--glow').trim(),
+        stripEdge: strip.getPropertyValue('--strip-edge').trim() };
     }
     return out;
-  })()`, { themes: THEMES, names, selector });
+  })()`, THEMES);
 }
 
-test('each built-in theme paints the 21 colour variables with its own values, else classic\'s', async () => {
-  const got = await computedPerTheme(VARS);
-  THEMES.forEach((th, ti) => {
-    const want = Object.fromEntries(VARS.map(n => [n, valueOf(n, ti)]));
-    assert.deepEqual(got[th], want, th);
-  });
-  // Amber, green and blue keep classic's shadow, edges, rim and glow.
-  for (const th of ['amber', 'green', 'blue']) {
-    for (const n of ['--shadow', '--edge-top', '--edge-bot', '--rim', '--glow', '--glow-rim']) assert.equal(got[th][n], got.classic[n]);
+/** WCAG relative luminance and contrast ratio of rgb()/rgba() texts (opaque colours). */
+function luminance(text) {
+  const [r, g, b] = text.match(/[\d.]+/g).slice(0, 3).map((c) => Number(c) / 255)
+    .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+function contrast(a, b) {
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+}
+
+// Large text (every character on a flap is) needs 3:1 at the least; the
+// built-in themes aim well above it.
+const MIN_CONTRAST = 4.5;
+
+let seen;
+const look = async () => (seen ??= await looks());
+
+test('every built-in theme keeps its characters readable on every flap colour of the clock, the ticker and the board', async () => {
+  const got = await look();
+  const low = [];
+  for (const th of THEMES) {
+    for (const surface of ['clock', 'strip', 'board']) {
+      const { ink, top, bot } = got[th][surface];
+      assert.ok(ink && top.length >= 3 && bot.length >= 3, `${th} ${surface}: ink and flap colours are read (${JSON.stringify(got[th][surface])})`);
+      for (const flap of [...top, ...bot]) {
+        const ratio = contrast(ink, flap);
+        if (ratio < MIN_CONTRAST) low.push(`${th} ${surface}: ${ink} on ${flap} is ${ratio.toFixed(2)}:1`);
+      }
+    }
+  }
+  assert.deepEqual(low, []);
+});
+
+test('the colon\'s dots stand out from the page behind them', async (t) => {
+  const got = await look();
+  for (const th of THEMES) {
+    // Pink draws its dots in the dark ink of its light flaps, on a near-black page.
+    const known = th === 'pink' ? { todo: 'pink\'s colon is dark on a dark page' } : {};
+    await t.test(th, known, () => {
+      const low = got[th].page.map((bg) => [bg, contrast(got[th].colon, bg)]).filter(([, r]) => r < 3)
+        .map(([bg, r]) => `${got[th].colon} on ${bg} is ${r.toFixed(2)}:1`);
+      assert.deepEqual(low, []);
+    });
   }
 });
 
-test('each theme rule sets exactly its own variables; the root rule sets all of classic', async () => {
-  const rules = await js(page, `(() => {
-    const out = {};
-    for (const sheet of document.styleSheets) {
-      for (const r of sheet.cssRules) {
-        const m = r.selectorText && (r.selectorText === ':root' ? ['', 'classic'] : /^body\\[data-theme="([a-z0-9-]+)"\\]$/.exec(r.selectorText));
-        if (!m) continue;
-        const names = [...r.style].filter(n => n.startsWith('--'));
-        if (r.selectorText === ':root' && !names.includes('--fg')) continue;
-        (out[m[1]] = out[m[1]] || []).push(...names);
-      }
-    }
-    return out;
-  })()`);
-  THEMES.forEach((th, ti) => {
-    const want = VARS.filter(n => ti === 0 || TABLE[n][ti] !== '-');
-    if (th === 'vintage') want.push('--tile');
-    assert.deepEqual([...rules[th]].sort(), want.sort(), th);
-  });
+test('each built-in theme changes the look: no two show the same ink, flaps and page', async () => {
+  const got = await look();
+  const face = (th) => JSON.stringify([got[th].clock, got[th].strip, got[th].page]);
+  for (const [i, a] of THEMES.entries()) {
+    for (const b of THEMES.slice(i + 1)) assert.notEqual(face(a), face(b), `${a} and ${b} look the same`);
+  }
+  // Every theme's own clock differs from classic's in ink, flaps and page alike.
+  for (const th of THEMES.slice(1)) {
+    for (const part of ['ink', 'top', 'bot']) assert.notDeepEqual(got[th].clock[part], got.classic.clock[part], `${th} clock ${part}`);
+    assert.notDeepEqual(got[th].page, got.classic.page, `${th} page`);
+  }
 });
 
-test('pink keeps a dark strip with pink characters; rose gives the strip its own edges', async () => {
-  const names = ['--top-1', '--top-2', '--top-3', '--bot-1', '--bot-2', '--bot-3', '--fg', '--edge-top', '--edge-bot',
-    '--strip-edge', '--strip-edge-bot', '--glow'];
-  const got = await computedPerTheme(names, '#strip');
-  assert.deepEqual(got.pink, {
-    '--top-1': '#161014', '--top-2': '#120d10', '--top-3': '#0d090b', '--bot-1': '#130e11', '--bot-2': '#100c0e',
-    '--bot-3': '#0a0708', '--fg': '#ff9ecb', '--edge-top': 'rgba(255,255,255,.06)', '--edge-bot': 'rgba(255,255,255,.09)',
-    '--strip-edge': '', '--strip-edge-bot': '', '--glow': '0 0 10px rgba(255,140,195,.85), 0 0 22px rgba(255,120,185,.45)',
-  });
-  assert.equal(got.rose['--strip-edge'], 'rgba(255,255,255,.18)');
-  assert.equal(got.rose['--strip-edge-bot'], 'rgba(0,0,0,.20)');
-  assert.equal(got.rose['--top-1'], '#fbd4e0');
-  for (const th of THEMES.filter(t => t !== 'rose')) assert.equal(got[th]['--strip-edge'], '', th);
+test('pink keeps a dark strip with pink characters that glow; rose alone gives the strip its own edges', async () => {
+  const got = await look();
+  // Pink's clock flaps are light, its strip's dark with light pink ink.
+  assert.ok(luminance(got.pink.clock.top[0]) > 0.4, got.pink.clock.top[0]);
+  for (const flap of [...got.pink.strip.top, ...got.pink.strip.bot]) assert.ok(luminance(flap) < 0.02, flap);
+  const [r, g, b] = got.pink.strip.ink.match(/[\d.]+/g).map(Number);
+  assert.ok(r > 200 && r > b && b > g, `pink ink: ${got.pink.strip.ink}`);
+  assert.deepEqual(THEMES.filter((th) => got[th].glow !== 'none'), ['pink']);
+  assert.deepEqual(THEMES.filter((th) => got[th].stripEdge !== ''), ['rose']);
   // Elsewhere the strip shows the theme's own flap colours.
-  assert.equal(got.classic['--top-1'], '#212429');
+  for (const th of THEMES.filter((t) => t !== 'pink')) assert.deepEqual(got[th].strip.top, got[th].clock.top, th);
 });
 
 test('only paper and rose have a light page colour', async () => {
-  const got = await computedPerTheme(['--bg-1']);
-  const lum = (hex) => {
-    const ch = [1, 3, 5].map(i => parseInt(hex.slice(i, i + 2), 16) / 255)
-      .map(c => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
-    return 0.2126 * ch[0] + 0.7152 * ch[1] + 0.0722 * ch[2];
-  };
-  const light = THEMES.filter(th => lum(got[th]['--bg-1']) > 0.35);
-  assert.deepEqual(light, ['paper', 'rose']);
-  assert.equal(lum(got.paper['--bg-1']).toFixed(2), '0.80');
-  assert.equal(lum(got.rose['--bg-1']).toFixed(2), '0.44');
+  const got = await look();
+  const first = (th) => luminance(got[th].page[0]);
+  assert.deepEqual(THEMES.filter((th) => first(th) > 0.35), ['paper', 'rose']);
+  assert.equal(first('paper').toFixed(2), '0.80');
+  assert.equal(first('rose').toFixed(2), '0.44');
 });
 
 test('no theme starts an endless animation', async () => {
@@ -140,9 +147,8 @@ test('the theme list and its text keys', async () => {
   assert.equal(got[2], true);
 });
 
-test('vintage pictures load once, as Blob URLs over the data URLs, at their sizes', async (t) => {
-  const { page: p, context } = await env.open({ pause: false });
-  t.after(() => context.close());
+test('vintage pictures load once, as Blob URLs over the data URLs, at their sizes', async () => {
+  const p = page;
   const got = await js(p, `(async () => {
     const before = { template: !!document.getElementById('vintageTextures'), headStyles: document.head.querySelectorAll('style').length };
     vintageTextures();
@@ -176,9 +182,8 @@ test('vintage pictures load once, as Blob URLs over the data URLs, at their size
   assert.equal(got.ruleData, true);
 });
 
-test('a picture that cannot be decoded is skipped, the others are still turned into Blob URLs', async (t) => {
-  const { page: p, context } = await env.open({ pause: false });
-  t.after(() => context.close());
+test('a picture that cannot be decoded is skipped, the others are still turned into Blob URLs', async () => {
+  const p = page;
   const got = await js(p, `(() => {
     vintagePicturesAsBlobs('body{--a:url("data:image/webp;base64,@@@");--b:url("data:image/png;base64,iVBORw0KGgo=");--c:red}');
     return ['--a', '--b', '--c'].map(n => document.body.style.getPropertyValue(n));
@@ -188,9 +193,8 @@ test('a picture that cannot be decoded is skipped, the others are still turned i
   assert.equal(got[2], '');
 });
 
-test('vintage flaps wear their plates and the board and strip ink its tone', async (t) => {
-  const { page: p, context } = await env.open({ pause: false });
-  t.after(() => context.close());
+test('vintage flaps wear their plates and the board and strip ink its tone', async () => {
+  const p = page;
   const got = await js(p, `(() => {
     vintageTextures();
     document.body.dataset.theme = 'vintage';

@@ -8,7 +8,7 @@
 // flag before the page's own script runs. The page has no switch for tests.
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js, storedRecord } from './harness.mjs';
+import { startPage, js, storedRecord, STILL } from './harness.mjs';
 import { packPage, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
 import { loopbackCert, startFake } from './fake_service.mjs';
 
@@ -43,8 +43,10 @@ function file(version, url = DOWNLOAD) {
   return { status: 200, body: { linux: { version, url }, windows: { version: '9.9.9', url: DOWNLOAD } } };
 }
 
+/** Opens the page as the desktop host shows it; flips land at once and the
+ * ticker stays still, since these tests look at where the check ends up. */
 function open(opts = {}) {
-  return env.open({ init: HOST, allow: [primary.origin, fallback.origin], ...opts });
+  return env.open({ init: HOST, allow: [primary.origin, fallback.origin], ...opts, stored: { ...STILL, ...(opts.stored || {}) } });
 }
 
 /** Runs to the launch's check (4 s after load) and waits for the hosts asked. */
@@ -209,19 +211,5 @@ test('the check by hand: busy while it runs, then a dialog that says what it fou
   }
 });
 
-test('under automation no check runs and the button stays hidden', async () => {
-  const { page } = await env.open({ init: () => { window.TOCKWHEEL_PLATFORM = 'linux'; }, allow: [primary.origin] });
-  await page.clock.runFor(5000);
-  assert.equal(await js(page, `document.getElementById('bUpdCheck').hidden`), true);
-  assert.equal(primary.requests.length, 0);
-});
-
-test('in a plain browser no check runs', async () => {
-  const { page } = await env.open({ init: () => {
-    Object.defineProperty(Navigator.prototype, 'webdriver', { get: () => false, configurable: true });
-  }, allow: [primary.origin], stored: { updSeen: '1.0.5', updUrl: DOWNLOAD } });
-  await page.clock.runFor(5000);
-  assert.equal(await js(page, `document.getElementById('bUpdCheck').hidden`), true);
-  assert.equal((await shown(page)).line, false);
-  assert.equal(primary.requests.length, 0);
-});
+// Where no check may run at all (under automation, in a plain browser) is a row
+// of the table of silent cases in stats.test.mjs ('no request where the page must not ask').

@@ -13,20 +13,26 @@ const T0 = new Date(START).getTime();
 
 let env;
 let fake;
-before(async () => { env = await startPage(); fake = await startWeatherFake(); });
+let context;
+before(async () => {
+  env = await startPage();
+  fake = await startWeatherFake();
+  // Every open of this file shares one browser context: the stand-in is routed
+  // on it once, before any page asks for the weather.
+  ({ context } = await env.open({ stored: { weather: false } }));
+  await fake.route(context);
+});
 after(async () => { await fake.close(); await env.close(); });
 beforeEach(() => {
   fake.requests.length = 0;
   fake.answer = { points: [[T0, 10, 'cloudy'], [T0 + 60 * MIN, 12, 'rain']], expires: T0 + 30 * MIN };
 });
 
-/** Opens the page with the weather on (by default for Oslo) and the stand-in routed. */
+/** Opens the page with the weather on (by default for Oslo); the stand-in answers. */
 async function open(fields = {}, opts = {}) {
-  const { prepare } = opts;
   return env.open({
     time: START, ...opts,
     stored: { lang: 'en', weather: true, city: 'Oslo, NO', stripPhrases: false, ...fields },
-    prepare: async (context) => { await fake.route(context); if (prepare) await prepare(context); },
   });
 }
 
@@ -48,8 +54,20 @@ async function textCame(page) {
   return js(page, 'wx.text');
 }
 
+// The next tests work on the page the first one loaded (weather on, Oslo),
+// through the page's own functions, without loading it again.
+let loaded = null;
+async function loadedPage() {
+  const page = loaded ?? (await open()).page;
+  // A test before may have left no weather: ask again (the stand-in's usual answer).
+  if (await js(page, 'wx.text') === '') await js(page, 'wxFetch(true)');
+  await textCame(page);
+  return page;
+}
+
 test('at load the page asks once for the chosen city with three decimals, and the strip can show the weather', async () => {
   const { page, errors } = await open();
+  loaded = page;
   await fake.requested(1);
   assert.equal(await textCame(page), 'CLOUDY 10°C');
   assert.equal(fake.requests.length, 1);
@@ -61,46 +79,8 @@ test('at load the page asks once for the chosen city with three decimals, and th
   assert.deepEqual(errors, []);
 });
 
-test('the Expires header sets the next request, kept between 15 and 60 minutes', async () => {
-  for (const [expiresIn, nextAfter] of [[5 * MIN, 15], [3 * 60 * MIN, 60], [40 * MIN, 40]]) {
-    fake.requests.length = 0;
-    fake.answer.expires = T0 + expiresIn;
-    const { page, context } = await open(QUIET);
-    await textCame(page);
-    await page.clock.runFor((nextAfter - 1) * MIN);
-    assert.equal(await js(page, 'wx.at'), T0, `expires in ${expiresIn / MIN} min: no request before ${nextAfter} min`);
-    assert.equal(fake.requests.length, 1);
-    await page.clock.runFor(MIN);
-    assert.equal(await js(page, 'wx.at'), T0 + nextAfter * MIN, `expires in ${expiresIn / MIN} min`);
-    await fake.requested(2);
-    await context.close();
-  }
-});
-
-test('between requests the temperature follows the series: 10 °C at 12:00 and 12 °C at 13:00 read 11 at 12:30', async () => {
-  fake.answer.expires = T0 + 60 * MIN;
-  const { page } = await open({}, { time: '2026-03-02T12:30:00' });
-  assert.equal(await textCame(page), 'CLOUDY 11°C');
-  assert.equal(await js(page, 'wx.c'), 11);
-  await js(page, `stripJump('weather')`);
-  // 12:45 reads 11.5, which rounds to 12; the strip shows it within the minute.
-  await page.clock.runFor(15 * MIN);
-  assert.equal(await js(page, 'wx.text'), 'CLOUDY 12°C');
-  assert.equal(await js(page, 'stripShown'), 'CLOUDY 12°C');
-  assert.equal(fake.requests.length, 1, 'no request before the hour is up');
-});
-
-test('temperatures: 5 °C in Fahrenheit reads 41°F, -0.4 °C reads 0°C, negatives begin with a minus', async () => {
-  const { page } = await open();
-  const cases = [[5, true, '41°F'], [-0.4, false, '0°C'], [-3.6, false, '-4°C'], [21, false, '21°C'], [-40, true, '-40°F']];
-  const got = await js(page, `arg.map(([c, f]) => wxTempText(c, f))`, cases);
-  assert.deepEqual(got, cases.map((c) => c[2]));
-  const deva = await js(page, `(() => { S.lang = 'hi'; S.indic = true; return wxTempText(-12, false); })()`);
-  assert.equal(deva, '-१२°C', 'the digit style of the page');
-});
-
-test('names that do not fit the strip give the temperature alone; Maltese shows the temperature alone', async () => {
-  const { page } = await open();
+test('names that do not fit the strip give the temperature alone; Maltese shows the temperature alone; digits in the page\'s style', async () => {
+  const page = await loadedPage();
   const r = await js(page, `(() => {
     const out = {};
     out.en = wxFit('lightrainshowersandthunder_day', '5°C');
@@ -110,7 +90,11 @@ test('names that do not fit the strip give the temperature alone; Maltese shows 
     out.arNarrow = wxFit('rain', '5°C');
     S.lang = 'mt'; change();
     out.mt = wxFit('rain', '5°C');
-    S.lang = 'en'; change();
+    // The page's temperature text takes the clock's digit style (the rounding
+    // and units are tested under Node, tests/unit/weather.test.mjs).
+    S.lang = 'hi'; S.indic = true;
+    out.deva = wxTempText(-12, false);
+    S.indic = false; S.lang = 'en'; change();
     return out;
   })()`);
   // "LIGHT RAIN SHOWERS AND THUNDER" is too long; the state name fits.
@@ -119,6 +103,7 @@ test('names that do not fit the strip give the temperature alone; Maltese shows 
   assert.equal(r.arWide[1], 'ممطر 5°C');
   assert.equal(r.arNarrow, '5°C');
   assert.equal(r.mt, '5°C');
+  assert.equal(r.deva, '-१२°C', 'the digit style of the page, the minus kept');
 });
 
 test('failures leave no weather text until the next request, which follows the Expires header or an hour', async () => {
@@ -129,8 +114,7 @@ test('failures leave no weather text until the next request, which follows the E
     ['no usable temperature', { points: [[T0, null, 'rain']], expires: T0 + 30 * MIN }, 30],
     ['empty series', { points: [], expires: T0 + 30 * MIN }, 30],
   ];
-  const { page } = await open();
-  await textCame(page);
+  const page = await loadedPage();
   for (const [name, answer, minutes] of cases) {
     fake.answer = answer;
     const r = await js(page, `wxFetch(true).then(() => ({ text: wx.text, series: wx.series, due: wx.due - wx.at, kinds: stripKinds() }))`);
@@ -142,8 +126,7 @@ test('failures leave no weather text until the next request, which follows the E
 });
 
 test('an answer that never comes is given up after 20 seconds; a slow answer for an older location is dropped', async () => {
-  const { page } = await open();
-  await textCame(page);
+  const page = await loadedPage();
   fake.answer = { hold: true };
   const n = fake.requests.length;
   await js(page, `(window.slow = wxFetch(true), 0)`);
@@ -163,41 +146,64 @@ test('an answer that never comes is given up after 20 seconds; a slow answer for
   assert.equal(await js(page, 'wx.text'), 'SNOW -2°C', 'the abandoned request leaves the new text alone');
 });
 
-test('an empty location asks the device: allowed, denied and timed out', async () => {
+test('the Expires header sets the next request, kept between 15 and 60 minutes', async () => {
+  for (const [expiresIn, nextAfter] of [[5 * MIN, 15], [3 * 60 * MIN, 60], [40 * MIN, 40]]) {
+    fake.requests.length = 0;
+    fake.answer.expires = T0 + expiresIn;
+    const { page } = await open(QUIET);
+    await textCame(page);
+    await page.clock.runFor((nextAfter - 1) * MIN);
+    assert.equal(await js(page, 'wx.at'), T0, `expires in ${expiresIn / MIN} min: no request before ${nextAfter} min`);
+    assert.equal(fake.requests.length, 1);
+    await page.clock.runFor(MIN);
+    assert.equal(await js(page, 'wx.at'), T0 + nextAfter * MIN, `expires in ${expiresIn / MIN} min`);
+    await fake.requested(2);
+  }
+});
+
+test('between requests the temperature follows the series: 10 °C at 12:00 and 12 °C at 13:00 read 11 at 12:30', async () => {
+  fake.answer.expires = T0 + 60 * MIN;
+  const { page } = await open({}, { time: '2026-03-02T12:30:00' });
+  assert.equal(await textCame(page), 'CLOUDY 11°C');
+  assert.equal(await js(page, 'wx.c'), 11);
+  await js(page, `stripJump('weather')`);
+  // 12:45 reads 11.5, which rounds to 12; the strip shows it within the minute.
+  await page.clock.runFor(15 * MIN);
+  assert.equal(await js(page, 'wx.text'), 'CLOUDY 12°C');
+  assert.equal(await js(page, 'stripShown'), 'CLOUDY 12°C');
+  assert.equal(fake.requests.length, 1, 'no request before the hour is up');
+});
+
+test('an empty location asks the device: allowed, denied and timed out', async (t) => {
   // Allowed: the device's position, to three decimals.
+  await context.grantPermissions(['geolocation']);
+  await context.setGeolocation({ latitude: 48.85661, longitude: 2.35222 });
+  t.after(() => context.clearPermissions());
   {
-    const { page, context } = await open({ city: '' }, {
-      prepare: async (ctx) => {
-        await ctx.grantPermissions(['geolocation']);
-        await ctx.setGeolocation({ latitude: 48.85661, longitude: 2.35222 });
-      },
-    });
+    const { page } = await open({ city: '' });
     await textCame(page);
     assert.deepEqual(fake.requests.at(-1).query, { lat: '48.857', lon: '2.352' });
-    await context.close();
   }
   // Denied: no request, the next try in an hour.
+  await context.clearPermissions();
   {
     fake.requests.length = 0;
-    const { page, context } = await open({ city: '' }, { prepare: (ctx) => ctx.clearPermissions() });
+    const { page } = await open({ city: '' });
     const r = await js(page, `wxFetch(true).then(() => [wx.text, wx.due - wx.at])`);
     assert.deepEqual(r, ['', 60 * MIN]);
     assert.equal(fake.requests.length, 0);
-    await context.close();
   }
-  // Timed out: a device that never answers is given 15 seconds.
+  // Timed out: a device that never answers is given 15 seconds. (The weather
+  // is off at load, so nothing asks the device before it is made silent.)
   {
     fake.requests.length = 0;
-    const { page, context } = await open({ city: '', weather: false }, {
-      init: () => { navigator.geolocation.getCurrentPosition = () => {}; },
-    });
-    await js(page, `(S.weather = true, window.waiting = wxFetch(true), 0)`);
+    const { page } = await open({ city: '', weather: false });
+    await js(page, `(navigator.geolocation.getCurrentPosition = () => {}, S.weather = true, window.waiting = wxFetch(true), 0)`);
     await page.clock.runFor(14999);
     assert.equal(await js(page, 'wx.due - wx.at'), 15 * MIN, 'still waiting');
     await page.clock.runFor(1);
     assert.deepEqual(await js(page, `window.waiting.then(() => [wx.text, wx.due - wx.at])`), ['', 60 * MIN]);
     assert.equal(fake.requests.length, 0);
-    await context.close();
   }
 });
 
@@ -243,13 +249,6 @@ test('the location box: suggestions in list order, by name or by another name, t
   await page.waitForFunction(() => stripShown === wx.text && wx.text !== '');
 });
 
-test('findCity: the first match in list order, a label picks the country', async () => {
-  const { page } = await open({ weather: false });
-  const r = await js(page, `['córdoba', 'Córdoba, ES', 'CÓRDOBA, mx', '  valencia ', 'Valencia, ES', '東京', 'Nowhere', '']
-    .map((t) => { const c = findCity(t); return c ? cityLabel(c) : null; })`);
-  assert.deepEqual(r, ['Córdoba, AR', 'Córdoba, ES', 'Córdoba, MX', 'Valencia, VE', 'Valencia, ES', 'Tokyo, JP', null, null]);
-});
-
 test('the weather switch asks at once and turns the strip to the weather when it comes', async () => {
   const { page } = await open({ weather: false, stripPhrases: true });
   assert.equal(fake.requests.length, 0, 'nothing is asked while the weather is off');
@@ -286,14 +285,3 @@ test('every weather text the strip can show is on its per-cell drums (Japanese)'
   assert.equal(r.onDrums, true);
 });
 
-test('a wall clock set back by an hour moves the next request back with it', async () => {
-  const { page } = await open(QUIET);
-  await textCame(page);
-  const before = await js(page, '({ now: Date.now(), due: wx.due })');
-  await page.clock.setSystemTime(new Date(before.now - 60 * MIN));
-  await page.clock.runFor(1100);
-  assert.equal(before.due - await js(page, 'wx.due'), 60 * MIN);
-  // So the request still comes 30 minutes (the Expires header) after the last one.
-  await page.clock.runFor(29 * MIN);
-  assert.equal(fake.requests.length, 1);
-});

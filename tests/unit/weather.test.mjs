@@ -55,6 +55,13 @@ test('findCity: label, then name, then alias; trimmed, case ignored, first in li
   assert.equal(label('   '), null);
 });
 
+test('findCity over the city list: the first match in list order, a label picks the country', () => {
+  const label = (t) => { const c = findCityIn(CITIES, t); return c ? cityLabel(c) : null; };
+  const cases = [['córdoba', 'Córdoba, AR'], ['Córdoba, ES', 'Córdoba, ES'], ['CÓRDOBA, mx', 'Córdoba, MX'],
+    ['  valencia ', 'Valencia, VE'], ['Valencia, ES', 'Valencia, ES'], ['東京', 'Tokyo, JP'], ['Nowhere', null], ['', null]];
+  for (const [text, want] of cases) assert.equal(label(text), want, JSON.stringify(text));
+});
+
 test('suggestions: two characters at least, first 20 in list order, an alias shown before the label', () => {
   assert.deepEqual(suggestCities(CITIES, 'p'), []);
   const par = suggestCities(CITIES, ' PAR');
@@ -120,7 +127,8 @@ test('the forecast address: the compact path, coordinates with exactly three dec
 
 test('temperature texts', () => {
   const cases = [[5, true, '41°F'], [-0.4, false, '0°C'], [-0.5, false, '0°C'], [-0.6, false, '-1°C'], [10.5, false, '11°C'],
-    [-17.8, true, '0°F'], [-40, false, '-40°C'], [37, true, '99°F']];
+    [-17.8, true, '0°F'], [-40, false, '-40°C'], [37, true, '99°F'], [-3.6, false, '-4°C'], [21, false, '21°C'],
+    [-40, true, '-40°F']];
   for (const [c, f, want] of cases) assert.equal(wxTemp(c, f), want, `${c} ${f}`);
   assert.equal(wxTemp(7, false, (s) => s.replace(/7/, 'seven')), 'seven°C', 'the digit style is applied');
 });

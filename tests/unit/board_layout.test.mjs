@@ -1,0 +1,68 @@
+// Laying a text out on the board without a browser: letter languages get the
+// narrowest, most even block that needs no more lines than the full width,
+// word languages rows of balanced word counts; both centred both ways, with the
+// extra blank on the left in right-to-left languages. The board's rows are
+// built on a bare stand-in for the document (the layout reads only how many
+// modules a row has); that a language gets its column count when the page
+// applies it is checked in the page (tests/page/board.test.mjs).
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { BOARD_N, buildBoard, layoutMessage } from '../../page/js/board.js';
+import { useBareDocument } from './bare_document.mjs';
+import { loadSettings } from './fakes.mjs';
+
+let S;
+beforeEach(() => {
+  S = loadSettings({});
+  useBareDocument();
+});
+
+/** Lays `text` out for `lang` on a board of `cols` modules per row. */
+function layout(lang, cols, text, join) {
+  S.lang = lang;
+  buildBoard(cols);
+  assert.equal(BOARD_N, cols);
+  return layoutMessage(text).map((r) => r.join(join));
+}
+
+const B = ' '.repeat(16);
+const LETTERS = [
+  // name, language, text, rows
+  ['one line that fits', 'en', 'I MUST BE MYSELF', [B, 'I MUST BE MYSELF', B, B]],
+  ['two lines, the narrowest block', 'en', 'LIFE IS OUR DICTIONARY', [B, '  LIFE IS OUR   ', '   DICTIONARY   ', B]],
+  ['two lines split at the comma', 'en', 'SIMPLIFY, SIMPLIFY', [B, '   SIMPLIFY,    ', '    SIMPLIFY    ', B]],
+  ['three even lines', 'en', 'A B C D E F G H I J K L M N O P Q', ['  A B C D E F   ', '  G H I J K L   ', '   M N O P Q    ', B]],
+  ['a word longer than the row is cut', 'en', 'SUPERCALIFRAGILISTIC', [B, 'SUPERCALIFRAGILI', B, B]],
+  ['a fifth line is dropped', 'en', 'AAAAAAAAAAAAAAAA BBBBBBBBBBBBBBBB CCCCCCCCCCCCCCCC DDDDDDDDDDDDDDDD EEEE',
+    ['AAAAAAAAAAAAAAAA', 'BBBBBBBBBBBBBBBB', 'CCCCCCCCCCCCCCCC', 'DDDDDDDDDDDDDDDD']],
+  ['empty text', 'en', '', [B, B, B, B]],
+  ['blanks around the text', 'en', '  GO  ', [B, '       GO       ', B, B]],
+  ['Hebrew text in visual order, the extra blank left', 'he', 'שלום עולם', [B, '    םלוע םולש   ', B, B]],
+  ['Latin text in Hebrew: extra blank left', 'he', 'ABC', [B, '       ABC      ', B, B]],
+  ['Latin text in English: extra blank right', 'en', 'ABC', [B, '      ABC       ', B, B]],
+];
+
+test('letters: the narrowest, most even block that needs no more lines than the full width, centred both ways', async (t) => {
+  for (const [name, lang, text, want] of LETTERS) {
+    await t.test(name, () => assert.deepEqual(layout(lang, 16, text, ''), want));
+  }
+});
+
+const E7 = '||||||';
+const WORDS = [
+  // name, language, board columns, text, rows
+  ['three words on one row', 'ar', 7, 'A B C', [E7, '||A|B|C||', E7, E7]],
+  ['nine words on two rows of five and four', 'ar', 7, 'A B C D E F G H I', [E7, '|A|B|C|D|E|', '||F|G|H|I|', E7]],
+  ['left to right: the extra blank right', 'hi', 7, 'A B C D', [E7, '|A|B|C|D||', E7, E7]],
+  ['three columns', 'ta', 3, 'A B C D', ['||', 'A|B|', 'C|D|', '||']],
+];
+
+test('word languages: rows of balanced word counts, centred with the empty word, extra blank left right to left', async (t) => {
+  for (const [name, lang, cols, text, want] of WORDS) {
+    await t.test(name, () => assert.deepEqual(layout(lang, cols, text, '|'), want));
+  }
+  await t.test('29 words need five rows of six or five; the first four stay', () => {
+    const rows = layout('ar', 7, Array.from({ length: 29 }, (_, i) => 'W' + i).join(' '), '|');
+    assert.deepEqual(rows.map((r) => r.split('|').filter((w) => w !== '').length), [6, 6, 6, 6]);
+  });
+});
