@@ -12,7 +12,8 @@ id when the desktop closes, on every path (a failed assertion included).
 
 Environment: TOCKWHEEL_BINARY (the test build, default build-hooks/tockwheel),
 TOCKWHEEL_SLOW_TESTS=0 (skip the 80-second hand-off test), TOCKWHEEL_INTEGRATION_JOBS (tests
-run side by side, default 4), TOCKWHEEL_TEST_TIME_SCALE (multiplies every wait, default 1).
+run side by side, default half the processors, at least 2), TOCKWHEEL_TEST_TIME_SCALE (multiplies
+every wait, default 1).
 Screenshots go to test-output/.
 '''
 
@@ -320,6 +321,14 @@ class Desktop:
         back to back, so that the host finds them all waiting at once.'''
         self.run([PYTHON, HERE / 'x_close.py', str(wid), str(times)], check=True)
 
+    def grab(self, wid):
+        '''The window's pixels now, as a `Picture` (one `import`, no files, no further
+        ImageMagick runs: comparing and checking pictures is done here).'''
+        out = subprocess.run(['import', '-window', str(wid), '-depth', '8', 'ppm:-'], env=self.env(),
+                             capture_output=True, timeout=STEP_TIMEOUT, check=True, stdin=subprocess.DEVNULL,
+                             start_new_session=True).stdout
+        return Picture.from_ppm(out)
+
     def screenshot(self, name, wid=None):
         OUTPUT.mkdir(exist_ok=True)
         path = OUTPUT / name
@@ -357,6 +366,74 @@ class Desktop:
                                      BUS_CALL_TIMEOUT_MS, None)
         calls = [(m, list(args)) for _stamp, m, args in reply.unpack()[0]]
         return [c for c in calls if method is None or c[0] == method]
+
+
+class Picture:
+    '''A screenshot in memory: width, height and 8-bit RGB bytes, row by row.'''
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @classmethod
+    def from_ppm(cls, data):
+        # P6, width, height, maxval, one whitespace byte, then the samples.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b'#':
+                pos = data.index(b'\n', pos)
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        if fields[0] != b'P6' or fields[3] != b'255':
+            raise ValueError('not an 8-bit PPM picture: %r' % fields)
+        width, height = int(fields[1]), int(fields[2])
+        rgb = data[pos + 1:pos + 1 + 3 * width * height]
+        if len(rgb) != 3 * width * height:
+            raise ValueError('a short PPM picture')
+        return cls(width, height, rgb)
+
+    def __eq__(self, other):
+        return isinstance(other, Picture) and (self.width, self.height, self.rgb) == (other.width, other.height, other.rgb)
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.rgb[i:i + 3])
+
+    def grey_deviation(self, step=7):
+        '''The standard deviation of the grey levels (0..1) over every `step`-th pixel: 0 for one
+        flat colour.'''
+        r, g, b = self.rgb[0::3][::step], self.rgb[1::3][::step], self.rgb[2::3][::step]
+        grey = [(0.2126 * x + 0.7152 * y + 0.0722 * z) / 255 for x, y, z in zip(r, g, b)]
+        mean = sum(grey) / len(grey)
+        return (sum((v - mean) ** 2 for v in grey) / len(grey)) ** 0.5
+
+    def pixels_differing(self, other):
+        '''How many pixels two pictures of the same size differ in.'''
+        if (self.width, self.height) != (other.width, other.height):
+            return self.width * self.height
+        a, b = self.rgb, other.rgb
+        if a == b:
+            return 0
+        return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+    def save_png(self, path):
+        '''Writes the picture as a PNG file.'''
+        import struct
+        import zlib
+
+        def chunk(kind, body):
+            return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+        row = 3 * self.width
+        raw = b''.join(b'\0' + self.rgb[y * row:(y + 1) * row] for y in range(self.height))
+        Path(path).write_bytes(b'\x89PNG\r\n\x1a\n'
+                               + chunk(b'IHDR', struct.pack('>IIBBBBB', self.width, self.height, 8, 2, 0, 0, 0))
+                               + chunk(b'IDAT', zlib.compress(raw, 1)) + chunk(b'IEND', b''))
+        return Path(path)
 
 
 class Host:
@@ -489,6 +566,10 @@ class Host:
             status = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError('the host did not exit within %.0f s; it said %r' % (timeout, self.texts()))
+        # The web processes share the host's standard output: one still held stopped would keep
+        # it open (and the reader waiting) until the desktop closes. Let it go now that its
+        # host is gone, so that it ends.
+        self.release_page()
         self._reader.join(timeout)
         return status
 
@@ -541,8 +622,14 @@ def write_state(home, text):
 # The first such suite to run starts the tests of all of them on one pool of threads (the
 # long-running ones first); each suite then reports its own tests in their usual order, one
 # after the other, as if they had run one by one.
+#
+# A class that sets `one_job = True` runs all its tests in one job, one after the other,
+# between its setUpClass and tearDownClass: its tests share what setUpClass starts (one
+# desktop and one host, say), which saves a page load per test.
 
-JOBS = max(1, int(os.environ.get('TOCKWHEEL_INTEGRATION_JOBS', '4')))
+# Half the processors: a host's start (a sanitizer build loading the page in WebKit) keeps about
+# two of them busy, and the page tests run beside this stage; 4 on 8 processors, 2 on 2.
+JOBS = max(1, int(os.environ.get('TOCKWHEEL_INTEGRATION_JOBS') or max(2, (os.cpu_count() or 2) // 2)))
 _pool = None
 _registered = []
 _futures = {}
@@ -603,6 +690,40 @@ def _run_one(test):
     return recorder
 
 
+def _run_class(tests):
+    '''Runs the tests of a `one_job` class in order between its class fixtures; returns each
+    test's recorder by the test's id. A failed setUpClass fails every test of the class; a
+    failed tearDownClass or class cleanup fails the last one.'''
+    cls = type(tests[0])
+    recorders = {}
+    started = time.monotonic()
+    try:
+        cls.setUpClass()
+    except Exception:
+        err = sys.exc_info()
+        for test in tests:
+            recorders[id(test)] = recorder = _Recorder()
+            recorder.events.append(('addError', (test, err)))
+        cls.doClassCleanups()
+        return recorders
+    _durations.append((time.monotonic() - started, cls.__module__ + '.' + cls.__qualname__ + '.setUpClass'))
+    try:
+        for test in tests:
+            recorders[id(test)] = _run_one(test)
+    finally:
+        errors = []
+        try:
+            cls.tearDownClass()
+        except Exception:
+            errors.append(sys.exc_info())
+        cls.doClassCleanups()
+        errors += getattr(cls, 'tearDown_exceptions', [])
+        last = tests[-1]
+        for err in errors:
+            recorders.setdefault(id(last), _Recorder()).events.append(('addError', (last, err)))
+    return recorders
+
+
 def _report_slowest():
     '''Names the tests that took longest, so that a slow stage shows where its time goes.'''
     if not _durations:
@@ -623,9 +744,26 @@ def _start_all():
         from concurrent.futures import ThreadPoolExecutor
         _pool = ThreadPoolExecutor(max_workers=JOBS, thread_name_prefix='tockwheel-it')
         tests = [t for suite in _registered for t in suite.tests]
-        first = [t for t in tests if getattr(getattr(t, t._testMethodName, None), 'tockwheel_long_running', False)]
-        for test in first + [t for t in tests if t not in first]:
-            _futures[id(test)] = _pool.submit(_run_one, test)
+        jobs, classes = [], {}
+        for test in tests:
+            if getattr(type(test), 'one_job', False):
+                if type(test) not in classes:
+                    classes[type(test)] = []
+                    jobs.append(classes[type(test)])
+                classes[type(test)].append(test)
+            else:
+                jobs.append([test])
+
+        def long_running(job):
+            return any(getattr(getattr(t, t._testMethodName, None), 'tockwheel_long_running', False) for t in job)
+        first = [job for job in jobs if long_running(job)]
+        for job in first + [job for job in jobs if not long_running(job)]:
+            if getattr(type(job[0]), 'one_job', False):
+                future = _pool.submit(_run_class, job)
+                for test in job:
+                    _futures[id(test)] = (future, id(test))
+            else:
+                _futures[id(job[0])] = (_pool.submit(_run_one, job[0]), None)
 
 
 class ConcurrentSuite(unittest.BaseTestSuite):
@@ -637,7 +775,8 @@ class ConcurrentSuite(unittest.BaseTestSuite):
     def run(self, result, debug=False):
         _start_all()
         for test in self.tests:
-            recorder = _futures.pop(id(test)).result()
+            future, key = _futures.pop(id(test))
+            recorder = future.result() if key is None else future.result()[key]
             result.startTest(test)
             for name, args in recorder.events:
                 getattr(result, name)(*args)

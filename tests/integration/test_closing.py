@@ -76,12 +76,14 @@ class ClosingTest(unittest.TestCase):
 
     def test_closing_before_the_page_is_ready_exits_at_once_without_a_flush(self):
         with Desktop() as d:
-            # The web process is held stopped, so the page cannot load before the close arrives.
-            # (Should it have loaded already when it was held, the next host tries again.)
+            # The web process is held stopped as soon as it exists (before the window shows,
+            # which on a busy machine can come after the page has loaded), so the page cannot
+            # load before the close arrives. (Should it have loaded already when it was held,
+            # the next host tries again.)
             for _attempt in range(3):
                 h = Host(d)
-                w = h.window()
                 h.hold_page()
+                w = h.window()
                 m = h.mark()
                 d.send_delete_request(w)
                 self.assertEqual(h.wait_exit(), 0)

@@ -37,6 +37,8 @@ class CountdownInWindowTest(PageTestCase):
 
     def test_a_countdown_runs_to_its_alarm_and_a_key_acknowledges_it(self):
         h = self.host
+        # Flips land at once (what is checked is where the clock and the board end up).
+        self.still()
         # Sound on at volume 0: the chime still sounds, at its floor of 25 %.
         h.eval("S.pages = 'auto'; S.sound = true; S.volume = 0; change(); 1")
         h.eval("(() => { const box = document.getElementById('oTimerMin'); box.value = '2';"

@@ -4,7 +4,6 @@ and web view, seen in a screenshot, its loops running in WebKit, resting and wak
 gone again with a built-in theme. Screenshots go to test-output/.'''
 
 import json
-import subprocess
 import time
 
 import harness
@@ -21,13 +20,6 @@ LOOPS = ("(() => { const a = document.getAnimations().filter((x) => /^themePack/
          " states: [...new Set(a.map((x) => x.playState))], rates: [...new Set(a.map((x) => x.playbackRate))]}; })()")
 
 
-def pixel(path, x, y):
-    '''The colour of one pixel of a picture, as (r, g, b) in 0..255.'''
-    fx = ','.join('%%[fx:int(255*p{%d,%d}.%s)]' % (x, y, c) for c in 'rgb')
-    out = subprocess.run(['convert', str(path), '-format', fx, 'info:'], capture_output=True, text=True, check=True).stdout
-    return tuple(int(v) for v in out.strip().split(','))
-
-
 def near(a, b, tolerance=12):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
@@ -37,10 +29,10 @@ class PackTest(PageTestCase):
         '''One screenshot of the window after the page has had time to paint (a drawn pack keeps
         moving, so the window never holds still for the settled screenshots of the other tests).'''
         harness.OUTPUT.mkdir(exist_ok=True)
-        path = harness.OUTPUT / name
         time.sleep(2.0 * harness.SLOW)
-        self.desktop.run(['import', '-window', str(self.wid), path], check=True)
-        return path
+        picture = self.desktop.grab(self.wid)
+        picture.save_png(harness.OUTPUT / name)
+        return picture
 
     def draw_sample(self):
         script = SAMPLE.read_text().split('*/', 1)[1]
@@ -51,6 +43,8 @@ class PackTest(PageTestCase):
 
     def test_a_pack_draws_moves_rests_and_goes(self):
         h = self.host
+        # Flips land at once and the ticker stands still: the pack's own loops are what moves.
+        self.still()
         self.clock_shows_now('at start')
         self.shot('pack-in-host-plain.png')
         self.draw_sample()
@@ -63,7 +57,7 @@ class PackTest(PageTestCase):
         # The window shows the pictures: the scene's sky fills the corners where the plain
         # page shows its own background, and the clock's middle is the pack's card.
         shot = self.capture('pack-in-host-drawn.png')
-        corner = pixel(shot, 4, 4)
+        corner = shot.pixel(4, 4)
         self.assertFalse(near(corner, PAGE_COLOUR), 'the page colour shows in the corner: %r' % (corner,))
         self.assertGreater(corner[2], corner[0], 'the sky is blue at the top: %r' % (corner,))
 
@@ -98,7 +92,7 @@ class PackTest(PageTestCase):
                       + LOOPS + ".names.length})")
         self.assertEqual(gone, {'id': '', 'layers': 0, 'planes': 0, 'loops': 0})
         back = self.shot('pack-in-host-cleared.png', unlike=shot)
-        self.assertFalse(near(pixel(back, 4, 4), corner))
+        self.assertFalse(near(back.pixel(4, 4), corner))
         self.assertEqual(h.eval('twErrors'), [])
 
 

@@ -4,11 +4,8 @@ phrase in the script and reading direction of its language. Screenshots go to te
 
 import json
 import re
-import shutil
-import subprocess
 import time
 import unittest
-from pathlib import Path
 
 import harness
 from harness import Desktop, Host, wait_until, write_state
@@ -81,38 +78,42 @@ def builtin_phrases(code):
     return [line.strip() for name in ('starter', 'classic', 'maxims') for line in sets.get(name, [])]
 
 
-def std_deviation(path):
-    '''The standard deviation of the picture's grey levels (0: one flat colour).'''
-    out = subprocess.run(['convert', str(path), '-colorspace', 'Gray', '-format', '%[fx:standard_deviation]', 'info:'],
-                         capture_output=True, text=True, check=True).stdout
-    return float(out.strip())
-
-
-def pixels_differing(a, b):
-    '''How many pixels two screenshots of the same size differ in.'''
-    out = subprocess.run(['compare', '-metric', 'AE', str(a), str(b), 'null:'], capture_output=True, text=True)
-    return float(out.stderr.split()[0])
-
-
 class PageTestCase(unittest.TestCase):
-    '''One host process per test, its window at 1280x720, errors collected from the start.
-    (The tests run side by side through harness.concurrent, which runs no class fixtures, so
-    each class holds one test and its host is started in setUp.)'''
+    '''One desktop and one host per class, its window at 1280x720, errors collected from the
+    start. The class's tests run one after the other on that host (harness: one_job), each
+    leaving the page where the next can set what it needs through the page's own functions.'''
+    one_job = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.addClassCleanup(cls.desktop.close)
+        home = cls.desktop.new_home()
+        write_state(home, '1280,720,0')
+        cls.host = Host(cls.desktop, home=home)
+        cls.wid = cls.host.window()
+        cls.host.wait_ready()
+        # The page's own script ran in the document the host loaded.
+        loaded = cls.host.eval("[typeof S, typeof change, location.href]")
+        if loaded[:2] != ['object', 'function']:
+            raise AssertionError('the page script is missing in %s; the host said %r; standard error: %s'
+                                 % (loaded[2], cls.host.texts(), cls.host.stderr()[-2000:]))
+        cls.host.eval(INSTALL_ERRORS)
 
     def setUp(self):
-        self.desktop = Desktop()
-        self.addCleanup(self.desktop.close)
-        home = self.desktop.new_home()
-        write_state(home, '1280,720,0')
-        self.host = Host(self.desktop, home=home)
-        self.wid = self.host.window()
-        self.host.wait_ready()
-        # The page's own script ran in the document the host loaded.
-        loaded = self.host.eval("[typeof S, typeof change, location.href]")
-        self.assertEqual(loaded[:2], ['object', 'function'],
-                         'the page script is missing in %s; the host said %r; standard error: %s'
-                         % (loaded[2], self.host.texts(), self.host.stderr()[-2000:]))
-        self.host.eval(INSTALL_ERRORS)
+        # Each test sees only its own script errors.
+        self.host.eval('twErrors.length = 0, 1')
+
+    def still(self, **settings):
+        '''Flips land at once and the ticker stands still (for tests that check where the page
+        ends up, not how it moves there); `settings` are set with them. Returns on the clock
+        page with no turn and no module moving.'''
+        values = dict({'flipAll': 'off', 'ticker': False, 'pages': 'clock'}, **settings)
+        self.host.eval(' '.join('S.%s = %s;' % (k, json.dumps(v)) for k, v in values.items())
+                       + ' change(); applyPages(); 1')
+        wait_until(lambda: self.host.eval("page === 'clock' && !turning"
+                                          " && !board.flat().some((m) => !!m.t || !!m.st)"),
+                   harness.STEP_TIMEOUT, what='the clock page at rest')
 
     def clock_shows_now(self, context=''):
         '''Waits until the four time modules rest on the current local time and show it.'''
@@ -136,42 +137,48 @@ class PageTestCase(unittest.TestCase):
         self.assertTrue(last['shown'], context + ': the clock is hidden')
         return last
 
-    def picture(self, path, unlike=None):
-        '''Captures the window into `path` once its picture has settled: not one flat colour,
-        the same in two captures in a row and, when given, unlike the picture `unlike` taken
-        before the change. (The window's pixels follow the page's elements a moment later,
-        longer on a busy machine; right after "ready" the window may still be blank.)'''
-        path = Path(path)
-        earlier = self.desktop.tmp / ('earlier-' + path.name)
+    def picture(self, path=None, unlike=None):
+        '''The window's picture once it has settled: not one flat colour, the same in two
+        captures in a row and, when given, unlike the picture `unlike` taken before the change;
+        written to `path` when given. (The window's pixels follow the page's elements a moment
+        later, longer on a busy machine; right after "ready" the window may still be blank.)'''
         deadline = time.monotonic() + harness.STEP_TIMEOUT
-        seen = False
+        earlier = None
         while True:
             time.sleep(0.5 * harness.SLOW)
-            self.desktop.run(['import', '-window', str(self.wid), path], check=True)
-            flat = std_deviation(path) <= 0.02
-            old = unlike is not None and pixels_differing(path, unlike) == 0
-            steady = seen and pixels_differing(path, earlier) == 0
+            now = self.desktop.grab(self.wid)
+            flat = now.grey_deviation() <= 0.02
+            old = unlike is not None and now == unlike
+            steady = now == earlier
             if not flat and not old and steady:
-                return path
+                if path is not None:
+                    now.save_png(path)
+                return now
             if time.monotonic() > deadline:
-                self.fail('%s %s' % (path, 'is one flat colour' if flat else 'still shows ' + str(unlike) if old
-                                     else 'keeps changing'))
-            shutil.copyfile(path, earlier)
-            seen = True
+                if path is not None:
+                    now.save_png(path)
+                self.fail('%s %s' % (path or 'the window', 'is one flat colour' if flat
+                                     else 'still shows the earlier picture' if old else 'keeps changing'))
+            earlier = now
 
     def shot(self, name, unlike=None):
-        '''A settled screenshot of the window in test-output/.'''
+        '''A settled screenshot of the window, also written to test-output/.'''
         harness.OUTPUT.mkdir(exist_ok=True)
         return self.picture(harness.OUTPUT / name, unlike)
 
     def before(self):
         '''The settled picture of the window before a change.'''
-        return self.picture(self.desktop.tmp / 'before.png')
+        return self.picture()
 
 
-class ClockTest(PageTestCase):
+class PageInHostTest(PageTestCase):
+    '''The clock, every language layout and the board on one host; all but the turn while
+    modules flip run with flips landing at once, since they check where the page ends up.'''
+
+    @harness.long_running
     def test_the_window_shows_the_local_time(self):
         h = self.host
+        self.still(lang='en')
         self.assertEqual(h.eval("[typeof BOARD, digits.length]"), ['object', 6])
         state = self.clock_shows_now('at start')
         # The clock draws in the window's middle at a readable size.
@@ -181,21 +188,22 @@ class ClockTest(PageTestCase):
         self.assertGreater(w, 100)
         first = self.shot('page-in-host-clock.png')
 
-        # The other hour mode, chosen by the user: the running clock turns to the same time in
-        # its own format by itself.
-        h.eval('S.h24 = %s; S.h24Chosen = true; narrowDigits(); change(); 1'
-               % ('false' if state['h24'] else 'true'))
+        # The other hour mode, chosen by the user with the panel's switch: the clock shows the
+        # same time in its own format at once (with or without the morning/afternoon card, so
+        # the pictures differ at any hour).
+        h.eval("(() => { const box = document.getElementById('o24'); box.checked = !box.checked;"
+               " box.dispatchEvent(new Event('change', {bubbles: true})); return 1; })()")
+        self.assertIs(h.eval('S.h24Chosen'), True)
         other = self.clock_shows_now('after switching the hour mode')
         self.assertNotEqual(other['h24'], state['h24'])
         # The modules (and the morning/afternoon word) change, and so must the window's pixels.
         self.shot('page-in-host-clock-%s.png' % ('24h' if other['h24'] else '12h'), unlike=first)
         self.assertEqual(h.eval('twErrors'), [])
 
-
-class LayoutsTest(PageTestCase):
-    @harness.long_running
     def test_every_language_layout_runs_in_the_window(self):
         h = self.host
+        # The ticker runs: its strip is part of every layout.
+        self.still(ticker=True)
         codes = h.eval('Object.keys(BOARD)')
         self.assertEqual(sorted(codes), sorted(LANGUAGES))
         shots = ('ja', 'ar', 'hi', 'ta', 'pl', 'he')
@@ -219,20 +227,12 @@ class LayoutsTest(PageTestCase):
                     self.shot('page-in-host-layout-%s.png' % code, unlike=earlier)
         self.assertEqual(h.eval('twErrors'), [])
 
-
-class BoardTest(PageTestCase):
-    @harness.long_running
     def test_the_board_shows_a_builtin_phrase_in_each_script(self):
         h = self.host
         for code in ('en', 'ja', 'hi', 'ar', 'ru'):
             with self.subTest(lang=code):
                 # Back to the clock page, then the language, then the board page.
-                h.eval("S.pages = 'clock'; change(); applyPages(); 1")
-                # A turn may end (on its time limit) while modules of the hidden board still flip;
-                # the next turn starts once they rest, as it would minutes later for a user.
-                wait_until(lambda: h.eval("page === 'clock' && !turning && !board.flat().some((m) => !!m.t || !!m.st)"),
-                           harness.STEP_TIMEOUT, what='the clock page')
-                h.eval("S.lang = %s; change(); 1" % json.dumps(code))
+                self.still(lang=code)
                 earlier = self.before()
                 h.eval("S.pages = 'board'; change(); applyPages(); 1")
                 last = {}
@@ -240,7 +240,7 @@ class BoardTest(PageTestCase):
                 def landed():
                     last.update(h.eval(BOARD))
                     return last['page'] == 'board' and not last['turning'] and not last['busy'] and last['visible']
-                wait_until(landed, harness.STEP_TIMEOUT, interval=0.3, what='the board page in ' + code)
+                wait_until(landed, harness.STEP_TIMEOUT, interval=0.2, what='the board page in ' + code)
                 self.assertEqual(last['errors'], [])
                 self.assertIn(last['shown'], builtin_phrases(code))
                 self.assert_board_reads(code, last)
@@ -250,12 +250,14 @@ class BoardTest(PageTestCase):
         # The hidden board's modules are still flipping towards a text when the board page is
         # asked for with that same text (a turn that ended on its time limit, or the board
         # asked for again at once). The turn must land every module on the text, not on the
-        # face a module was passing when its turn began.
+        # face a module was passing when its turn began. The flips animate here, as they do
+        # by default: this is the test that sees them move in the real web view.
         h = self.host
+        self.still(lang='en', flipAll='hour')
         text = 'TRUST THYSELF'
         # The page itself asks for the board at the first moment that more than 20 modules are
         # flipping, so that the request comes while they flip however busy the machine is.
-        h.eval("window.__flipping = 0; S.pages = 'clock'; S.lang = 'en'; change(); setBoard(%s, true);"
+        h.eval("window.__flipping = 0; setBoard(%s, true);"
                " (function ask() { const n = board.flat().filter((m) => !!m.t).length;"
                " if (n <= 20) { setTimeout(ask, 0); return; }"
                " __flipping = n; boardOverride = %s; S.pages = 'board'; goTo('board'); })(); 1" % ((json.dumps(text),) * 2))
@@ -265,10 +267,11 @@ class BoardTest(PageTestCase):
         def landed():
             last.update(h.eval(BOARD))
             return last['page'] == 'board' and not last['turning'] and not last['busy']
-        wait_until(landed, harness.STEP_TIMEOUT, interval=0.3, what='the board page')
+        wait_until(landed, harness.STEP_TIMEOUT, interval=0.2, what='the board page')
         self.shot('board-turn-while-flipping.png')
         self.assertEqual(last['shown'], text)
         self.assert_board_reads('en', last)
+        self.assertEqual(h.eval('twErrors'), [])
 
     def assert_board_reads(self, code, state):
         '''The modules read, row by row in the language's direction, as the phrase.'''

@@ -9,7 +9,7 @@ import time
 
 import harness
 from harness import wait_until
-from test_page_in_host import PageTestCase, pixels_differing
+from test_page_in_host import PageTestCase
 
 PACKS = harness.ROOT / 'tests' / 'fixtures' / 'packs'
 
@@ -41,10 +41,10 @@ class ScareTest(PageTestCase):
         '''One screenshot of the window after its phase animation has played out (a drawn pack's
         layers keep drifting, so the window never holds still for a settled screenshot).'''
         harness.OUTPUT.mkdir(exist_ok=True)
-        path = harness.OUTPUT / name
         time.sleep(2.5 * harness.SLOW)
-        self.desktop.run(['import', '-window', str(self.wid), path], check=True)
-        return path
+        picture = self.desktop.grab(self.wid)
+        picture.save_png(harness.OUTPUT / name)
+        return picture
 
     def install(self, pack_id):
         text = (PACKS / (pack_id + '.sdpack')).read_text().strip()
@@ -54,6 +54,8 @@ class ScareTest(PageTestCase):
 
     def test_scares_run_in_the_real_window(self):
         h = self.host
+        # Flips land at once and the ticker stands still: the scare is what changes the window.
+        self.still()
         self.clock_shows_now('at start')
         for pack_id, phase, animation in RUNS:
             self.install(pack_id)
@@ -72,7 +74,7 @@ class ScareTest(PageTestCase):
             self.assertIn(animation, seen['animations'], 'WebKit runs the phase animation')
             shot = self.capture('scare-%s-%s.png' % (pack_id, phase))
             # The figure shows: far more of the window changes than the layers' drift moves.
-            self.assertGreater(pixels_differing(shot, calm), 20000, '%s shows nothing of its scare' % pack_id)
+            self.assertGreater(shot.pixels_differing(calm), 20000, '%s shows nothing of its scare' % pack_id)
 
         # A built-in theme disarms the scare and empties the overlay.
         h.eval("S.theme = 'classic', change(), 1")

@@ -18,15 +18,18 @@ LISTEN = ("(() => { const c = audio(); if (!c) return null; window.an = c.create
 
 
 class SoundInHost(unittest.TestCase):
+    '''Both tests on one host, one after the other (harness: one_job); each sets what it checks.'''
+    one_job = True
 
-    def setUp(self):
-        self.desktop = Desktop()
-        self.addCleanup(self.desktop.close)
-        home = self.desktop.new_home()
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.addClassCleanup(cls.desktop.close)
+        home = cls.desktop.new_home()
         write_state(home, '1280,720,0')
-        self.host = Host(self.desktop, home=home)
-        self.host.window()
-        self.host.wait_ready()
+        cls.host = Host(cls.desktop, home=home)
+        cls.host.window()
+        cls.host.wait_ready()
 
     def test_flap_clicks_play_through_the_audio_output(self):
         h = self.host

@@ -20,115 +20,115 @@ FETCH_PROBE = (
     ".catch(function (e) { __fetched[u] = {error: String(e)}; }); }, 1")
 
 
-class SchemeTest(unittest.TestCase):
+class PlainPageTest(unittest.TestCase):
+    '''Independent checks on one plain page: the tests run one after the other on one host
+    (harness: one_job), each touching only what it sets up itself.'''
+    one_job = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = d = Desktop()
+        cls.addClassCleanup(d.close)
+        cls.home = home = d.new_home()
+        write_state(home, '1024,600,0')
+        cls.pack = pack = home / 'data' / 'Tockwheel' / 'store' / 'downloads' / 'saved-1.sdpack'
+        pack.parent.mkdir(parents=True)
+        pack.write_text('{"format":"slatedeck-themepack/1","id":"saved"}')
+        cls.host = Host(d, home=home)
+        cls.wid = cls.host.window()
+        cls.host.wait_ready()
+
     def test_the_app_scheme_answers_the_page_with_status_type_and_headers(self):
-        with Desktop() as d:
-            home = d.new_home()
-            pack = home / 'data' / 'Tockwheel' / 'store' / 'downloads' / 'saved-1.sdpack'
-            pack.parent.mkdir(parents=True)
-            pack.write_text('{"format":"slatedeck-themepack/1","id":"saved"}')
-            h = Host(d, home=home)
-            h.wait_ready()
-            h.eval(FETCH_PROBE)
-            html = 'text/html; charset=utf-8'
-            preview = sorted((harness.ROOT / 'store' / 'assets').glob('*.webp'))[0].name
-            cases = {
-                # address: (status, content type, cache-control, content-length is sent)
-                'slatedeck://app/__boot': (200, html, None, False),
-                'slatedeck://app/__boot?x=1': (200, html, None, False),
-                'slatedeck://app/slatedeck.html': (200, html, None, True),
-                'slatedeck://app/': (200, html, None, True),
-                'slatedeck://app///slatedeck.html': (200, html, None, True),
-                'slatedeck://app/slatedeck': (200, 'application/octet-stream', None, True),
-                'slatedeck://app/store/assets/' + preview: (200, 'image/webp', None, True),
-                'slatedeck://app/store/assets/' + preview.replace('.webp', '.WEBP'): (404, 'text/plain', None, False),
-                'slatedeck://app/store/downloads/saved-1.sdpack': (200, 'application/json', 'no-store', True),
-                'slatedeck://app/store/downloads/absent.sdpack': (404, 'text/plain', None, False),
-                'slatedeck://app/store/downloads/Saved-1.sdpack': (403, 'text/plain', None, False),
-                'slatedeck://app/store/downloads/saved-1.json': (403, 'text/plain', None, False),
-                'slatedeck://app/store/downloads/': (403, 'text/plain', None, False),
-                'slatedeck://app/a//slatedeck.html': (403, 'text/plain', None, False),
-                'slatedeck://app/.hidden': (403, 'text/plain', None, False),
-                'slatedeck://app/a%5Cb': (403, 'text/plain', None, False),
-                'slatedeck://app/nothing.css': (404, 'text/plain', None, False),
-            }
-            for url in cases:
-                h.eval('probe(%s), 1' % json.dumps(url))
-            fetched = wait_until(lambda: (lambda f: f if len(f) == len(cases) else None)(h.eval('__fetched')),
-                                 harness.STEP_TIMEOUT, what='every fetch to finish')
-            for url, (status, ctype, cache, has_length) in cases.items():
-                with self.subTest(url=url):
-                    got = fetched[url]
-                    self.assertNotIn('error', got)
-                    self.assertEqual((got['status'], got['type'], got['cache']), (status, ctype, cache))
-                    if has_length:
-                        self.assertEqual(got['length'], str(got['bytes']))
-                    if status != 200:
-                        self.assertEqual(got['body'], '')
-            self.assertEqual(fetched['slatedeck://app/__boot']['body'],
-                             '<!doctype html><html style=background:#090a0b></html>')
-            self.assertEqual(fetched['slatedeck://app/store/downloads/saved-1.sdpack']['body'], pack.read_text())
-            self.assertEqual(fetched['slatedeck://app/']['body'], fetched['slatedeck://app/slatedeck.html']['body'])
-            self.assertEqual(fetched['slatedeck://app/store/assets/' + preview]['bytes'],
-                             (harness.ROOT / 'store' / 'assets' / preview).stat().st_size)
+        h, pack = self.host, self.pack
+        h.eval(FETCH_PROBE)
+        html = 'text/html; charset=utf-8'
+        preview = sorted((harness.ROOT / 'store' / 'assets').glob('*.webp'))[0].name
+        cases = {
+            # address: (status, content type, cache-control, content-length is sent)
+            'slatedeck://app/__boot': (200, html, None, False),
+            'slatedeck://app/__boot?x=1': (200, html, None, False),
+            'slatedeck://app/slatedeck.html': (200, html, None, True),
+            'slatedeck://app/': (200, html, None, True),
+            'slatedeck://app///slatedeck.html': (200, html, None, True),
+            'slatedeck://app/slatedeck': (200, 'application/octet-stream', None, True),
+            'slatedeck://app/store/assets/' + preview: (200, 'image/webp', None, True),
+            'slatedeck://app/store/assets/' + preview.replace('.webp', '.WEBP'): (404, 'text/plain', None, False),
+            'slatedeck://app/store/downloads/saved-1.sdpack': (200, 'application/json', 'no-store', True),
+            'slatedeck://app/store/downloads/absent.sdpack': (404, 'text/plain', None, False),
+            'slatedeck://app/store/downloads/Saved-1.sdpack': (403, 'text/plain', None, False),
+            'slatedeck://app/store/downloads/saved-1.json': (403, 'text/plain', None, False),
+            'slatedeck://app/store/downloads/': (403, 'text/plain', None, False),
+            'slatedeck://app/a//slatedeck.html': (403, 'text/plain', None, False),
+            'slatedeck://app/.hidden': (403, 'text/plain', None, False),
+            'slatedeck://app/a%5Cb': (403, 'text/plain', None, False),
+            'slatedeck://app/nothing.css': (404, 'text/plain', None, False),
+        }
+        for url in cases:
+            h.eval('probe(%s), 1' % json.dumps(url))
+        fetched = wait_until(lambda: (lambda f: f if len(f) == len(cases) else None)(h.eval('__fetched')),
+                             harness.STEP_TIMEOUT, what='every fetch to finish')
+        for url, (status, ctype, cache, has_length) in cases.items():
+            with self.subTest(url=url):
+                got = fetched[url]
+                self.assertNotIn('error', got)
+                self.assertEqual((got['status'], got['type'], got['cache']), (status, ctype, cache))
+                if has_length:
+                    self.assertEqual(got['length'], str(got['bytes']))
+                if status != 200:
+                    self.assertEqual(got['body'], '')
+        self.assertEqual(fetched['slatedeck://app/__boot']['body'],
+                         '<!doctype html><html style=background:#090a0b></html>')
+        self.assertEqual(fetched['slatedeck://app/store/downloads/saved-1.sdpack']['body'], pack.read_text())
+        self.assertEqual(fetched['slatedeck://app/']['body'], fetched['slatedeck://app/slatedeck.html']['body'])
+        self.assertEqual(fetched['slatedeck://app/store/assets/' + preview]['bytes'],
+                         (harness.ROOT / 'store' / 'assets' / preview).stat().st_size)
 
-
-class PermissionsTest(unittest.TestCase):
     def test_geolocation_is_allowed_and_notifications_are_denied(self):
-        with Desktop() as d:
-            h = Host(d)
-            h.wait_ready()
-            h.eval("window.__geo = null; navigator.geolocation.getCurrentPosition("
-                   "function () { __geo = 'position'; }, function (e) { __geo = e.code; }, {timeout: 5000}), 1")
-            h.eval("window.__note = null; Notification.requestPermission().then(function (p) { __note = p; }), 1")
-            geo = wait_until(lambda: h.eval('__geo'), harness.STEP_TIMEOUT, what='the position answer')
-            note = wait_until(lambda: h.eval('__note'), harness.STEP_TIMEOUT, what='the notification answer')
-            # Without a location service the position is unavailable, but not refused.
-            self.assertNotEqual(geo, 1, 'geolocation was denied')
-            self.assertEqual(note, 'denied')
+        h = self.host
+        h.eval("window.__geo = null; navigator.geolocation.getCurrentPosition("
+               "function () { __geo = 'position'; }, function (e) { __geo = e.code; }, {timeout: 5000}), 1")
+        h.eval("window.__note = null; Notification.requestPermission().then(function (p) { __note = p; }), 1")
+        geo = wait_until(lambda: h.eval('__geo'), harness.STEP_TIMEOUT, what='the position answer')
+        note = wait_until(lambda: h.eval('__note'), harness.STEP_TIMEOUT, what='the notification answer')
+        # Without a location service the position is unavailable, but not refused.
+        self.assertNotEqual(geo, 1, 'geolocation was denied')
+        self.assertEqual(note, 'denied')
 
-
-class NewWindowTest(unittest.TestCase):
     def test_new_window_links_open_in_the_browser_when_allowed_and_a_right_click_shows_no_menu(self):
-        with Desktop() as d:
-            home = d.new_home()
-            write_state(home, '1024,600,0')
-            h = Host(d, home=home)
-            w = h.window()
-            h.wait_ready()
-            h.eval("window.__downs = []; window.__clicks = 0;"
-                   " addEventListener('mousedown', function (e) { __downs.push(e.button); }, true);"
-                   " addEventListener('click', function () { __clicks += 1; }, true), 1")
-            d.run(['xdotool', 'windowactivate', '--sync', str(w)])
-            for clicks, (href, opened) in enumerate((('https://%s/new' % DOMAIN, True),
-                                                     ('https://example.org/new', False)), 1):
-                with self.subTest(href=href):
-                    h.eval("(function () { var a = document.getElementById('probe-link') || document.createElement('a');"
-                           " a.id = 'probe-link'; a.target = '_blank'; a.href = %s; a.textContent = 'link';"
-                           " a.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;"
-                           "z-index:2147483647;display:block'; document.body.appendChild(a); })(), 1" % json.dumps(href))
-                    m = h.mark()
-                    d.run(['xdotool', 'mousemove', '--window', str(w), '300', '200', 'click', '1'], check=True)
-                    if opened:
-                        h.wait_for('open ' + href, start=m)
-                    # The link asks for its new window while the page handles the click, so the
-                    # host has had the request before it answers a script that sees the click.
-                    wait_until(lambda: h.eval('__clicks') == clicks, harness.STEP_TIMEOUT, what='the click in the page')
-                    self.assertEqual(reports(h.settle(2.5, since=m)), ['open ' + href] if opened else [])
-                    self.assertEqual(h.visible_windows(name=''), [w])
-                    self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
-            # Each press reached the page as well.
-            self.assertEqual(h.eval('__downs'), [0, 0])
-            self.assertEqual(h.opened_urls(), ['https://%s/new' % DOMAIN])
+        d, h, w = self.desktop, self.host, self.wid
+        h.eval("window.__downs = []; window.__clicks = 0;"
+               " addEventListener('mousedown', function (e) { __downs.push(e.button); }, true);"
+               " addEventListener('click', function () { __clicks += 1; }, true), 1")
+        d.run(['xdotool', 'windowactivate', '--sync', str(w)])
+        for clicks, (href, opened) in enumerate((('https://%s/new' % DOMAIN, True),
+                                                 ('https://example.org/new', False)), 1):
+            with self.subTest(href=href):
+                h.eval("(function () { var a = document.getElementById('probe-link') || document.createElement('a');"
+                       " a.id = 'probe-link'; a.target = '_blank'; a.href = %s; a.textContent = 'link';"
+                       " a.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;"
+                       "z-index:2147483647;display:block'; document.body.appendChild(a); })(), 1" % json.dumps(href))
+                m = h.mark()
+                d.run(['xdotool', 'mousemove', '--window', str(w), '300', '200', 'click', '1'], check=True)
+                if opened:
+                    h.wait_for('open ' + href, start=m)
+                # The link asks for its new window while the page handles the click, so the
+                # host has had the request before it answers a script that sees the click.
+                wait_until(lambda: h.eval('__clicks') == clicks, harness.STEP_TIMEOUT, what='the click in the page')
+                self.assertEqual(reports(h.settle(2.5, since=m)), ['open ' + href] if opened else [])
+                self.assertEqual(h.visible_windows(name=''), [w])
+                self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
+        # Each press reached the page as well.
+        self.assertEqual(h.eval('__downs'), [0, 0])
+        self.assertEqual(h.opened_urls(), ['https://%s/new' % DOMAIN])
 
-            # A right click shows no menu (a menu would be a new visible window of the desktop).
-            h.eval("document.getElementById('probe-link').remove(), 1")
-            before = d.visible_windows(name='')
-            d.run(['xdotool', 'mousemove', '--window', str(w), '300', '200', 'click', '3'], check=True)
-            wait_until(lambda: h.eval('__downs') == [0, 0, 2], harness.STEP_TIMEOUT, what='the right press in the page')
-            h.settle(2)
-            self.assertEqual(d.visible_windows(name=''), before)
-            self.assertEqual(h.eval('__downs'), [0, 0, 2])
+        # A right click shows no menu (a menu would be a new visible window of the desktop).
+        h.eval("document.getElementById('probe-link').remove(), 1")
+        before = d.visible_windows(name='')
+        d.run(['xdotool', 'mousemove', '--window', str(w), '300', '200', 'click', '3'], check=True)
+        wait_until(lambda: h.eval('__downs') == [0, 0, 2], harness.STEP_TIMEOUT, what='the right press in the page')
+        h.settle(2)
+        self.assertEqual(d.visible_windows(name=''), before)
+        self.assertEqual(h.eval('__downs'), [0, 0, 2])
 
 
 def pointer(desktop):
