@@ -38,9 +38,22 @@ TEST(DownloadWorker, PostsOneResultAtIdlePriority) {
     g_loop = g_main_loop_new(nullptr, FALSE);
     // Only ends a test whose result never comes.
     guint guard = g_timeout_add_seconds(300, [](gpointer) { return g_main_loop_quit(g_loop), G_SOURCE_REMOVE; }, nullptr);
-    // The loop runs (and so owns the main context) while the worker hands its result over, as
-    // the host's does.
-    std::thread worker(download_thread_entry, id);
+    // The worker starts only once the loop runs (and so owns the main context), as the host's
+    // workers do: started before, on a busy machine it could hand its result over while no
+    // thread owned the context, and GLib would then run the delivery on the worker itself.
+    std::thread worker;
+    struct Start {
+      std::thread* worker;
+      std::string id;
+    } start{&worker, id};
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) {
+          auto* s = static_cast<Start*>(data);
+          *s->worker = std::thread(download_thread_entry, s->id);
+          return G_SOURCE_REMOVE;
+        },
+        &start, nullptr);
     g_main_loop_run(g_loop);
     // Once the worker has ended, anything more it handed over is waiting on the main context.
     worker.join();
