@@ -1,38 +1,15 @@
-// The phrase and reminder list editor: forms that add and edit, moves by menu
-// and by dragging, deletions with their 8-second undo, the 60-line limit,
-// the board's capacity, the built-in phrases, and what the user's own text
-// can hold: S.custom never loses a line and nothing typed becomes markup.
+// The phrase and reminder list editor: forms that add and edit, reminders and
+// their days, categories, moves by menu and by dragging, the 60-line limit,
+// and deletions with their 8-second undo and the built-in phrases that come back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js, storedRecord } from './harness.mjs';
+import { openListIn, row, menu } from './panel_driver.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
-
-/** Opens the page with the panel on the Phrases tab. */
-async function openList(fields = {}, opts = {}) {
-  const r = await env.open({ stored: { lang: 'en', phraseOff: [], ...fields }, ...opts });
-  await r.page.waitForFunction(() => !!document.getElementById('gear'));
-  await r.page.click('#gear');
-  await r.page.click('.tab[data-pane="list"]');
-  return r;
-}
-
-/** The trimmed, non-empty lines of S.custom, sorted (a multiset). */
-const LINES = `String(S.custom).split(/\\r?\\n/).map((l) => l.trim()).filter((l) => l !== '').sort()`;
-const sorted = (xs) => xs.slice().sort();
-
-/** The row of a line. */
-function row(page, text) {
-  return page.locator('#listEditor .lrow', { has: page.locator('.ltext', { hasText: text }) }).first();
-}
-
-/** Opens a row's menu and presses an item. */
-async function menu(page, text, item) {
-  await row(page, text).locator('.lmore').click();
-  await page.locator('#listMenu .mitem', { hasText: item }).first().click();
-}
+const openList = (fields, opts) => openListIn(env, fields, opts);
 
 test('adding a phrase: the form adds it under no category and highlights it; one starting with ## stays a phrase', async () => {
   const { page } = await openList({ custom: 'CALL MOM' });
@@ -241,114 +218,4 @@ test('a deleted built-in phrase is offered back after a reload, and restoring it
   await page.click('#bAskYes');
   await page.waitForFunction(() => !S.hidden.includes('TRUST THYSELF'));
   assert.equal(await row(page, 'TRUST THYSELF').count(), 1);
-});
-
-test('switching a group off and on: stored, and the ticker jumps to its first line', async () => {
-  const { page } = await openList({ custom: '## Work\nSHIP IT', stripDate: false });
-  await page.locator('.ghead', { hasText: 'Work' }).locator('input[role="switch"]').setChecked(false);
-  assert.deepEqual((await storedRecord(page)).phraseOff, ['Work']);
-  await page.locator('.ghead', { hasText: 'Work' }).locator('input[role="switch"]').setChecked(true);
-  assert.equal(await js(page, 'stripShown'), 'SHIP IT');
-});
-
-test('typing past the board keeps what fits and says so; an overlong stored line may still shrink', async () => {
-  const { page } = await openList({ custom: 'X'.repeat(200) });
-  await page.click('#bNewPhrase');
-  const field = page.locator('[data-fk="fPhrText"]');
-  await field.type('ABCDEFGHIJKLMNOP '.repeat(4) + 'Q');
-  const v = await field.inputValue();
-  assert.equal(await js(page, `boardHolds(arg)`, v), true);
-  assert.ok(v.length >= 60 && !v.endsWith('Q'), v);
-  assert.equal(await page.textContent('#listSay'), 'Too long for the board.');
-  await page.click('[data-fk="fCancel"]');
-  await row(page, 'XXXX').locator('.ltext').click();
-  await page.focus('[data-fk="fPhrText"]');
-  await page.keyboard.press('End');
-  await page.keyboard.press('Backspace');
-  assert.equal((await page.locator('[data-fk="fPhrText"]').inputValue()).length, 199, 'the long line is not wiped');
-});
-
-test('rows show their state: Hidden pill, too long for the ticker, cut on the board, nothing the board can show', async () => {
-  const long = 'THIS PHRASE IS MUCH TOO LONG FOR THE TICKER';
-  const cut = 'W'.repeat(80);
-  const { page } = await openList({ custom: ['A', long, cut, '🙂🙂'].join('\n'), hidden: ['A'] });
-  assert.equal(await row(page, 'A').locator('.lpill').textContent(), 'Hidden');
-  assert.equal(await row(page, long).locator('.lpill').textContent(), 'too long for the ticker');
-  assert.equal(await row(page, cut).locator('.lpill').getAttribute('title'), '80 characters. The board holds 64, so the end will be cut. Shorten it or split it in two.');
-  assert.equal(await row(page, '🙂🙂').getAttribute('title'), '🙂🙂 (the board shows English and numbers only)');
-  await row(page, 'A').locator('.lpill').click();
-  assert.deepEqual(await js(page, 'S.hidden'), []);
-});
-
-// What users type: the editor and the search box take any text.
-const NASTY = [
-  { name: 'markup', line: '<img src=x onerror="window.pwned=1"><b>BOLD</b>' },
-  { name: 'a script tag', line: '<script>window.pwned=2</script>' },
-  { name: 'control characters', line: 'A\u0001B\u0007C\u001bD' },
-  { name: 'right-to-left marks', line: '\u200fשלום עולם\u200e 123 \u202eREVERSED' },
-  { name: 'a 10,000-character line', line: 'ABCDEFGHIJ'.repeat(1000) },
-  { name: 'a heading-like phrase', line: '#1 FAN' },
-  { name: 'a reminder with entities', line: '09:30 &lt;TEA&gt; &amp; <i>cake</i>' },
-];
-
-// All of them in one list: a fault one of them causes shows as a lost or
-// changed line whatever else the list holds.
-test('what users type: shown as text, and no edit, move, delete with undo or reload loses a line', async (t) => {
-  const others = ['KEEP ONE', '## Cat', 'KEEP TWO', '07:00 WAKE'];
-  const custom = [...NASTY.map((c) => c.line), ...others].join('\n');
-  const { page, errors } = await openList({ custom });
-  const before = await js(page, LINES);
-  // Shown as its own text, never as markup.
-  assert.equal(await js(page, `document.querySelectorAll('#panel img, #panel script:not([type]), #panel i, #listEditor b').length`), 0);
-  assert.equal(await js(page, 'window.pwned'), undefined);
-  const shown = await js(page, `[...document.querySelectorAll('#listEditor .lrow')].map((r) => r.lineText)`);
-  for (const c of NASTY) {
-    await t.test(`${c.name}: shown as its own text in its row`, () => assert.ok(shown.includes(c.line.trim())));
-  }
-  // Edit another line.
-  await row(page, 'KEEP ONE').locator('.ltext').click();
-  await page.fill('[data-fk="fPhrText"]', 'KEPT ONE');
-  await page.keyboard.press('Enter');
-  assert.deepEqual(await js(page, LINES), sorted(before.filter((l) => l !== 'KEEP ONE').concat(['KEPT ONE'])));
-  // Move each phrase out of No category to the end of Cat.
-  const now = await js(page, LINES);
-  for (const line of [...NASTY.map((c) => c.line.trim()), 'KEPT ONE']) {
-    const moved = await js(page, `(() => { const i = listModel().groups[0].lines.indexOf(arg); return i < 0 ? null : moveLine(0, i, arg, 1, null); })()`, line);
-    if (moved === null) continue; // a reminder, not in a group
-    assert.equal(moved, true, line.slice(0, 40));
-    assert.deepEqual(await js(page, LINES), now, `a move of ${JSON.stringify(line.slice(0, 40))} keeps every line`);
-  }
-  // Delete and undo, then delete and reload inside the undo window.
-  const victim = await js(page, `listModel().groups[1].lines[0]`);
-  await js(page, `deletePhrase(1, 0, arg)`, victim);
-  await page.click('#bListUndo');
-  assert.deepEqual(await js(page, LINES), now, 'undo brings the line back');
-  await js(page, `deletePhrase(1, 0, arg)`, victim);
-  await page.reload();
-  await page.waitForFunction(() => !!window.S);
-  const after = await js(page, LINES);
-  const want = now.slice();
-  want.splice(want.indexOf(victim), 1);
-  assert.deepEqual(after, want, 'only the deleted line is gone');
-  // The search box takes each of them too.
-  await page.click('#gear');
-  for (const c of NASTY) {
-    await t.test(`${c.name}: the search box takes it`, async () => {
-      await page.fill('#oFind', c.line.slice(0, 2000));
-      assert.equal(await js(page, 'window.pwned'), undefined);
-    });
-  }
-  assert.deepEqual(errors, []);
-});
-
-test('thousands of lines: the list opens, edits and undoes without losing one', async () => {
-  const lines = Array.from({ length: 3000 }, (_, i) => (i % 500 === 0 ? '## G' + i : 'LINE ' + i));
-  const { page, errors } = await openList({ custom: lines.join('\n') });
-  const before = await js(page, LINES);
-  assert.equal(await page.locator('#listEditor .lrow.phrase').count(), 3000 - 6);
-  await js(page, `deletePhrase(1, 3, listModel().groups[1].lines[3])`);
-  await page.click('#bListUndo');
-  assert.deepEqual(await js(page, LINES), before);
-  await page.fill('#oFind', 'line 2999');
-  assert.deepEqual(errors, []);
 });

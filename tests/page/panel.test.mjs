@@ -1,116 +1,15 @@
-// The settings panel in the page: every control writes its field, applies and
-// stores it and changes what the clock shows; the search, the rows that
-// depend on others, the timer box, the remembered tab, and opening and
-// closing by mouse and keyboard.
+// The settings panel in the page: the search, the rows that depend on others,
+// the timer box, the remembered tab, and opening and closing by mouse and
+// keyboard. What each control writes is in panel_controls.test.mjs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js, storedRecord, bodyClasses, KEY } from './harness.mjs';
+import { startPage, js, storedRecord, KEY } from './harness.mjs';
+import { openPanelIn } from './panel_driver.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
-
-/** Opens the page in English with the given stored fields, panel open on `tab`. */
-async function openPanel(fields = {}, tab = 'clock', opts = {}) {
-  const r = await env.open({ stored: { lang: 'en', ...fields }, ...opts });
-  await r.page.waitForFunction(() => !!document.getElementById('gear'));
-  await r.page.click('#gear');
-  await r.page.click(`.tab[data-pane="${tab}"]`);
-  return r;
-}
-
-/** Sets a control the way a user does: ticks a switch, chooses an option, drags a slider. */
-async function setControl(page, id, value) {
-  const kind = await page.$eval('#' + id, (e) => (e.type === 'checkbox' ? 'check' : e.tagName === 'SELECT' ? 'select' : e.type));
-  if (await page.$eval('#' + id, (e) => e.hidden)) {
-    // The theme select is never shown: the theme library sets it.
-    await page.$eval('#' + id, (e, v) => { e.value = v; e.dispatchEvent(new Event('input', { bubbles: true })); }, String(value));
-  } else if (kind === 'check') await page.setChecked('#' + id, value);
-  else if (kind === 'select') await page.selectOption('#' + id, String(value));
-  else if (kind === 'range') {
-    await page.$eval('#' + id, (e, v) => { e.value = v; e.dispatchEvent(new Event('input', { bubbles: true })); }, String(value));
-  } else {
-    await page.fill('#' + id, String(value));
-  }
-}
-
-const stripText = (page) => js(page, 'stripShown');
-
-// One row per control: where it lives, what to set, the field it writes, and
-// what the page then shows.
-const CONTROLS = [
-  { id: 'o24', tab: 'clock', set: true, field: { h24: true, h24Chosen: true },
-    shows: async (p) => assert.equal(await js(p, `document.getElementById('ampm').textContent.trim()`), '', 'the clock drops AM/PM') },
-  { id: 'oSec', tab: 'clock', set: true, field: { seconds: true },
-    shows: async (p) => assert.notEqual(await js(p, `document.getElementById('gS').style.display`), 'none', 'the seconds group shows') },
-  { id: 'oColon', tab: 'clock', set: 'solid', field: { colon: 'solid' },
-    shows: async (p) => assert.ok((await bodyClasses(p)).includes('colon-solid')) },
-  // oStats: its row shows only where statistics can run (a build with a key); stats.test.mjs switches it.
-  { id: 'oPages', tab: 'board', set: 'board', field: { pages: 'board' },
-    shows: async (p) => assert.equal(await js(p, `page === 'board' || turning`), true, 'the page turns to the board') },
-  { id: 'oTicker', tab: 'board', set: false, field: { ticker: false },
-    shows: async (p) => assert.ok((await bodyClasses(p)).includes('nostrip'), 'the strip goes') },
-  { id: 'oShowDate', tab: 'board', from: { custom: 'CALL MOM\nBE KIND', phraseOff: ['@built'] }, set: false, field: { stripDate: false },
-    shows: async (p) => assert.ok(['CALL MOM', 'BE KIND'].includes(await stripText(p)), 'the ticker moves to a phrase') },
-  { id: 'oShowPhrases', tab: 'board', from: { stripDate: false, custom: 'CALL MOM', phraseOff: ['@built'] }, set: false, field: { stripPhrases: false },
-    shows: async (p) => assert.ok((await bodyClasses(p)).includes('nostrip'), 'the ticker has nothing left and goes') },
-  { id: 'oWeather', tab: 'board', set: true, field: { weather: true } },
-  { id: 'oUnits', tab: 'board', set: 'F', field: { tempF: true } },
-  { id: 'oDateOrder', tab: 'board', set: 'intl', field: { dateOrder: 'intl' },
-    shows: async (p) => assert.equal(await stripText(p), 'MONDAY 2 MARCH') },
-  { id: 'oStripEvery', tab: 'board', from: { custom: 'A\nB', phraseOff: [] }, set: 60, field: { stripEvery: 60 } },
-  { id: 'oBoardEvery', tab: 'board', set: 900, field: { boardEvery: 900 } },
-  { id: 'oBoardHold', tab: 'board', set: 45, field: { boardHold: 45 } },
-  { id: 'oBoardSize', tab: 'board', set: 11, field: { boardSize: 11 },
-    shows: async (p) => assert.match(await js(p, `document.documentElement.style.getPropertyValue('--bdh-h')`), /11vh/) },
-  { id: 'oRefresh', tab: 'flip', set: 'off', field: { flipAll: 'off', refresh: 0 },
-    shows: async (p) => assert.equal(await js(p, `document.querySelector('[data-k="oDrum"]').classList.contains('off')`), true, 'the roll rows go off') },
-  { id: 'oDrumClock', tab: 'flip', set: 'single', field: { drumClock: 'single' },
-    shows: async (p) => assert.equal(await js(p, `document.getElementById('oDrumClock-h').textContent`), 'Each digit flips once, straight to the new number') },
-  { id: 'oDrum', tab: 'flip', set: 'full', field: { drum: 'full' },
-    shows: async (p) => assert.equal(await js(p, `document.getElementById('oDrum-h').textContent`), 'Each letter rolls a long way through the alphabet before it lands') },
-  { id: 'oSound', tab: 'flip', set: true, field: { sound: true },
-    shows: async (p) => assert.equal(await js(p, `document.querySelector('[data-k="oVolume"]').classList.contains('off')`), false, 'the volume comes on') },
-  { id: 'oVolume', tab: 'flip', from: { sound: true }, set: 50, field: { volume: 50 },
-    shows: async (p) => assert.equal(await js(p, `document.getElementById('oVolumeOut').textContent`), '50%') },
-  { id: 'oTheme', tab: 'screen', set: 'paper', field: { theme: 'paper' },
-    shows: async (p) => {
-      assert.equal(await js(p, 'document.body.dataset.theme'), 'paper');
-      assert.equal(await js(p, `document.getElementById('themeCurrentName').textContent`), 'Paper');
-    } },
-  { id: 'oUiTheme', tab: 'screen', set: 'light', field: { uiTheme: 'light' },
-    shows: async (p) => assert.ok((await bodyClasses(p)).includes('uilight')) },
-  { id: 'oBright', tab: 'screen', set: 60, field: { bright: 60 },
-    shows: async (p) => assert.match(await js(p, `document.getElementById('oBrightOut').textContent`), /^60%/) },
-  { id: 'oIdle', tab: 'screen', set: false, field: { idle: false } },
-  { id: 'oProtect', tab: 'screen', set: false, field: { protect: false, drift: false },
-    shows: async (p) => {
-      assert.ok((await bodyClasses(p)).includes('nodrift'));
-      assert.equal(await js(p, `document.getElementById('oProtect-h').textContent`), 'Switched off, a still picture can burn into an OLED screen for good');
-    } },
-];
-
-for (const c of CONTROLS) {
-  test(`${c.id} writes ${Object.keys(c.field).join(', ')}, stores it and changes the display`, async () => {
-    const { page, errors } = await openPanel({ ...(c.from || {}) }, c.tab, { time: '2026-03-02T10:00:00' });
-    if (c.id === 'oSec' || c.id === 'o24') await js(page, 'render(new Date(), false, false)');
-    await setControl(page, c.id, c.set);
-    const got = await js(page, `Object.fromEntries(arg.map((k) => [k, S[k]]))`, Object.keys(c.field));
-    assert.deepEqual(got, c.field);
-    const stored = await storedRecord(page);
-    for (const [k, v] of Object.entries(c.field)) assert.deepEqual(stored[k], v, `${k} is stored`);
-    if (c.shows) await c.shows(page);
-    assert.deepEqual(errors, []);
-  });
-}
-
-test('every control of the panel writes a field: none is left unbound', async () => {
-  const { page } = await openPanel();
-  const ids = await js(page, `[...document.querySelectorAll('#panel .pane .row .ctl :is(input, select)')].map((e) => e.id).filter((id) => id && id !== 'oTheme')`);
-  // The statistics switch is tested with a statistics key, in the statistics tests.
-  const tested = new Set(CONTROLS.map((c) => c.id).concat(['oIndic', 'oTimerMin', 'oCity', 'oUpdAuto', 'oAwake', 'oFace', 'oStats']));
-  assert.deepEqual(ids.filter((id) => !tested.has(id)), []);
-});
+const openPanel = (fields, tab, opts) => openPanelIn(env, fields, tab, opts);
 
 test('the timer box keeps 1 to 99: 150 stores 99, an empty box stores 1, 7.6 stores 8', async () => {
   const { page } = await openPanel();
