@@ -607,6 +607,19 @@ class Host:
         return path.read_text().splitlines() if path.exists() else []
 
 
+def start_class_host(cls, state='1280,720,0'):
+    '''Gives a test class one desktop and one host whose window starts in `state`, closed when
+    the class ends; returns the window id once the page is ready.'''
+    cls.desktop = Desktop()
+    cls.addClassCleanup(cls.desktop.close)
+    home = cls.desktop.new_home()
+    write_state(home, state)
+    cls.host = Host(cls.desktop, home=home)
+    wid = cls.host.window()
+    cls.host.wait_ready()
+    return wid
+
+
 def write_state(home, text):
     path = Path(home) / 'data' / 'Tockwheel' / 'window'
     path.parent.mkdir(parents=True, exist_ok=True)

@@ -8,7 +8,7 @@ import time
 import unittest
 
 import harness
-from harness import Desktop, Host, wait_until, write_state
+from harness import wait_until
 
 PHRASES = harness.ROOT / 'page' / 'data' / 'phrases'
 
@@ -86,13 +86,7 @@ class PageTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop()
-        cls.addClassCleanup(cls.desktop.close)
-        home = cls.desktop.new_home()
-        write_state(home, '1280,720,0')
-        cls.host = Host(cls.desktop, home=home)
-        cls.wid = cls.host.window()
-        cls.host.wait_ready()
+        cls.wid = harness.start_class_host(cls)
         # The page's own script ran in the document the host loaded.
         loaded = cls.host.eval("[typeof S, typeof change, location.href]")
         if loaded[:2] != ['object', 'function']:

@@ -7,7 +7,7 @@ running, its clock advances, and the clicks the page schedules pass through the 
 import unittest
 
 import harness
-from harness import Desktop, Host, wait_until, write_state
+from harness import wait_until
 
 # Listens to the master gain: window.heard keeps the loudest sample seen since it was installed.
 LISTEN = ("(() => { const c = audio(); if (!c) return null; window.an = c.createAnalyser(); an.fftSize = 2048;"
@@ -23,13 +23,7 @@ class SoundInHost(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop()
-        cls.addClassCleanup(cls.desktop.close)
-        home = cls.desktop.new_home()
-        write_state(home, '1280,720,0')
-        cls.host = Host(cls.desktop, home=home)
-        cls.host.window()
-        cls.host.wait_ready()
+        harness.start_class_host(cls)
 
     def test_flap_clicks_play_through_the_audio_output(self):
         h = self.host
