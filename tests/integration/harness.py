@@ -642,7 +642,8 @@ def write_state(home, text):
 
 # Half the processors: a host's start (a sanitizer build loading the page in WebKit) keeps about
 # two of them busy, and the page tests run beside this stage; 4 on 8 processors, 2 on 2.
-JOBS = max(1, int(os.environ.get('TOCKWHEEL_INTEGRATION_JOBS') or max(2, (os.cpu_count() or 2) // 2)))
+# The processors this process may run on, as `taskset` leaves them, not all the machine has.
+JOBS = max(1, int(os.environ.get('TOCKWHEEL_INTEGRATION_JOBS') or max(2, len(os.sched_getaffinity(0)) // 2)))
 _pool = None
 _registered = []
 _futures = {}
