@@ -21,6 +21,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import * as esbuild from 'esbuild';
 import * as acorn from 'acorn';
 import * as walk from 'acorn-walk';
+import { assertLayered } from './layers.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const DEFAULT_OUT = join(ROOT, 'build/page/slatedeck.html');
@@ -322,6 +323,9 @@ async function bundle(root, manifest, services, statsKey, door) {
 
 /** Builds the document text. */
 export async function packPage({ root = ROOT, services = SERVICE_DEFAULTS, statsKey = STATS_KEY_DEFAULT, door = false } = {}) {
+  // Modules that break their layers refuse to pack (a still flat page/js is
+  // not in layers yet and is let through; TOCKWHEEL_LAYERS_CHECK=off skips it).
+  if (process.env.TOCKWHEEL_LAYERS_CHECK !== 'off') assertLayered(join(root, 'page/js'));
   const manifest = readJson(join(root, 'page/manifest.json'));
   let doc = readFileSync(join(root, manifest.document), 'utf8');
 

@@ -134,13 +134,16 @@ class StatsInHostTest(unittest.TestCase):
             m = h.mark()
             d.run(['wmctrl', '-i', '-c', hex(w)], check=True)
             flush = h.wait_for('flush', start=m)
-            exit_line = h.wait_for('exit', start=flush)
+            h.wait_for('exit', start=flush)
             self.assertEqual(h.wait_exit(), 0)
             self.assertEqual([t for t in reports(h.texts(m)) if t.startswith(('flush', 'exit'))], ['flush', 'exit'])
             batches = service.batches()
             self.assertEqual(len(batches), 1, 'one batch, sent on closing')
             sent = batches[0]
-            self.assertLess(sent['at'], h.time_of(exit_line), 'the batch arrived before the host exited')
+            # The whole batch reached the service: a host that left without waiting for the flush
+            # takes its web process with it, and nothing arrives. When the service got round to
+            # reading it is no measure of the host: on a loaded machine its thread can run after
+            # the host has exited, with the bytes already waiting in its socket.
             self.assertGreaterEqual(sent['at'], h.time_of(flush))
             body = json.loads(sent['body'])
             self.assertEqual(body['api_key'], TEST_KEY)
