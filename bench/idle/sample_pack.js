@@ -89,7 +89,7 @@
     }
     customThemes[pack.id] = pack;
     S.theme = 'pack:' + pack.id;
-    change();
+    commit();
     window.__packReady = appliedPackId === pack.id ? true : 'not drawn';
   }, (e) => { window.__packReady = String(e); });
   return true;

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Script cost of a settings change with the settings panel in headless
-// Chromium, 200 lines of the user, in English and Japanese: change() (a full
+// Chromium, 200 lines of the user, in English and Japanese: commit() (a full
 // applyAll and the save) with the panel closed, open on the Clock tab, and
 // open on the Phrases tab, where the list editor shows the 200 lines; and a
 // change of the list itself (a group switched off and on), which rebuilds the
@@ -53,7 +53,7 @@ try {
     const measure = (where) => js(page, `(() => {
       const time = (fn) => { const t = performance.now(); fn(); return performance.now() - t; };
       const setting = [], list = [];
-      for (let i = 0; i < arg.runs; i++) setting.push(time(() => { S.colon = S.colon === 'gap' ? 'solid' : 'gap'; change(); }));
+      for (let i = 0; i < arg.runs; i++) setting.push(time(() => { S.colon = S.colon === 'gap' ? 'solid' : 'gap'; commit(); }));
       if (arg.list) for (let i = 0; i < arg.runs; i++) list.push(time(() => setGroupOn('G1', i % 2 === 1)));
       return { setting, list };
     })()`, { runs, list: where === 'list' });

@@ -7,12 +7,14 @@
 // due minute. The strip, the board, the time loop and the HUD read this state.
 
 import { boardText, goTo, page, setBoard, turning } from './board.js';
-import { alarm, countHeld, timerChime } from './countdown.js';
+import { timerChime } from './countdown.js';
+import { alarm, countHeld } from './countdown_state.js';
 import { fitDrums, refitDrums } from './drumfit.js';
-import { syncRemButton } from './hud.js';
 import { boardLang, drumSig } from './layouts.js';
 import { listModel, listSetting, reminders } from './lines.js';
-import { markBoardTime, markStripTime } from './loop.js';
+import { markBoardTime, markStripTime, onPagesStep, onWallSetBack } from './loop.js';
+import { EVENTS, emit } from './bus.js';
+import { alert, alertDrumText, currentAlert, missed, setAlert, onAcknowledge, setAlertDrumText, setMissed } from './alert_state.js';
 import { S, save } from './settings.js';
 import { setStrip, stripRoom, stripShown, stripText } from './strip.js';
 
@@ -26,13 +28,6 @@ export const REM_SPAN_MS = 691200000;
 const WAKE_LATE_MS = 20;
 const MINUTE = 60000;
 
-/** The alert holding the display, or null: { text, mode, timer, raw, shows,
- * showUntil, rang, due, endAt } (see startAlert). */
-let alert = null;
-/** Alerts that ended without being seen. */
-export let missed = 0;
-/** An alert's text that the board's and strip's drums carry while it is up, or "". */
-export let alertDrumText = '';
 /** Minutes whose reminder has fired today: "month/day hour:minute". */
 const fired = new Set();
 /** Reminder minutes have been examined up to this time (ms). */
@@ -43,16 +38,6 @@ let wakeTimer = null;
  * them then: looking again within that minute with the same list can find
  * nothing new, so the page's every-second look does no work. */
 const looked = { minute: NaN, zone: NaN, custom: undefined, hidden: undefined, days: undefined };
-
-/** The alert that holds the display now, or null. */
-export function currentAlert() {
-  return alert;
-}
-
-/** The number of alerts that ended unseen. */
-export function missedCount() {
-  return missed;
-}
 
 /** The start of the minute holding `ms`. */
 function minuteOf(ms) {
@@ -81,8 +66,8 @@ export function remIsDue(r, now) {
  * the minute of a reminder caught up late, or 0 (shown at once when visible). */
 export function startAlert(text, mode, timer, raw, at) {
   const now = Date.now();
-  if (alert && alert.shows === 0) missed += 1;
-  alert = {
+  if (alert && alert.shows === 0) setMissed(missed + 1);
+  setAlert({
     text: String(text),
     mode: mode || '',
     timer: !!timer,
@@ -92,7 +77,7 @@ export function startAlert(text, mode, timer, raw, at) {
     rang: false,
     due: at || minuteOf(now),
     endAt: (at || now) + REM_LIFE_MS,
-  };
+  });
   remHud();
   if (!at && !document.hidden) showAlert();
 }
@@ -108,7 +93,7 @@ function showAlert() {
   const a = alert;
   if (!a) return;
   if (alertDrumText !== a.text) {
-    alertDrumText = a.text;
+    setAlertDrumText(a.text);
     fitDrums();
   }
   a.shows += 1;
@@ -164,11 +149,11 @@ export function runAlert() {
 /** Ends the current alert; without `seen` it counts as missed. */
 export function clearAlert(seen) {
   const was = alert;
-  if (!seen) missed += 1;
-  alert = null;
+  if (!seen) setMissed(missed + 1);
+  setAlert(null);
   remHud();
   if (alertDrumText !== '' || (!seen && boardLang().perCell)) {
-    alertDrumText = '';
+    setAlertDrumText('');
     fitDrums();
   }
   markStripTime();
@@ -189,7 +174,7 @@ export function ackAlert() {
     return true;
   }
   if (missed > 0) {
-    missed = 0;
+    setMissed(0);
     markStripTime();
     stripRoom();
     setStrip(stripText(new Date()), true);
@@ -305,9 +290,9 @@ export function remArm() {
   }, Math.max(0, at + WAKE_LATE_MS - Date.now()));
 }
 
-/** Shows or hides the HUD's dismiss button: only while a reminder's alert is up. */
+/** Announces the alert now up (or none), for the HUD's dismiss button. */
 export function remHud() {
-  syncRemButton(!!alert && !alert.timer);
+  emit(EVENTS.alertChanged, alert);
 }
 
 /** The wall clock was set back by `back` ms: the alert's times move with it. */
@@ -335,6 +320,13 @@ function remVisibility() {
 /** Start-up: reminder timing follows the page's visibility; a page loaded
  * hidden arms its wake timer on the next turn. */
 export function initReminders() {
+  // Every second: reminders that fell due; an alert up has the display.
+  onPagesStep(() => {
+    remCatchUp();
+    return !!currentAlert() && runAlert();
+  });
+  onWallSetBack((back) => alertsSetBack(back));
+  onAcknowledge(() => ackAlert());
   document.addEventListener('visibilitychange', remVisibility);
   if (document.hidden) setTimeout(remArm, 0);
 }

@@ -1,14 +1,15 @@
-// Applying the settings record to the page: every change ends in change(),
-// which runs applyAll() and stores the record. applyAll() normalises a few
+// Applying the settings record to the page: every change ends in the
+// settings' commit(), which announces it (applyChange runs applyAll()) and
+// stores the record. applyAll() normalises a few
 // fields, sets the theme, the body classes and style variables, rebuilds strip
 // and board when the language needs other widths, gives every module its
 // drum, and lays clock, strip and board out for the window.
 
-import { currentAlert } from './alerts.js';
+import { currentAlert } from './alert_state.js';
 import { applyAwake, deskApp } from './awake.js';
 import { BOARD_N, boardOverride, boardText, buildBoard, resetBoardRotation, setBoard } from './board.js';
 import { applyFace, fitFace, narrowDigits } from './clock.js';
-import { countOn } from './countdown.js';
+import { setClass } from './dom.js';
 import { indic } from './digits.js';
 import { fitDrums } from './drumfit.js';
 import { syncHud } from './hud.js';
@@ -17,36 +18,24 @@ import { applyLang } from './language.js';
 import { panelAfterTexts, sync } from './panel.js';
 import { BOARD, boardLang } from './layouts.js';
 import { render } from './schedule.js';
-import { applyInstalledTheme } from './pack_draw.js';
 import { applyDim, applyDimNow, clearDrift, driftOn, placeDrift } from './protect.js';
-import { S, resetRecord, save } from './settings.js';
+import { S, commit, resetRecord } from './settings.js';
 import { actx, releaseAudio } from './sound.js';
 import { STRIP_N, buildStrip, resetStripRotation, setStrip, stripRoom, stripText } from './strip.js';
 import { T } from './texts.js';
 import { vintageTextures } from './themes.js';
-import { updShow } from './update.js';
+import { runAppliers } from './appliers.js';
+import { PORTRAIT, applyLayout, rootVar, safeV } from './page_layout.js';
 
 /** The language and digit style last applied (null before the first run). */
 let appliedLang = null;
 let appliedIndic = null;
 
-const PORTRAIT = typeof matchMedia === 'function' ? matchMedia('(orientation: portrait)') : null;
-
-export function setClass(el, name, on) {
-  if (el.classList.contains(name) !== !!on) el.classList.toggle(name, !!on);
-}
-
-function rootVar(name, value) {
-  const st = document.documentElement.style;
-  if (value === null || value === undefined || value === '') st.removeProperty(name);
-  else st.setProperty(name, value);
-}
-
-/** Commits a settings change: apply, dim, store, release audio when silent. */
-export function change() {
+/** A committed settings change (settings' commit(), which then stores the
+ * record): apply, dim, release audio when silent. */
+export function applyChange() {
   applyAll();
   applyDimNow();
-  save();
   if (!S.sound && actx) releaseAudio();
 }
 
@@ -103,7 +92,7 @@ export function applyAll() {
   const th = S.theme || 'classic';
   if (th === 'vintage') vintageTextures();
   body.dataset.theme = th;
-  applyInstalledTheme(th);
+  runAppliers('theme', th);
   const light = boardIsLight();
   setClass(body, 'uilight', S.uiTheme === 'light' || (S.uiTheme !== 'dark' && (th === 'paper' || (th.startsWith('pack:') && light))));
   setClass(body, 'lightboard', light);
@@ -196,44 +185,7 @@ export function applyAll() {
   applyLang();
   panelAfterTexts();
   syncHud();
-  updShow();
-}
-
-/** Each viewport length corrected for the safe-area insets. */
-function safeV(length) {
-  return String(length).replace(/(\d+(?:\.\d+)?)(vw|vh)/g, (all, n, unit) => {
-    const k = Number((Number(n) / 100).toFixed(4));
-    const sides = unit === 'vw' ? 'var(--sa-l) + var(--sa-r)' : 'var(--sa-t) + var(--sa-b)';
-    return `calc(${n}${unit} - ${k} * (${sides}))`;
-  });
-}
-
-/** Clock and strip module heights, separators and the seconds group. */
-export function applyLayout() {
-  const body = document.body;
-  const housed = !!S.cabinet;
-  const secs = !!S.seconds && !countOn();
-  const bare = body.classList.contains('nostrip');
-  const portrait = !!(PORTRAIT && PORTRAIT.matches);
-  setClass(body, 'stack', portrait);
-  const sep2 = document.getElementById('sep2');
-  const gS = document.getElementById('gS');
-  let dh;
-  if (portrait) {
-    const a = secs && bare ? '28vh' : secs ? '26vh' : bare ? '43vh' : '38vh';
-    const b = housed ? '57.5vw' : '60vw';
-    dh = `min(${a}, ${b})`;
-    const r = housed && secs ? 'min(48vh, 16.8vw)' : secs ? 'min(48vh, 17.5vw)' : housed ? 'min(62vh, 24.5vw)' : 'min(62vh, 25.5vw)';
-    rootVar('--sdh', safeV(`calc(${r} * .175 * var(--sdh-k))`));
-    if (sep2) sep2.style.display = 'none';
-  } else {
-    rootVar('--sdh', null);
-    if (secs) dh = bare ? `min(62vh, ${housed ? '18.0vw' : '18.7vw'})` : housed ? 'min(48vh, 16.8vw)' : 'min(48vh, 17.5vw)';
-    else dh = bare ? `min(80vh, ${housed ? '27.4vw' : '28.5vw'})` : housed ? 'min(62vh, 24.5vw)' : 'min(62vh, 25.5vw)';
-    if (sep2) sep2.style.display = secs ? '' : 'none';
-  }
-  if (gS) gS.style.display = secs ? '' : 'none';
-  rootVar('--dh', safeV(dh));
+  runAppliers('last');
 }
 
 /** The board-size height from the setting (a missing value counts as 13). */
@@ -266,7 +218,7 @@ export async function resetSettings(confirm) {
   const ok = await confirm(message, T('misc.114'));
   if (!ok) return false;
   resetRecord();
-  change();
+  commit();
   render(new Date(), false, false);
   return true;
 }

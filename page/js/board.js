@@ -4,7 +4,7 @@
 // the clock; a mask per element hides the clock tile by tile under the board's
 // modules as they appear (or shows it again as they go).
 
-import { ackAlert, alertDrumText, currentAlert } from './alerts.js';
+import { acknowledge, alertDrumText, currentAlert } from './alert_state.js';
 import { bidiVisual, bidiWords, lineRTL } from './bidi.js';
 import { boardSizeSig, fitBoardPanels, sizeBoardWordCells } from './fit.js';
 import { START_JITTER, blankOf, newDigit, resetBoardCellsDealt, setDigit, startLater } from './flip.js';
@@ -230,7 +230,7 @@ function boardClick(ev) {
   if (ev) ev.stopPropagation();
   // During a turn the board takes no pointer input.
   if (turning) return;
-  if (ackAlert()) return;
+  if (acknowledge()) return;
   markBoardAt();
   if (S.pages === 'auto') goTo('clock');
   else setBoard(boardText(), true);

@@ -3,9 +3,8 @@
 // with the text; a suggestion, or the cityTyped text when the box is left, becomes
 // the weather's location.
 
-import { change } from './apply.js';
-import { S } from './settings.js';
-import { statsSetting } from './stats.js';
+import { commit, S } from './settings.js';
+import { EVENTS, emit } from './bus.js';
 import { cityList, findCity, wxMoved } from './weather.js';
 import { suggestCities } from './weather_core.js';
 
@@ -89,8 +88,8 @@ function cityCommit(text) {
   const v = String(text).trim();
   if (v === S.city) return;
   S.city = v;
-  change();
-  statsSetting('city');
+  commit();
+  emit(EVENTS.statsSetting, 'city');
   wxMoved();
 }
 

@@ -1,25 +1,29 @@
 // The countdown timer: the clock itself counts down the minutes and seconds
-// left. This module owns the countdown's state, its alarm (the two-note chime
-// and "time is up" on the board, until a click or key acknowledges it), the
-// wake timer that ends a countdown while the page is hidden, the panel's start
-// and reset buttons, the small tag above the clock and the HUD chip. The time
-// loop, the drawing, the page turns and the alerts read its state; nothing of
-// it is saved (a reload ends it), only the chosen minutes are a setting.
+// left. This module drives it (its state lives in countdown_state.js): the
+// alarm (the two-note chime and "time is up" on the board, until a click or
+// key acknowledges it), the wake timer that ends a countdown while the page is
+// hidden, the panel's start and reset buttons, the small tag above the clock
+// and the HUD chip. The time loop, the drawing, the page turns and the alerts
+// read its state; nothing of it is saved (a reload ends it), only the chosen
+// minutes are a setting.
 
-import { clearAlert, currentAlert, startAlert } from './alerts.js';
-import { applyLayout } from './apply.js';
+import { clearAlert, startAlert } from './alerts.js';
+import { currentAlert } from './alert_state.js';
+import { applyLayout } from './page_layout.js';
 import { page, turning } from './board.js';
 import { RTL } from './langs.js';
 import { boardLang } from './layouts.js';
-import { armTick, restart, stopTick } from './loop.js';
-import { $, applyDeps } from './panel.js';
+import { armTick, onCountdownDue, restart, stopTick } from './loop.js';
+import { $ } from './dom.js';
+import { applyDeps } from './panel.js';
 import { pad2 } from './plans.js';
-import { render } from './schedule.js';
+import { onCountdownDrawn, render } from './schedule.js';
 import { S } from './settings.js';
-import { track } from './stats.js';
+import { EVENTS, emit } from './bus.js';
 import { actx, audio, releaseAudio } from './sound.js';
 import { T, lfill, uiLang } from './texts.js';
 import { SVG_NS } from './pack_draw.js';
+import { alarm, count, countLeft, countOn } from './countdown_state.js';
 
 /** The chime's volume never goes below this (per cent), whatever the volume setting. */
 export const CHIME_FLOOR = 25;
@@ -50,44 +54,11 @@ const LONE_MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', '
 /** Where a click never acknowledges: the chrome (gear, HUD, panel) and the modal layers. */
 const CLICK_CALM = '#chrome, #themeLibrary, #ask, #prank';
 
-/** on: running; done: reached zero, not yet acknowledged; end: when it
- * reaches zero (ms since the epoch, while running); left: whole seconds left
- * while paused, else 0. */
-export const count = { on: false, done: false, end: 0, left: 0 };
-
-/** The alarm still to come: the chime (reminder alerts set it too) and the
- * countdown's alert on the board. */
-export const alarm = { chime: false, alert: false };
-
 /** The wake timer that ends a countdown while the page is hidden. */
 let countWakeTimer = null;
 /** The tag above the clock and the HUD chip (made once at start-up). */
 let tag = null;
 let chip = null;
-
-/** Whole seconds left: 0 when finished, the paused seconds when not running,
- * else the rounded time to the end (never below 0). */
-export function countLeft() {
-  if (count.done) return 0;
-  if (!count.on) return count.left;
-  return Math.max(0, Math.round((count.end - Date.now()) / 1000));
-}
-
-/** The countdown is running, paused, or finished and not yet acknowledged
- * (the clock shows the time left). */
-export function countOn() {
-  return count.on || count.done || count.left > 0;
-}
-
-/** The countdown is running or paused: it keeps the clock page. */
-export function countHeld() {
-  return count.on || count.left > 0;
-}
-
-/** The countdown is running (its seconds drive the tick). */
-export function countdownRunning() {
-  return count.on;
-}
 
 /** The chosen minutes as the countdown runs them: a whole number, 1 to 99. */
 function countMinutes() {
@@ -106,7 +77,7 @@ function cancelWake() {
 export function countStart() {
   timerAlarmOff();
   const resuming = count.left > 0;
-  if (!resuming) track('timer_started', { minutes: Math.max(1, Math.trunc(S.timerMin)) });
+  if (!resuming) emit(EVENTS.track, 'timer_started', { minutes: Math.max(1, Math.trunc(S.timerMin)) });
   const ms = resuming ? count.left * 1000 : countMinutes() * 60000;
   count.end = Date.now() + ms;
   count.on = true;
@@ -499,6 +470,8 @@ function wireButtons() {
 /** Start-up: the click and key listeners, the visibility handling, the tag
  * and the chip, the panel's buttons. */
 export function initCountdown() {
+  onCountdownDue(() => countEnd());
+  onCountdownDrawn((left) => timerMark(left));
   document.addEventListener('click', countClick, true);
   document.addEventListener('keydown', countKey, true);
   document.addEventListener('visibilitychange', countVisibility);

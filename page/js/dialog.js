@@ -7,7 +7,7 @@
 import { RTL } from './langs.js';
 import { S } from './settings.js';
 import { T } from './texts.js';
-import { $ } from './panel.js';
+import { $ } from './dom.js';
 
 /** How long after opening the Yes button ignores presses (ms). */
 export const ASK_SETTLE_MS = 450;

@@ -5,15 +5,14 @@
 // new look is already in place when the clock flips to the new minute; it owns
 // its one timer and re-aims it whenever the settings are applied.
 
-import { change } from './apply.js';
 import { turning } from './board.js';
 import { THEME_BUILTINS, renderThemeLibrary, reviewMode, themeCard } from './library.js';
 import { customThemes } from './pack_store.js';
-import { $ } from './panel.js';
+import { $ } from './dom.js';
 import { prank } from './prank.js';
 import { addTask } from './scheduler.js';
-import { S, save } from './settings.js';
-import { statsSetting, track, trackTheme } from './stats.js';
+import { commit, S, save } from './settings.js';
+import { EVENTS, emit } from './bus.js';
 import { T } from './texts.js';
 import { builtinThemeKey } from './themes.js';
 import { SVG_NS } from './pack_draw.js';
@@ -116,7 +115,7 @@ export function favToggle(value) {
     document.activeElement.classList.contains('fav-heart'));
   S.favs = isFav(value) ? S.favs.filter((f) => f !== value) : S.favs.concat([value]);
   save();
-  track('favorites_changed', { count: S.favs.length });
+  emit(EVENTS.track, 'favorites_changed', { count: S.favs.length });
   renderThemeLibrary();
   if (!hadFocus) return;
   const view = document.querySelector('#themeLibrary .theme-view:not([hidden])');
@@ -171,8 +170,8 @@ export function favApply(value, how = 'favorites-rotation') {
   if (!value || value === S.theme) return false;
   S.theme = value;
   S.favAt = Date.now();
-  change();
-  trackTheme(how);
+  commit();
+  emit(EVENTS.trackTheme, how);
   if (libraryShown()) renderThemeLibrary();
   return true;
 }
@@ -319,7 +318,7 @@ export function initFavourites() {
       S.favAt = Date.now();
       favTidy();
       save();
-      statsSetting('favEvery');
+      emit(EVENTS.statsSetting, 'favEvery');
       favSync();
     });
   }

@@ -4,9 +4,8 @@
 // classes, one timer per module while it flips, nothing while it rests.
 
 import { inkX } from './clock.js';
-import { countOn } from './countdown.js';
+import { countOn } from './countdown_state.js';
 import { num } from './digits.js';
-import { themePackPrintBegin, themePackPrintFinish } from './pack_draw.js';
 import { DRUMS, MIN_SPIN, STRIP_DRUM, STRIP_LAND, drumFaces, flapMs, randInt, spinFace } from './plans.js';
 import { turnGroup } from './schedule.js';
 import { DEFAULTS, S } from './settings.js';
@@ -118,6 +117,31 @@ export function setPanel(span, face) {
   else span.style.removeProperty('--glyph-x');
 }
 
+// What else a flap carries (a theme pack's prints): hooks run as a flap
+// starts and as it ends, is cut short or the module is set at once.
+/** (module): a flap starts. */
+const flapStartHooks = [];
+/** (module): a flap ended, was cut short, or the module was set at once. */
+const flapEndHooks = [];
+
+/** Adds a hook run as each flap starts. */
+export function onFlapStart(fn) {
+  flapStartHooks.push(fn);
+}
+
+/** Adds a hook run as each flap ends (or is cut short, or the module is set at once). */
+export function onFlapEnd(fn) {
+  flapEndHooks.push(fn);
+}
+
+function flapStarted(m) {
+  for (const fn of flapStartHooks) fn(m);
+}
+
+function flapEnded(m) {
+  for (const fn of flapEndHooks) fn(m);
+}
+
 /** Runs fn after delay ms, replacing the module's pending start. */
 export function startLater(m, fn, delay) {
   if (m.st) clearTimeout(m.st);
@@ -127,7 +151,7 @@ export function startLater(m, fn, delay) {
 /** Shows a value at once. */
 function snapDigit(m, value) {
   const v = String(value);
-  themePackPrintFinish(m);
+  flapEnded(m);
   if (m.t) { clearTimeout(m.t); m.t = null; }
   if (m.st) { clearTimeout(m.st); m.st = null; }
   m.val = v;
@@ -152,7 +176,7 @@ export function setDigit(m, value, animate, force, revs, done, plan) {
     m.t = null;
     if (m.val !== null) {
       setPanel(m.botEl, m.val);
-      themePackPrintFinish(m);
+      flapEnded(m);
       m.classList.remove('flipping');
     }
   }
@@ -254,7 +278,7 @@ function runFlaps(m, seq, rate, span, soundSpan, done) {
       m.halfMs = half;
       m.style.setProperty('--half', half);
     }
-    themePackPrintBegin(m);
+    flapStarted(m);
     setPanel(m.topEl, b);
     setPanel(m.botEl, a);
     setPanel(m.foldEl, a);
@@ -264,7 +288,7 @@ function runFlaps(m, seq, rate, span, soundSpan, done) {
     m.val = b;
     m.t = setTimeout(() => {
       setPanel(m.botEl, b);
-      themePackPrintFinish(m);
+      flapEnded(m);
       if (!last) { flap(i + 1); return; }
       m.t = null;
       m.classList.remove('flipping');

@@ -7,7 +7,7 @@
 import { canFull } from './hud.js';
 import { S, save } from './settings.js';
 import { T } from './texts.js';
-import { $ } from './panel.js';
+import { $ } from './dom.js';
 
 /** How long the hint stays without any input (ms). */
 const HINT_MS = 20000;

@@ -3,17 +3,18 @@
 // and pointer handling outside the settings panel. Full screen and window
 // moves belong to the host: the page only asks for them over the channel.
 
-import { ackAlert, currentAlert } from './alerts.js';
+import { ackAlert } from './alerts.js';
+import { currentAlert } from './alert_state.js';
 import { boardText, page, setBoard } from './board.js';
-import { change } from './apply.js';
 import { appPlatform, hostPost } from './host.js';
 import { markBoardTime, markStripTime, restart } from './loop.js';
 import { markInput } from './protect.js';
 import { refreshBoard } from './schedule.js';
-import { S } from './settings.js';
+import { commit, S } from './settings.js';
 import { resetStripRotation, setStrip, stripRoom, stripText } from './strip.js';
 import { T } from './texts.js';
-import { $ } from './panel.js';
+import { $ } from './dom.js';
+import { EVENTS, on } from './bus.js';
 
 /** How far the pointer moves with the button held before the window moves (px). */
 const DRAG_START_PX = 4;
@@ -83,7 +84,7 @@ export function toggleSound() {
     return;
   }
   S.sound = !S.sound;
-  change();
+  commit();
 }
 
 /** The user's request to flip the whole clock now ("Flip now", a click on the
@@ -279,4 +280,6 @@ export function initHud() {
   document.addEventListener('dragstart', onDragStart);
   document.addEventListener('focusin', onFocusIn);
   document.addEventListener('visibilitychange', onVisibility);
+  // The dismiss button is there only while a reminder's alert is up.
+  on(EVENTS.alertChanged, (a) => syncRemButton(!!a && !a.timer));
 }

@@ -4,14 +4,13 @@
 // key, so that the shortcuts work in every keyboard layout.
 
 import { ackAlert } from './alerts.js';
-import { change } from './apply.js';
 import { narrowDigits } from './clock.js';
 import { canFull, toggleFull, toggleSound } from './hud.js';
 import { markStripTime, restart } from './loop.js';
 import { markInput } from './protect.js';
 import { refreshBoard } from './schedule.js';
-import { S } from './settings.js';
-import { statsSetting } from './stats.js';
+import { commit, S } from './settings.js';
+import { EVENTS, emit } from './bus.js';
 import { advanceStrip } from './strip.js';
 
 /** Letters whose browser action (print, save, find, bookmark, view source,
@@ -49,8 +48,8 @@ function stepBright(dir) {
   const v = Math.min(BRIGHT_MAX, Math.max(BRIGHT_MIN, (Number(S.bright) || BRIGHT_MAX) + dir * BRIGHT_STEP));
   if (v === S.bright) return;
   S.bright = v;
-  change();
-  statsSetting('bright');
+  commit();
+  emit(EVENTS.statsSetting, 'bright');
 }
 
 /** The shortcut table: what each letter or key does. */
@@ -59,9 +58,9 @@ const SHORTCUTS = Object.freeze({
   m: () => toggleSound(),
   s: () => {
     S.seconds = !S.seconds;
-    change();
+    commit();
     restart(false);
-    statsSetting('seconds');
+    emit(EVENTS.statsSetting, 'seconds');
   },
   d: () => {
     markStripTime();
@@ -70,10 +69,10 @@ const SHORTCUTS = Object.freeze({
   h: () => {
     S.h24 = !S.h24;
     S.h24Chosen = true;
-    change();
+    commit();
     narrowDigits();
     restart(false);
-    statsSetting('h24');
+    emit(EVENTS.statsSetting, 'h24');
   },
   r: () => refreshBoard(),
   ArrowUp: () => stepBright(1),

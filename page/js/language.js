@@ -2,12 +2,11 @@
 // settings search words of the language row, and the language picker with its
 // way back.
 
-import { change } from './apply.js';
 import { fillFaces } from './clock.js';
 import { countSync, fillTimerMins } from './countdown.js';
 import { LANG_EN, LANG_NAMES, RTL } from './langs.js';
-import { DEFAULTS, S } from './settings.js';
-import { statsSetting } from './stats.js';
+import { commit, DEFAULTS, S } from './settings.js';
+import { EVENTS, emit } from './bus.js';
 import { fillDateOrder } from './strip.js';
 import { STRINGS, T, textHas, uiLang } from './texts.js';
 
@@ -142,8 +141,8 @@ function pickLang(code, silent) {
   if (!code || code === uiLang()) return;
   const old = uiLang();
   S.lang = code;
-  change();
-  statsSetting('lang');
+  commit();
+  emit(EVENTS.statsSetting, 'lang');
   applyLang();
   syncLang();
   if (silent) hideLangBack();

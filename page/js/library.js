@@ -5,7 +5,6 @@
 // host's answer installs it or shows why it failed, on the card and in the
 // status line. Pack text (names, ids) reaches the document only as text.
 
-import { change } from './apply.js';
 import { cssString, fitFace } from './clock.js';
 import { askFirst, askNow } from './dialog.js';
 import { favHeart, favSync, initFavourites, renderFavGrid } from './favourites.js';
@@ -13,14 +12,14 @@ import { INK_TONES, setPanel } from './flip.js';
 import { appPlatform, hostPost } from './host.js';
 import { clearThemePackVisuals } from './pack_draw.js';
 import { customThemes, errorText, installThemePackText, themePackDelete, themePackStatus } from './pack_store.js';
-import { S } from './settings.js';
-import { trackTheme } from './stats.js';
+import { commit, S } from './settings.js';
+import { EVENTS, emit, on } from './bus.js';
 import { STORE_ID, STORE_THEMES, catalogueRow, storeBase, storeSiteUrl, storeThemeName } from './store_themes.js';
 import { T } from './texts.js';
 import { BUILTIN_THEMES, builtinThemeKey, vintageLoaded, vintageTextures } from './themes.js';
-import { $ } from './panel.js';
+import { $ } from './dom.js';
 import { prankSync } from './prank.js';
-import { syncDropQuestion, syncFold, syncRender, syncSoon } from './sync.js';
+import { syncDropQuestion, syncFold, syncRender, syncSoon, syncTake } from './sync.js';
 
 /** The built-in theme ids in display order. */
 export const THEME_BUILTINS = BUILTIN_THEMES;
@@ -493,8 +492,8 @@ function cardPress(card, btn, value, installable, packId) {
   const hadFocus = card.contains(document.activeElement);
   S.theme = value;
   S.favAt = Date.now();
-  change();
-  trackTheme('library');
+  commit();
+  emit(EVENTS.trackTheme, 'library');
   renderThemeLibrary();
   if (reviewMode()) {
     closeThemeLibrary();
@@ -688,7 +687,7 @@ export async function removeCurrentPack() {
   S.linkSkip = skip.slice(-LINK_SKIP_MAX);
   clearThemePackVisuals();
   S.theme = 'classic';
-  change();
+  commit();
   themePackStatus(T('themePacks.removed') + ': ' + name, false);
   renderThemeLibrary();
 }
@@ -814,6 +813,29 @@ export function initThemeLibrary() {
   }
   initFavourites();
   initReview();
+  on(EVENTS.packsChanged, () => renderThemeLibrary());
   document.addEventListener('click', libraryOutsideClick, true);
   document.addEventListener('keydown', libraryKeys);
+}
+
+// ---- the host's answers to "install-theme" --------------------------------------------
+
+/** The host's answer to "install-theme": the pack is saved at url. */
+export function tockWheelThemeDownloadReady(id, url) {
+  // A waiting library-sync job takes the answer first.
+  if (syncTake(id, url)) return Promise.resolve(null);
+  // A failed installation rejects unhandled on purpose: it is shown in the
+  // library and also reaches the page's report of unhandled rejections.
+  return installThemePackUrl(url, id).then((pack) => {
+    emit(EVENTS.statsInstalled, pack, 'link');
+    return pack;
+  });
+}
+
+/** The host's answer to "install-theme" when the download failed. */
+export function tockWheelThemeDownloadFailed(message, id) {
+  // A waiting library-sync job for this id takes the failure first.
+  if (syncTake(id, '')) return;
+  const text = typeof message === 'string' && message ? message : T('themeLibrary.downloadFailed');
+  themeLibraryStatus(text, true, false);
 }

@@ -3,7 +3,7 @@
 // when asked; nothing here keeps state of its own. A line is identified
 // everywhere by its trimmed text. No DOM here.
 
-import { alertDrumText } from './alerts.js';
+import { alertDrumText } from './alert_state.js';
 import { boardDrum, boardLang } from './layouts.js';
 import { PHRASE_SETS } from './phrase_sets.js';
 import { S } from './settings.js';

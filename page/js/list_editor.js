@@ -15,10 +15,11 @@ import { setHidden, setRested, writeModel, writeRows } from './phrases.js';
 import { S, save } from './settings.js';
 import { STRIP_N, cellCount, stripFromTop, stripToPhrase, tickerHas } from './strip.js';
 import { T, lfill } from './texts.js';
-import { currentAlert } from './alerts.js';
+import { currentAlert } from './alert_state.js';
 import { lineRTL } from './bidi.js';
 import { ALL_DAYS, daysMeet, daysSaid, dayName, remDaysNorm, weekOrder, workdayRange, workdaysIso } from './weekdays.js';
-import { $ } from './panel.js';
+import { $ } from './dom.js';
+import { EVENTS, on } from './bus.js';
 import { pad2 } from './plans.js';
 
 /** The most lines the list takes when adding (reminders and phrases). */
@@ -1453,6 +1454,8 @@ function listContextMenu(ev) {
 
 /** Wires the editor (start-up, with the panel). */
 export function initListEditor() {
+  // Whoever writes the lines announces it; the list is drawn anew.
+  on(EVENTS.listChanged, () => renderList());
   const root = $('listEditor');
   if (!root) return;
   root.addEventListener('keydown', listKeys);

@@ -3,19 +3,15 @@
 // wall clock is set back and turn pages, rotate the ticker and track idleness.
 // Each tick also sets the dimming for its time.
 
-import { alertsSetBack, currentAlert, remCatchUp, runAlert } from './alerts.js';
+import { currentAlert } from './alert_state.js';
 import { applyPages, boardText, goTo, page, setBoard, turning } from './board.js';
-import { count, countEnd, countHeld, countOn, countdownRunning } from './countdown.js';
+import { count, countHeld, countOn, countdownRunning } from './countdown_state.js';
 import { hhmm, pad2 } from './plans.js';
-import { prankSetBack } from './prank.js';
 import { IDLE_UI_MS, applyDim, driftTick, idleAt, idleSetBack } from './protect.js';
 import { render, timeModules } from './schedule.js';
-import { packRest, packResting } from './pack_rest.js';
 import { addTask, startTasks } from './scheduler.js';
 import { S } from './settings.js';
 import { advanceStrip, dayLine, setStrip, stripShown, stripText, tickerHas } from './strip.js';
-import { wxSetBack } from './weather.js';
-import { syncSetBack } from './sync.js';
 
 const TICK_LATE_MS = 12;
 const GUARD_MS = 1000;
@@ -30,6 +26,38 @@ let boardAt = Date.now();
 let wallSkew = Date.now() - performance.now();
 /** The text last written for screen readers. */
 let saidLast = '';
+
+// What the features hang on the loop, each in the order it was added: the
+// loop runs them without knowing the features.
+/** (back ms): the wall clock was set back; move the deadlines with it. */
+const setBackHooks = [];
+/** (): before the pages step; one that returns true has the display this second. */
+const pagesHooks = [];
+/** (): every second with the idle step. */
+const idleHooks = [];
+/** (): the running countdown reached zero. */
+const countdownDueHooks = [];
+
+/** Adds a hook run when the wall clock was set back by a second or more. */
+export function onWallSetBack(fn) {
+  setBackHooks.push(fn);
+}
+
+/** Adds a hook run every second before the page mode and page turns; when it
+ * returns true the rest of that step waits for the next second. */
+export function onPagesStep(fn) {
+  pagesHooks.push(fn);
+}
+
+/** Adds a hook run every second after the idle state and the drift's check. */
+export function onIdleStep(fn) {
+  idleHooks.push(fn);
+}
+
+/** Adds a hook run when the tick finds the running countdown at zero. */
+export function onCountdownDue(fn) {
+  countdownDueHooks.push(fn);
+}
 
 /** The ticker's time restarts now (a click on it, a fresh rotation). */
 export function markStripTime() {
@@ -53,7 +81,7 @@ export function tick() {
   }
   applyDim(now);
   if (countdownRunning() && !(Number(count.end) - now.getTime() > 0)) {
-    countEnd();
+    for (const fn of countdownDueHooks) fn();
     return;
   }
   // While hidden the countdown's own wake timer ends it; the clock rests.
@@ -121,11 +149,8 @@ function wallSetBack() {
   stripAt -= back;
   boardAt -= back;
   idleSetBack(back);
-  wxSetBack(back);
   if (countdownRunning()) count.end -= back;
-  alertsSetBack(back);
-  syncSetBack(back);
-  prankSetBack(back);
+  for (const fn of setBackHooks) fn(back);
   return back;
 }
 
@@ -142,8 +167,7 @@ function guardTick() {
 /** Every second: the page mode, the date roll-over and page turns. */
 function pagesTick() {
   if (document.hidden || turning) return;
-  remCatchUp();
-  if (currentAlert() && runAlert()) return;
+  for (const fn of pagesHooks) if (fn()) return;
   const now = new Date();
   const ms = now.getTime();
   if (S.pages !== 'auto') applyPages();
@@ -198,7 +222,7 @@ function idleTick() {
   const idle = Date.now() - idleAt > IDLE_UI_MS;
   if (idle !== document.body.classList.contains('idle')) document.body.classList.toggle('idle', idle);
   driftTick();
-  packRest();
+  for (const fn of idleHooks) fn();
 }
 
 /** Registers the loop's repeating tasks and starts them (the weather and the

@@ -12,11 +12,13 @@
 // elements of their own, paused by body classes when nobody watches.
 
 import { D } from './clock.js';
+import { onFlapEnd, onFlapStart } from './flip.js';
 import { currentThemeName, updateThemePackControls } from './library.js';
 import { CORNERS, PACK_PREFIX } from './pack_format.js';
 import { customThemes } from './pack_store.js';
 import { armThemePackScare, clearThemePackScare } from './scare.js';
 import { S } from './settings.js';
+import { addApplier } from './appliers.js';
 
 /** The variables a pack sets on the body, the ticker strip and each clock
  * module; clearing removes exactly these lists. */
@@ -487,4 +489,11 @@ export function themePackPrintFinish(m) {
   const st = m && m.themePrint;
   if (!st || st.pending === null) return;
   themePackPrintSet(m, st.pending);
+}
+
+/** Start-up: a pack's prints turn with the flaps. */
+export function initPackDraw() {
+  addApplier('theme', (th) => applyInstalledTheme(th));
+  onFlapStart((m) => themePackPrintBegin(m));
+  onFlapEnd((m) => themePackPrintFinish(m));
 }

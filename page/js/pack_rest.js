@@ -3,7 +3,8 @@
 // one body class; when someone is back they come up to speed over 1.2 s
 // instead of jumping.
 
-import { awayLong } from './protect.js';
+import { onIdleStep } from './loop.js';
+import { awayLong, onWake } from './protect.js';
 import { appliedPackId } from './pack_draw.js';
 
 /** True while the drawn pack rests. */
@@ -47,5 +48,7 @@ function packWake() {
 
 /** The page's visibility changes the rest state at once. */
 export function initPackRest() {
+  onIdleStep(() => packRest());
+  onWake(() => { if (packResting) packRest(); });
   document.addEventListener('visibilitychange', packRest);
 }

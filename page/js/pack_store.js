@@ -5,14 +5,10 @@
 // host's download callbacks. Every pack passes validateThemePack before it is
 // stored or registered; a pack's name reaches the document only as text.
 
-import { applyAll, change } from './apply.js';
 import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from './pack_format.js';
-import { favLaunch } from './favourites.js';
 import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
-import { installThemePackUrl, renderThemeLibrary, themeLibraryStatus } from './library.js';
-import { S } from './settings.js';
-import { syncStart, syncTake } from './sync.js';
-import { statsInstalled } from './stats.js';
+import { S, commit } from './settings.js';
+import { EVENTS, emit } from './bus.js';
 import { T } from './texts.js';
 
 /** The database of installed packs, and its one object store (key path "id"). */
@@ -264,9 +260,9 @@ export async function installThemePackText(text, expectedId, quiet) {
   if (appliedPackId === pack.id) clearThemePackVisuals();
   if (Array.isArray(S.linkSkip) && S.linkSkip.includes(pack.id)) S.linkSkip = S.linkSkip.filter((id) => id !== pack.id);
   S.theme = PACK_PREFIX + pack.id;
-  change();
+  commit();
   themePackStatus(T('themePacks.installed') + ': ' + pack.name, false);
-  renderThemeLibrary();
+  emit(EVENTS.packsChanged);
   // The store review's selection ends here once review mode exists.
   return registered;
 }
@@ -299,7 +295,7 @@ export async function installThemePackFile(file) {
   themePackStatus('', false);
   try {
     const pack = await installThemePackText(await readThemePackFile(file), '');
-    statsInstalled(pack, 'file');
+    emit(EVENTS.statsInstalled, pack, 'file');
     return pack;
   } catch (e) {
     themePackStatus(T('themePacks.bad') + errorText(e), true);
@@ -331,8 +327,7 @@ async function restoreOnce() {
     records = await themePackAll();
   } catch (e) {
     console.warn('slatedeck: theme storage unavailable', e);
-    favLaunch();
-    syncStart();
+    emit(EVENTS.packsRestored);
     return;
   }
   for (const record of records) {
@@ -342,10 +337,9 @@ async function restoreOnce() {
       console.warn('slatedeck: rejected saved theme', e);
     }
   }
-  applyAll();
-  renderThemeLibrary();
-  favLaunch();
-  syncStart();
+  emit(EVENTS.settingsReapply);
+  emit(EVENTS.packsChanged);
+  emit(EVENTS.packsRestored);
 }
 
 /** The files of a drag, as far as the browser lets the page see them. */
@@ -395,24 +389,4 @@ export function initThemeDrop() {
   window.addEventListener('dragover', onDragOver);
   window.addEventListener('dragleave', onDragLeave);
   window.addEventListener('drop', onDrop);
-}
-
-/** The host's answer to "install-theme": the pack is saved at url. */
-export function tockWheelThemeDownloadReady(id, url) {
-  // A waiting library-sync job takes the answer first.
-  if (syncTake(id, url)) return Promise.resolve(null);
-  // A failed installation rejects unhandled on purpose: it is shown in the
-  // library and also reaches the page's report of unhandled rejections.
-  return installThemePackUrl(url, id).then((pack) => {
-    statsInstalled(pack, 'link');
-    return pack;
-  });
-}
-
-/** The host's answer to "install-theme" when the download failed. */
-export function tockWheelThemeDownloadFailed(message, id) {
-  // A waiting library-sync job for this id takes the failure first.
-  if (syncTake(id, '')) return;
-  const text = typeof message === 'string' && message ? message : T('themeLibrary.downloadFailed');
-  themeLibraryStatus(text, true, false);
 }

@@ -1,15 +1,17 @@
 // The settings panel: search with the language picker, five tabs with their
 // rows, the action bar. Every control writes its field of S and commits it
-// through change() at once; the rows that depend on others are switched off
+// through commit() at once; the rows that depend on others are switched off
 // with their reason (applyDeps); the panel opens from the gear and closes on
 // Escape or a click outside. The Phrases tab holds the list editor
 // (list_editor.js).
 
-import { currentAlert, missedCount } from './alerts.js';
-import { applyLayout, change, resetSettings, setClass } from './apply.js';
+import { currentAlert, missedCount } from './alert_state.js';
+import { resetSettings } from './apply.js';
+import { applyLayout } from './page_layout.js';
+import { $, setClass } from './dom.js';
 import { applyPages, boardText, page, setBoard, turning } from './board.js';
 import { applyFace, fillFaces, fitFace, narrowDigits } from './clock.js';
-import { countOn } from './countdown.js';
+import { countOn } from './countdown_state.js';
 import { askFirst } from './dialog.js';
 import { START_JITTER, setDigit, startLater } from './flip.js';
 import { appPlatform } from './host.js';
@@ -20,7 +22,7 @@ import { customGroups, groupOn } from './lines.js';
 import { markStripTime, restart } from './loop.js';
 import { render } from './schedule.js';
 import { primeThemeScareAudio } from './scare_sound.js';
-import { KEY, S, normaliseSettings } from './settings.js';
+import { commit, KEY, normaliseSettings, S } from './settings.js';
 import { clack, setVolume } from './sound.js';
 import { dateLine, setStrip, strip, stripFromTop, stripJump, stripPool, stripShown, stripText, tickerHas } from './strip.js';
 import { STRINGS, T, textHas } from './texts.js';
@@ -29,7 +31,7 @@ import { flipNow } from './hud.js';
 import { currentThemeName } from './library.js';
 import { initCityBox } from './city_box.js';
 import { wx, wxLine, wxSwitched, wxUnits } from './weather.js';
-import { statsSetting, statsStop, track } from './stats.js';
+import { EVENTS, emit, on } from './bus.js';
 import { updNoticed } from './update.js';
 
 /** Where the last shown tab is kept. */
@@ -85,11 +87,6 @@ const ALIAS = Object.freeze({
   oAbout: 'about version update updates check new tockwheel',
   oUpdAuto: 'automatic updates auto update install updates upgrade new version',
 });
-
-/** The element with that id. */
-export function $(id) {
-  return document.getElementById(id);
-}
 
 function panelEl() {
   return $('panel');
@@ -159,7 +156,7 @@ function themeName() {
 }
 
 /** Wires a control to a field: a switch on its change event, a number or
- * text control on its input event; then change(), then `after`, then the
+ * text control on its input event; then commit(), then `after`, then the
  * change is counted in the usage statistics. */
 export function bind(id, key, kind, after) {
   const el = $(id);
@@ -169,9 +166,9 @@ export function bind(id, key, kind, after) {
     if (kind === 'check') S[key] = el.checked;
     else if (kind === 'num') S[key] = Number(el.value);
     else S[key] = el.value;
-    change();
+    commit();
     if (after) after(el);
-    statsSetting(key);
+    emit(EVENTS.statsSetting, key);
   });
 }
 
@@ -187,13 +184,13 @@ function bindTimer() {
   if (!el) { missing('oTimerMin'); return; }
   el.addEventListener('input', () => {
     const n = Number(el.value);
-    if (el.value.trim() !== '' && Number.isFinite(n) && n >= 1 && n <= 99) { S.timerMin = n; change(); statsSetting('timerMin'); }
+    if (el.value.trim() !== '' && Number.isFinite(n) && n >= 1 && n <= 99) { S.timerMin = n; commit(); emit(EVENTS.statsSetting, 'timerMin'); }
   });
   el.addEventListener('change', () => {
     S.timerMin = timerValue(el.value);
     el.value = String(S.timerMin);
-    change();
-    statsSetting('timerMin');
+    commit();
+    emit(EVENTS.statsSetting, 'timerMin');
   });
 }
 
@@ -205,7 +202,7 @@ function redraw() {
 function wireControls() {
   bind('o24', 'h24', 'check', () => {
     S.h24Chosen = true;
-    change();
+    commit();
     narrowDigits();
     applyLayout();
     fitFace();
@@ -216,19 +213,19 @@ function wireControls() {
   bindTimer();
   bind('oColon', 'colon', 'str');
   // Switched off: nothing queued is sent and the installation id is forgotten.
-  bind('oStats', 'stats', 'check', () => { if (!S.stats) statsStop(); });
+  bind('oStats', 'stats', 'check', () => { if (!S.stats) emit(EVENTS.statsStop); });
   bind('oUpdAuto', 'updAuto', 'check');
   bind('oPages', 'pages', 'str', applyPages);
   bind('oTicker', 'ticker', 'check', () => tickerChanged());
   bind('oShowDate', 'stripDate', 'check', () => tickerChanged('date'));
   bind('oShowPhrases', 'stripPhrases', 'check', () => tickerChanged('phrases'));
   bind('oWeather', 'weather', 'check', () => {
-    if (S.weather) track('weather_turned_on');
+    if (S.weather) emit(EVENTS.track, 'weather_turned_on');
     wxSwitched();
   });
   initCityBox();
   const units = $('oUnits');
-  if (units) units.addEventListener('input', () => { S.tempF = units.value === 'F'; change(); statsSetting('tempF'); wxUnits(); });
+  if (units) units.addEventListener('input', () => { S.tempF = units.value === 'F'; commit(); emit(EVENTS.statsSetting, 'tempF'); wxUnits(); });
   else missing('oUnits');
   bind('oDateOrder', 'dateOrder', 'str', () => setStrip(stripText(new Date()), true));
   bind('oStripEvery', 'stripEvery', 'num', () => markStripTime());
@@ -238,7 +235,7 @@ function wireControls() {
   bind('oRefresh', 'flipAll', 'str', redraw);
   bind('oDrumClock', 'drumClock', 'str', redraw);
   bind('oDrum', 'drum', 'str', () => { redraw(); rollPreview(); });
-  // Sound on prepares the drawn pack's scare sounds; off, change() releases them with the rest.
+  // Sound on prepares the drawn pack's scare sounds; off, commit() releases them with the rest.
   // Both preview the sound with one click (none while sound is off).
   bind('oSound', 'sound', 'check', () => { if (S.sound) primeThemeScareAudio(); clack(); });
   bind('oVolume', 'volume', 'num', () => { setVolume(); clack(); });
@@ -745,6 +742,8 @@ function wireJumps() {
 
 /** Wires the panel (start-up). */
 export function initPanel() {
+  // The weather's text came or went: the ticker follows.
+  on(EVENTS.tickerChanged, (kind) => tickerChanged(kind));
   const p = panelEl();
   if (!p) { missing('panel'); return; }
   p.inert = true;

@@ -1,14 +1,15 @@
 // Edits of the user's lines: writing them back in their canonical order,
 // switching a line off or resting a built-in one, and bringing what shows the
-// lines up to date afterwards (drums, board, ticker). The line format and the
+// lines up to date afterwards (drums, board, ticker; the editor's list
+// follows the list-changed event). The line format and the
 // views of the lines are in lines.js.
 
 import { remLineOff, remSyncAlert } from './alerts.js';
 import { boardDropOff } from './board.js';
 import { refitDrums } from './drumfit.js';
 import { drumSig } from './layouts.js';
-import { renderList } from './list_editor.js';
 import { listSetting, sortByTime } from './lines.js';
+import { EVENTS, emit } from './bus.js';
 import { S, save } from './settings.js';
 import { stripFromTop } from './strip.js';
 
@@ -46,7 +47,7 @@ export function writeRows(rows) {
 /** After a change of the list or of switched-off lines: the editor's list and
  * the drums (when the character set changed). */
 function listChanged(sig) {
-  renderList();
+  emit(EVENTS.listChanged);
   refitDrums(sig);
 }
 

@@ -14,7 +14,8 @@
 import { reducedMotion } from './flip.js';
 import { RTL } from './langs.js';
 import { SVG_NS, appliedPackId } from './pack_draw.js';
-import { $ } from './panel.js';
+import { $ } from './dom.js';
+import { onWallSetBack } from './loop.js';
 import { PRANK_CARD_MS, PRANK_DELAY_MS, PRANK_GAP_MS, PRANK_IDLE_MS, PRANK_QUIET, claimTime, claimWait, fireEvent,
   newFireState, phoneLink, phoneSeen, qrSymbol, reconnectWait, roomUrl } from './prank_rules.js';
 import { packScare, runThemePackScareNow } from './scare.js';
@@ -479,6 +480,7 @@ function cardKeys(e) {
 /** Start-up: the HUD button (hidden), the card's buttons and backdrop, its
  * keys, and the room's deletion when the page is left. */
 export function initPrank() {
+  onWallSetBack((ms) => prankSetBack(ms));
   const hud = $('hud');
   if (hud && !$('bHudPrank')) {
     const b = document.createElement('button');

@@ -9,7 +9,6 @@
 import { turning } from './board.js';
 import { amplitudePx, clampDrift, driftRecord, driftStep, veilLevel } from './drift.js';
 import { REDUCED_MOTION, reducedMotion } from './flip.js';
-import { packRest, packResting } from './pack_rest.js';
 import { addTask } from './scheduler.js';
 import { S } from './settings.js';
 
@@ -183,13 +182,21 @@ export function applyDimNow() {
   }, NO_FADE_MS);
 }
 
+/** (): someone is back at the machine (see wake). */
+const wakeHooks = [];
+
+/** Adds a hook run whenever someone is back at the machine. */
+export function onWake(fn) {
+  wakeHooks.push(fn);
+}
+
 /** Someone is at the machine: pointer and controls come back, idle dimming lifts (fading). */
 export function wake() {
   idleAt = Date.now();
   const body = document.body;
   if (body.classList.contains('idle')) body.classList.remove('idle');
   if (idleDimmed) applyDim(new Date());
-  if (packResting) packRest();
+  for (const fn of wakeHooks) fn();
 }
 
 /** The user did something the controls saw (a key, a press); `away`: the

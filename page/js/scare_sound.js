@@ -14,7 +14,7 @@ import { embeddedData } from './embedded.js';
 import { reducedMotion } from './flip.js';
 import { packScare } from './scare.js';
 import { S } from './settings.js';
-import { audio, master } from './sound.js';
+import { audio, master, onAudioReleased, onAudioStop } from './sound.js';
 
 /** Decoded clips by pack id "|" clip key: { ctx, promise of the buffer }. */
 export const themeScareAudioCache = new Map();
@@ -160,5 +160,8 @@ export function themeScareDecoded(ctx, packId, key, uri) {
 
 /** Start-up: the banks are read on first use. */
 export function initScareSound() {
+  onAudioStop(() => stopThemeScareAudio());
+  // Decoded scare clips belong to the closed context.
+  onAudioReleased(() => themeScareAudioCache.clear());
   embeddedData('THEME_SCARE_AUDIO', 'dataScareAudio', {});
 }

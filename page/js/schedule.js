@@ -4,7 +4,7 @@
 // column after column RIPPLE_STEP apart.
 
 import { D, pmCard } from './clock.js';
-import { countLeft, countOn, timerMark } from './countdown.js';
+import { countLeft, countOn } from './countdown_state.js';
 import { num } from './digits.js';
 import { drumOf, setDigit, startLater } from './flip.js';
 import { boardLang } from './layouts.js';
@@ -74,6 +74,14 @@ function startGroup(group) {
   }
 }
 
+/** (seconds left): the clock was drawn for a countdown (its tag follows). */
+const countdownDrawnHooks = [];
+
+/** Adds a hook run each time the clock is drawn for a countdown. */
+export function onCountdownDrawn(fn) {
+  countdownDrawnHooks.push(fn);
+}
+
 /** Draws the clock for the time `now`. */
 export function render(now, animate, force) {
   const t = now instanceof Date ? now : new Date(now === undefined ? Date.now() : now);
@@ -85,7 +93,7 @@ export function render(now, animate, force) {
     const left = Math.max(0, Math.round(countLeft()));
     const vals = drumFaces(num(pad2(Math.min(99, Math.floor(left / 60))) + pad2(left % 60)));
     mods.forEach((m, i) => setDigit(m, vals[i], animate, false, 0, null, [vals[i]]));
-    timerMark(left);
+    for (const fn of countdownDrawnHooks) fn(left);
     pmCard('');
     if (ampmEl) ampmEl.textContent = '';
     return;
@@ -94,10 +102,8 @@ export function render(now, animate, force) {
   let h = t.getHours();
   let word = '';
   if (!S.h24) {
-    if (typeof boardLang === 'function') {
-      const L = boardLang();
-      if (L && typeof L.ampm === 'function') word = String(L.ampm(h) || '');
-    }
+    const L = boardLang();
+    if (L && typeof L.ampm === 'function') word = String(L.ampm(h) || '');
     h = h % 12 || 12;
   }
   const vals = drumFaces(num(pad2(h) + pad2(t.getMinutes()) + pad2(t.getSeconds())));

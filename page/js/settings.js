@@ -6,6 +6,7 @@
 import { LANG_CODES, langFromTag } from './langs.js';
 import { RE_REMINDER, phraseOffFrom } from './lines.js';
 import { remDaysNorm } from './weekdays.js';
+import { EVENTS, emit } from './bus.js';
 
 export const KEY = 'slatedeck.v32';
 const KEY_VERSION = Number(KEY.slice(KEY.lastIndexOf('.v') + 2));
@@ -231,6 +232,12 @@ export function resetRecord() {
 /** Writes the whole record. A storage failure is ignored. */
 export function save() {
   try { window.localStorage.setItem(KEY, JSON.stringify(S)); } catch (e) { /* storage full or disabled */ }
+}
+
+/** Commits a change of S: announces it (the page applies it) and stores the record. */
+export function commit() {
+  emit(EVENTS.settingsChanged);
+  save();
 }
 
 /** Writes only the given fields into the stored record, leaving the others as

@@ -10,7 +10,6 @@
 // look-ahead, so a late timer does not move them.
 
 import { embeddedData } from './embedded.js';
-import { stopThemeScareAudio, themeScareAudioCache } from './scare_sound.js';
 import { S } from './settings.js';
 
 const CONTACT_S = 0.106;     // one click per contact of the shared stream
@@ -215,10 +214,27 @@ export function riffleOff() {
   playing.clear();
 }
 
+// Other sounds on the same audio context (a theme's scare clips) hook in:
+// they stop with the flaps and drop what they decoded with the context.
+/** (): all sound stops (the page hidden, or the context about to close). */
+const audioStopHooks = [];
+/** (): the audio context was closed and the decoded clips forgotten. */
+const audioReleasedHooks = [];
+
+/** Adds a hook run whenever the page's sound stops. */
+export function onAudioStop(fn) {
+  audioStopHooks.push(fn);
+}
+
+/** Adds a hook run after the audio context was closed. */
+export function onAudioReleased(fn) {
+  audioReleasedHooks.push(fn);
+}
+
 /** Closes the audio context and drops everything decoded (sound switched off). */
 export function releaseAudio() {
   riffleOff();
-  stopThemeScareAudio();
+  for (const fn of audioStopHooks) fn();
   if (actx) {
     try {
       const p = actx.close();
@@ -226,8 +242,7 @@ export function releaseAudio() {
     } catch (e) { /* already closed */ }
   }
   forget();
-  // Decoded scare clips belong to the closed context.
-  themeScareAudioCache.clear();
+  for (const fn of audioReleasedHooks) fn();
 }
 
 /** Where each module sits between the left (−1) and right (+1) edge of the window. */
@@ -246,7 +261,7 @@ export function initSound() {
   document.addEventListener('visibilitychange', () => {
     if (!document.hidden) return;
     riffleOff();
-    stopThemeScareAudio();
+    for (const fn of audioStopHooks) fn();
   });
   window.addEventListener('pagehide', riffleOff);
 }

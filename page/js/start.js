@@ -3,7 +3,7 @@
 // does not carry yet is a comment naming it, in its place.
 
 import { initReminders } from './alerts.js';
-import { applyAll, initLayoutProbes } from './apply.js';
+import { applyAll, applyChange, initLayoutProbes } from './apply.js';
 import { initAwake } from './awake.js';
 import { applyPages, boardText, buildBoard, initBoard, setBoard } from './board.js';
 import { buildClock, fitFace } from './clock.js';
@@ -17,6 +17,7 @@ import { initLangPicker, sortLangs } from './language.js';
 import { initListEditor } from './list_editor.js';
 import { initThemeLibrary } from './library.js';
 import { startTimers, tick } from './loop.js';
+import { initPackDraw } from './pack_draw.js';
 import { initPackRest } from './pack_rest.js';
 import { initThemeDrop, restoreThemePacks } from './pack_store.js';
 import { initPrank } from './prank.js';
@@ -29,7 +30,9 @@ import { initSound, measurePans } from './sound.js';
 import { appLaunched, initStats } from './stats.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';
 import { publishSurface } from './surface.js';
-import { initSync } from './sync.js';
+import { initSync, syncStart } from './sync.js';
+import { EVENTS, on } from './bus.js';
+import { favLaunch } from './favourites.js';
 import { initTexts } from './texts.js';
 import { initCities, initWeather } from './weather.js';
 import { initUpdate } from './update.js';
@@ -42,6 +45,10 @@ const LAUNCH_MS = 4000;
 function startUp() {
   // The settings exist, repaired and migrated, before anything reads them.
   initSettings();
+  // A committed change is applied (the settings store it), and stored packs
+  // read back apply the settings again.
+  on(EVENTS.settingsChanged, () => applyChange());
+  on(EVENTS.settingsReapply, () => applyAll());
 
   // Update check: its buttons and its hourly consideration.
   initUpdate();
@@ -49,6 +56,7 @@ function startUp() {
   // published with the surface).
   initStats();
   // Theme packs: catalogue, pack layers and scares, scare sounds.
+  initPackDraw();
   initScareSound();
   // Prank remote; theme library; the host's store callbacks; library sync.
   initPrank();
@@ -85,7 +93,9 @@ function startUp() {
   // Settings panel and list editor.
   initPanel();
   initListEditor();
-  // Theme controls, favourites, the stored packs asked for.
+  // Theme controls, favourites, the stored packs asked for; once they are
+  // back, the launch's favourite theme, then library sync.
+  on(EVENTS.packsRestored, () => { favLaunch(); syncStart(); });
   restoreThemePacks();
   initThemeLibrary();
   // Language picker.

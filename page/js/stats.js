@@ -5,6 +5,7 @@
 // stats_event.js). This module owns the queue, the send timer, the one send
 // in flight and the per-setting report timers.
 
+import { EVENTS, on } from './bus.js';
 import { appPlatform } from './host.js';
 import { BOARD } from './layouts.js';
 import { reviewMode } from './library.js';
@@ -231,6 +232,13 @@ function rejectionText(reason) {
 
 /** Start-up: error and leaving handlers; the panel's row only where statistics can run. */
 export function initStats() {
+  // The rest of the page announces what it counts; the calls go through the
+  // module's own names so that a replaced function is the one called.
+  on(EVENTS.track, (name, props) => track(name, props));
+  on(EVENTS.statsSetting, (key) => statsSetting(key));
+  on(EVENTS.trackTheme, (how) => trackTheme(how));
+  on(EVENTS.statsInstalled, (pack, source) => statsInstalled(pack, source));
+  on(EVENTS.statsStop, () => statsStop());
   window.addEventListener('error', (ev) => statsError(ev.message));
   window.addEventListener('unhandledrejection', (ev) => statsError(rejectionText(ev.reason)));
   document.addEventListener('visibilitychange', () => { if (document.hidden) statsSend(true); });

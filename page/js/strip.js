@@ -3,8 +3,8 @@
 // missed reminders takes it over. Text is laid out here; the flaps are the
 // flip module's.
 
-import { ackAlert, currentAlert, missedCount } from './alerts.js';
-import { applyLayout } from './apply.js';
+import { acknowledge, currentAlert, missedCount } from './alert_state.js';
+import { applyLayout } from './page_layout.js';
 import { bidiVisual, bidiWords, lineRTL } from './bidi.js';
 import { boardPool } from './board.js';
 import { indic, num } from './digits.js';
@@ -14,9 +14,7 @@ import { cleanLine, perCellNow } from './lines.js';
 import { markStripTime } from './loop.js';
 import { STRIP_LAND } from './plans.js';
 import { S } from './settings.js';
-import { T } from './texts.js';
-import { wx, wxCase, wxLine, wxLines } from './weather.js';
-import { wxCodes } from './weather_core.js';
+import { T, wxCase } from './texts.js';
 
 /** Fewest faces a per-cell letter drum carries. */
 export const DRUM_MIN = 14;
@@ -125,13 +123,23 @@ function stripKinds() {
   const kinds = [];
   if (S.stripDate) kinds.push('date');
   if (S.stripPhrases && stripPool().length) kinds.push('phrases');
-  if (weatherShown()) kinds.push('weather');
+  for (const src of tickerSources) if (src.shown()) kinds.push(src.kind);
   return kinds;
 }
 
-/** The weather is on and has a text to show. */
-function weatherShown() {
-  return !!S.weather && wx.text !== '';
+/** The ticker's items beyond the date and the phrases, each added by its
+ * feature: { kind, shown(), text(), lines() } (lines: every text it could
+ * show, for the drums), in the order added. */
+const tickerSources = [];
+
+/** Adds an item to the ticker's rotation, after the date and the phrases. */
+export function addTickerSource(source) {
+  tickerSources.push(source);
+}
+
+/** One of the added items is on and has a text to show. */
+function sourceShown() {
+  return tickerSources.some((src) => src.shown());
 }
 
 /** Position `i` of a list of `n`, wrapping either way. */
@@ -149,7 +157,8 @@ export function stripText(now) {
   if (!kinds.length) return '';
   const kind = kinds[wrapAt(stripIdx, kinds.length)];
   if (kind === 'date') return dateLine(now || new Date());
-  if (kind === 'weather') return wxLine();
+  const src = tickerSources.find((x) => x.kind === kind);
+  if (src) return src.text();
   const pool = stripPool();
   return pool[wrapAt(phraseIdx, pool.length)];
 }
@@ -157,7 +166,7 @@ export function stripText(now) {
 /** Moves the rotation on and shows the next text (animated unless `animate` is false). */
 export function advanceStrip(animate) {
   if (currentAlert()) return;
-  if (!S.stripDate && !S.stripPhrases && !weatherShown()) return;
+  if (!S.stripDate && !S.stripPhrases && !sourceShown()) return;
   stripIdx += 1;
   if (S.stripPhrases && (!S.stripDate || stripIdx % 2 === 0)) phraseIdx += 1;
   setStrip(stripText(new Date()), animate !== false);
@@ -178,7 +187,7 @@ function stripClick(ev) {
   // One acknowledgement per click: the page's own click handling does not see it.
   if (ev) ev.stopPropagation();
   markStripTime();
-  if (ackAlert()) return;
+  if (acknowledge()) return;
   advanceStrip(true);
 }
 
@@ -266,7 +275,7 @@ export function stripLines() {
     for (const t of possibleDates()) add(t);
   }
   if (S.stripPhrases) for (const l of stripPool()) add(l);
-  if (S.weather) for (const t of wxLines(wxCodes())) add(t);
+  for (const src of tickerSources) for (const t of src.lines()) add(t);
   if (missedCount() > 0) add(missedLine());
   return out;
 }
@@ -365,7 +374,7 @@ function letterDrum(seen, poolFaces) {
 
 /** The ticker has something of its own to show. */
 export function tickerHas() {
-  return !!S.ticker && (!!S.stripDate || !!S.stripPhrases || weatherShown());
+  return !!S.ticker && (!!S.stripDate || !!S.stripPhrases || sourceShown());
 }
 
 /** The strip is on screen: it has content, an alert holds it, or it shows the

@@ -3,8 +3,7 @@
 // the page has defined it (its call text tests the name first), so a name this
 // page does not define yet is simply never called.
 
-import { openStoreTheme } from './library.js';
-import { tockWheelThemeDownloadFailed, tockWheelThemeDownloadReady } from './pack_store.js';
+import { openStoreTheme, tockWheelThemeDownloadFailed, tockWheelThemeDownloadReady } from './library.js';
 import { tockWheelLink } from './sync.js';
 import { flushStats } from './stats.js';
 

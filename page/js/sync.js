@@ -17,10 +17,11 @@ import { hostPost, appPlatform } from './host.js';
 import { RTL } from './langs.js';
 import { THEME_BUILTINS, openThemeLibrary, renderThemeLibrary, reviewMode, themeLibraryStatus } from './library.js';
 import { customThemes, installThemePackText } from './pack_store.js';
-import { $ } from './panel.js';
+import { $ } from './dom.js';
+import { onWallSetBack } from './loop.js';
 import { SERVICES } from './services.js';
 import { S, save } from './settings.js';
-import { statsInstalled } from './stats.js';
+import { EVENTS, emit } from './bus.js';
 import { connectUrl, countText, isLibraryDoc, isSyncKey, libraryDocUrl, libraryIds, randomKey, canMakeKeys,
   syncCode } from './sync_rules.js';
 import { T, lfill, uiLang } from './texts.js';
@@ -226,7 +227,7 @@ async function syncInstall(id, url) {
     const res = await fetch(url, { cache: 'no-store', credentials: 'omit', signal: abort.signal });
     if (!res.ok) throw new Error('download failed (' + res.status + ')');
     const pack = await installThemePackText(await res.text(), id, true);
-    statsInstalled(pack, 'library-sync');
+    emit(EVENTS.statsInstalled, pack, 'library-sync');
     return pack;
   } finally {
     clearTimeout(timer);
@@ -502,6 +503,7 @@ export function syncSetBack(ms) {
 /** Start-up: the box's buttons, the floating note, the triggers (focus,
  * page shown) and the fold on resize. */
 export function initSync() {
+  onWallSetBack((ms) => syncSetBack(ms));
   const bind = (id, fn) => {
     const el = $(id);
     if (el) el.addEventListener('click', fn);

@@ -4,6 +4,7 @@
 import { LANGS } from './langs.js';
 import { S } from './settings.js';
 import { TEXT_TABLES } from './text_tables.js';
+import { wxCaseIn } from './weather_core.js';
 
 /** Keys that exist in the English table only. */
 export const STRINGS_EN_ONLY = Object.freeze(['themeLibrary.store', 'themeLibrary.storeCollection']);
@@ -48,4 +49,15 @@ export function lfill(s, o) {
 /** A language without a table falls back to English (once, at load). */
 export function initTexts() {
   if (S && !textHas(STRINGS, S.lang)) S.lang = 'en';
+}
+
+/** A text upper-cased for the strip in the interface language (remembered). */
+export function wxCase(text) {
+  const lang = uiLang();
+  const key = lang + '\u0001' + text;
+  let memo = wxCase.memo;
+  if (!memo || memo.size > 4000) memo = wxCase.memo = new Map();
+  let v = memo.get(key);
+  if (v === undefined) { v = wxCaseIn(text, lang); memo.set(key, v); }
+  return v;
 }

@@ -11,11 +11,13 @@
 import { askFirst } from './dialog.js';
 import { appPlatform, hostPost } from './host.js';
 import { reviewMode } from './library.js';
-import { $, panelIsOpen } from './panel.js';
+import { $ } from './dom.js';
+import { addApplier } from './appliers.js';
+import { panelIsOpen } from './panel.js';
 import { addTask } from './scheduler.js';
 import { SERVICES } from './services.js';
 import { S, saveFields } from './settings.js';
-import { track } from './stats.js';
+import { EVENTS, emit } from './bus.js';
 import { T, lfill } from './texts.js';
 import { APP_VERSION, updUrlOk, versionEntry, versionNewer, webDomain } from './version.js';
 
@@ -141,13 +143,13 @@ export function updShow() {
 export function updNoticed() {
   if (!updPending() || noticed === S.updSeen) return;
   noticed = S.updSeen;
-  track('update_notice_shown', { version: S.updSeen });
+  emit(EVENTS.track, 'update_notice_shown', { version: S.updSeen });
 }
 
 /** Opens the pending version's download page through the host. */
 function updOpen() {
   if (!updPending()) return;
-  track('update_download_clicked', { version: S.updSeen });
+  emit(EVENTS.track, 'update_download_clicked', { version: S.updSeen });
   hostPost({ type: 'open-url', url: S.updUrl });
 }
 
@@ -196,6 +198,8 @@ export async function updCheckNow() {
 /** Start-up: the line's buttons, the check-by-hand button where checks are
  * allowed, and the hourly consideration of a check. */
 export function initUpdate() {
+  // The update line follows every application of the settings.
+  addApplier('last', () => updShow());
   const get = $('bUpdGet');
   if (get) get.addEventListener('click', (ev) => { ev.stopPropagation(); updOpen(); });
   const later = $('bUpdLater');

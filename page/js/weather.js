@@ -5,20 +5,21 @@
 // The rules themselves are weather_core.js's; this module holds the state and
 // talks to the page.
 
-import { currentAlert } from './alerts.js';
+import { currentAlert } from './alert_state.js';
 import { page, turning } from './board.js';
 import { num } from './digits.js';
 import { embeddedData } from './embedded.js';
-import { tickerChanged } from './panel.js';
+import { EVENTS, emit } from './bus.js';
 import { render } from './schedule.js';
+import { onWallSetBack } from './loop.js';
 import { addTask } from './scheduler.js';
 import { SERVICES } from './services.js';
 import { S } from './settings.js';
-import { STRIP_N, cellCount, setStrip, stripRoom, stripShown } from './strip.js';
-import { uiLang } from './texts.js';
+import { STRIP_N, addTickerSource, cellCount, setStrip, stripRoom, stripShown } from './strip.js';
+import { uiLang, wxCase } from './texts.js';
 import {
-  WX_SOONEST, WX_LATEST, cityLabel, findCityIn, forecastUrl, parseCities, wxAt, wxCaseIn, wxDue, wxFitIn,
-  wxSeries, wxTemp,
+  WX_SOONEST, WX_LATEST, cityLabel, findCityIn, forecastUrl, parseCities, wxAt, wxDue, wxFitIn,
+  wxCodes, wxSeries, wxTemp,
 } from './weather_core.js';
 
 /** The weather's task period. */
@@ -53,17 +54,6 @@ export function findCity(text) {
 }
 
 export { cityLabel };
-
-/** A text upper-cased for the strip in the interface language (remembered). */
-export function wxCase(text) {
-  const lang = uiLang();
-  const key = lang + '\u0001' + text;
-  let memo = wxCase.memo;
-  if (!memo || memo.size > 4000) memo = wxCase.memo = new Map();
-  let v = memo.get(key);
-  if (v === undefined) { v = wxCaseIn(text, lang); memo.set(key, v); }
-  return v;
-}
 
 /** The temperature text for °C value `c`. */
 export function wxTempText(c, fahrenheit) {
@@ -184,7 +174,7 @@ function wxSay(c, sym) {
   if (wx.text && document.body.classList.contains('nostrip')) stripRoom();
   if (wxNext && wx.text) {
     wxNext = false;
-    tickerChanged('weather');
+    emit(EVENTS.tickerChanged, 'weather');
   }
 }
 
@@ -195,7 +185,7 @@ export function wxSwitched() {
   render(new Date(), false, false);
   wxNext = !!S.weather;
   const done = wxFetch(true);
-  tickerChanged('weather');
+  emit(EVENTS.tickerChanged, 'weather');
   return done;
 }
 
@@ -204,7 +194,7 @@ export function wxSwitched() {
 export function wxUnits() {
   if (S.weather && wx.text && wx.c !== null) {
     wx.text = wxLine();
-    tickerChanged('weather');
+    emit(EVENTS.tickerChanged, 'weather');
     return Promise.resolve();
   }
   wxClear();
@@ -239,6 +229,14 @@ export function initCities() {
 
 /** Start-up: the weather's task, and the first request when the weather is on. */
 export function initWeather() {
+  onWallSetBack((ms) => wxSetBack(ms));
+  // The ticker's third item: the weather once a text has come.
+  addTickerSource({
+    kind: 'weather',
+    shown: () => !!S.weather && wx.text !== '',
+    text: () => wxLine(),
+    lines: () => (S.weather ? wxLines(wxCodes()) : []),
+  });
   addTask('weather', WX_TICK_MS, weatherTick);
   if (S.weather) wxFetch(false);
 }

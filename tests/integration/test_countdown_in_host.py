@@ -40,7 +40,7 @@ class CountdownInWindowTest(PageTestCase):
         # Flips land at once (what is checked is where the clock and the board end up).
         self.still()
         # Sound on at volume 0: the chime still sounds, at its floor of 25 %.
-        h.eval("S.pages = 'auto'; S.sound = true; S.volume = 0; change(); 1")
+        h.eval("S.pages = 'auto'; S.sound = true; S.volume = 0; commit(); 1")
         h.eval("(() => { const box = document.getElementById('oTimerMin'); box.value = '2';"
                " box.dispatchEvent(new Event('change', {bubbles: true}));"
                " document.getElementById('oTimerGo').click(); return 1; })()")

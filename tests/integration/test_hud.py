@@ -138,9 +138,9 @@ class KeepAwakeRequestTest(unittest.TestCase):
             self.assertEqual(h.eval('[S.awake, S.awakeDesk]'), [True, True])
 
             # Switched off in the settings: released; on again: held again.
-            h.eval('(S.awake = false, change(), 1)')
+            h.eval('(S.awake = false, commit(), 1)')
             self.wait_calls(d, REQUEST % 1, 'Close', 1)
-            h.eval('(S.awake = true, change(), 1)')
+            h.eval('(S.awake = true, commit(), 1)')
             self.wait_calls(d, PORTAL_PATH, 'Inhibit', 2)
 
             # The window minimised hides the page: released; shown again: held again.
@@ -175,7 +175,7 @@ class ScreenshotsTest(unittest.TestCase):
             }
             for lang, message in samples.items():
                 with self.subTest(lang=lang):
-                    h.eval('(S.lang = %s, change(), 1)' % json.dumps(lang))
+                    h.eval('(S.lang = %s, commit(), 1)' % json.dumps(lang))
                     # The hint, shown as at a first start.
                     h.eval("(S.seen = false, firstRun(), 1)")
                     wait_until(lambda: h.eval("document.getElementById('hint').getAnimations().length === 0"

@@ -86,7 +86,7 @@ class PackTest(PageTestCase):
         self.assertEqual(h.eval(LOOPS)['states'], ['running'])
 
         # A built-in theme takes everything away again.
-        h.eval("S.theme = 'classic', change(), 1")
+        h.eval("S.theme = 'classic', commit(), 1")
         gone = h.eval("({id: appliedPackId, layers: document.getElementById('themeLayers').childElementCount,"
                       " planes: document.querySelectorAll('.theme-pack-card-print-plane').length, loops: "
                       + LOOPS + ".names.length})")

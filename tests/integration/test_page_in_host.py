@@ -88,7 +88,7 @@ class PageTestCase(unittest.TestCase):
     def setUpClass(cls):
         cls.wid = harness.start_class_host(cls)
         # The page's own script ran in the document the host loaded.
-        loaded = cls.host.eval("[typeof S, typeof change, location.href]")
+        loaded = cls.host.eval("[typeof S, typeof commit, location.href]")
         if loaded[:2] != ['object', 'function']:
             raise AssertionError('the page script is missing in %s; the host said %r; standard error: %s'
                                  % (loaded[2], cls.host.texts(), cls.host.stderr()[-2000:]))
@@ -104,7 +104,7 @@ class PageTestCase(unittest.TestCase):
         page with no turn and no module moving.'''
         values = dict({'flipAll': 'off', 'ticker': False, 'pages': 'clock'}, **settings)
         self.host.eval(' '.join('S.%s = %s;' % (k, json.dumps(v)) for k, v in values.items())
-                       + ' change(); applyPages(); 1')
+                       + ' commit(); applyPages(); 1')
         wait_until(lambda: self.host.eval("page === 'clock' && !turning"
                                           " && !board.flat().some((m) => !!m.t || !!m.st)"),
                    harness.STEP_TIMEOUT, what='the clock page at rest')
@@ -204,7 +204,7 @@ class PageInHostTest(PageTestCase):
         for code in LANGUAGES:
             with self.subTest(lang=code):
                 earlier = self.before() if code in shots else None
-                state = h.eval('S.lang = %s; change(); %s' % (json.dumps(code), LAYOUT))
+                state = h.eval('S.lang = %s; commit(); %s' % (json.dumps(code), LAYOUT))
                 self.assertEqual(state['errors'], [])
                 self.assertEqual((state['lang'], state['board']), (code, code))
                 want = STRIP_CELLS.get(code, 26)
@@ -228,7 +228,7 @@ class PageInHostTest(PageTestCase):
                 # Back to the clock page, then the language, then the board page.
                 self.still(lang=code)
                 earlier = self.before()
-                h.eval("S.pages = 'board'; change(); applyPages(); 1")
+                h.eval("S.pages = 'board'; commit(); applyPages(); 1")
                 last = {}
 
                 def landed():

@@ -79,10 +79,10 @@ class PanelInWindowTest(PageTestCase):
         h = self.host
         # The ticker and the board hold still, so that each picture can settle.
         h.eval("S.custom = '08:00 PILLS\\nCALL MOM\\n## Family\\nHUG'; S.phraseOff = []; S.stripEvery = 300;"
-               " S.boardEvery = 1800; change(); 1")
+               " S.boardEvery = 1800; commit(); 1")
         self.open_with_mouse()
         for lang in ('en', 'ar', 'ja'):
-            h.eval("S.lang = '%s'; change(); 1" % lang)
+            h.eval("S.lang = '%s'; commit(); 1" % lang)
             for tab in TABS:
                 h.eval("document.querySelector('.tab[data-pane=\"%s\"]').click(), 1" % tab)
                 if tab != 'list':

@@ -44,10 +44,10 @@ class PanelLanguagesTest(PageTestCase):
         out.mkdir(parents=True, exist_ok=True)
         print('\npanel screenshots in %s' % out, flush=True)
         # The ticker and the board hold still, so that each picture can settle.
-        h.eval("S.custom = '08:00 PILLS\\nCALL MOM'; S.stripEvery = 300; S.boardEvery = 1800; change(); 1")
+        h.eval("S.custom = '08:00 PILLS\\nCALL MOM'; S.stripEvery = 300; S.boardEvery = 1800; commit(); 1")
         self.open_with_mouse()
         for lang in LANGS:
-            h.eval("S.lang = '%s'; change(); 1" % lang)
+            h.eval("S.lang = '%s'; commit(); 1" % lang)
             for tab in in_host.TABS:
                 h.eval("document.querySelector('.tab[data-pane=\"%s\"]').click(), 1" % tab)
                 where = '%s %s' % (lang, tab)

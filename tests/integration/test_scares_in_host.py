@@ -77,7 +77,7 @@ class ScareTest(PageTestCase):
             self.assertGreater(shot.pixels_differing(calm), 20000, '%s shows nothing of its scare' % pack_id)
 
         # A built-in theme disarms the scare and empties the overlay.
-        h.eval("S.theme = 'classic', change(), 1")
+        h.eval("S.theme = 'classic', commit(), 1")
         gone = h.eval("({ armed: packScare, cls: document.getElementById('themeScare').className,"
                       " src: document.querySelector('#themeScare img').hasAttribute('src') })")
         self.assertEqual(gone, {'armed': None, 'cls': '', 'src': False})
@@ -89,7 +89,7 @@ class ScareTest(PageTestCase):
         # clicks, so the analyser is fed by the scare clip's own sources only.
         h = self.host
         self.install('harvest-pumpkin')
-        h.eval('S.sound = true, S.volume = 100, change(), 1')
+        h.eval('S.sound = true, S.volume = 100, commit(), 1')
         wait_until(lambda: h.eval('audio() && audio().state') == 'running', harness.STEP_TIMEOUT, interval=0.2,
                    what='the audio context to run')
         h.eval("(() => { const c = audio(); const key = THEME_SCARE_AUDIO['harvest-pumpkin'].phases['pumpkin-gape'];"
@@ -118,7 +118,7 @@ class ScareTest(PageTestCase):
         self.assertEqual(h.eval('__themeScareAudioEvents.map((e) => [e.pack, e.phase])'),
                          [['harvest-pumpkin', 'pumpkin-gape']])
         # Sound off stops it and closes the context.
-        h.eval('clearInterval(listen), S.sound = false, change(), 1')
+        h.eval('clearInterval(listen), S.sound = false, commit(), 1')
         self.assertIsNone(h.eval('actx'))
         self.assertEqual(h.eval('twErrors'), [])
 

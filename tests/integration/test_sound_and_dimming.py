@@ -27,7 +27,7 @@ class SoundInHost(unittest.TestCase):
 
     def test_flap_clicks_play_through_the_audio_output(self):
         h = self.host
-        h.eval('S.sound = true, S.volume = 100, change(), 1')
+        h.eval('S.sound = true, S.volume = 100, commit(), 1')
         first = h.eval(LISTEN)
         self.assertIsNotNone(first, 'the web view built no audio context')
         wait_until(lambda: h.eval('actx.state') == 'running', harness.STEP_TIMEOUT, interval=0.2,
@@ -41,12 +41,12 @@ class SoundInHost(unittest.TestCase):
         self.assertGreater(t2, t1, 'the audio clock advances: the output consumes the stream')
         self.assertEqual(h.eval('clips.length'), 24)
         # Sound off closes the context.
-        h.eval('clearInterval(listen), S.sound = false, change(), 1')
+        h.eval('clearInterval(listen), S.sound = false, commit(), 1')
         self.assertIsNone(h.eval('actx'))
 
     def test_brightness_sets_the_veil_at_once(self):
         h = self.host
-        h.eval('S.bright = 60, change(), 1')
+        h.eval('S.bright = 60, commit(), 1')
         # By day 0.4; from 23:00 to 07:00 night dimming makes it 0.568.
         want = h.eval('new Date().getHours() >= 23 || new Date().getHours() < 7') and 0.568 or 0.4
         self.assertAlmostEqual(float(h.eval("document.documentElement.style.getPropertyValue('--veil')")), want)

@@ -84,7 +84,7 @@ class WeatherInWindowTest(unittest.TestCase):
             # Only the weather on the ticker; switching it on asks at once and shows the
             # answer as soon as it comes.
             h.eval("(S.lang = 'en', S.city = 'Oslo, NO', S.stripDate = false, S.stripPhrases = false,"
-                   " S.weather = true, change(), wxSwitched(), 1)")
+                   " S.weather = true, commit(), wxSwitched(), 1)")
             path, agent = self.service.wait_request()
             parts = urlsplit(path)
             self.assertEqual(parts.path, '/weatherapi/locationforecast/2.0/compact')

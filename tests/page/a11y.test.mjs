@@ -43,7 +43,7 @@ test('every tab of the open panel has no serious or critical finding, in English
   const page = await panelPage();
   const all = [];
   for (const lang of ['en', 'ar']) {
-    await page.evaluate((l) => { S.lang = l; change(); }, lang);
+    await page.evaluate((l) => { S.lang = l; commit(); }, lang);
     assert.equal(await page.evaluate(() => document.getElementById('panel').getAttribute('dir')), lang === 'ar' ? 'rtl' : 'ltr');
     for (const tab of ['clock', 'board', 'list', 'flip', 'screen']) {
       await page.click(`.tab[data-pane="${tab}"]`);
@@ -53,7 +53,7 @@ test('every tab of the open panel has no serious or critical finding, in English
     for (const f of await findings(page, '#chrome')) all.push(`${lang} search: ${f}`);
     await page.fill('#oFind', '');
   }
-  await page.evaluate(() => { S.lang = 'en'; change(); });
+  await page.evaluate(() => { S.lang = 'en'; commit(); });
   assert.deepEqual(all, []);
 });
 

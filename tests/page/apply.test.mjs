@@ -5,7 +5,7 @@ import { startPage, bodyClasses, cssVar, js } from './harness.mjs';
 const H24 = { h24: true, h24Chosen: true };
 
 // The tests at the window's usual size share one page; each sets the settings
-// it looks at through the page's own S and change()/applyAll().
+// it looks at through the page's own S and commit()/applyAll().
 let env;
 let page;
 before(async () => {
@@ -40,7 +40,7 @@ test('layout: module heights follow the window, the ticker, the seconds and the 
   for (const [set, dh, px] of rows) {
     const r = await page.evaluate((set) => {
       Object.assign(S, set);
-      change();
+      commit();
       return {
         sep2: getComputedStyle(document.getElementById('sep2')).display,
         gS: getComputedStyle(document.getElementById('gS')).display,
@@ -56,7 +56,7 @@ test('layout: module heights follow the window, the ticker, the seconds and the 
 
 test('language: strip scale, board size, cell classes and the 12/24-hour default', async () => {
   // As stored by a user who never chose: 24 hours, not chosen.
-  await js(page, `(S.h24 = true, S.h24Chosen = false, S.seconds = false, S.ticker = true, S.cabinet = false, change())`);
+  await js(page, `(S.h24 = true, S.h24Chosen = false, S.seconds = false, S.ticker = true, S.cabinet = false, commit())`);
   const rows = [
     { lang: 'pl', k: '0.8667', board: 'pl' },
     { lang: 'zh', k: '1.0000', board: 'zh', cls: 'squarecells' },
@@ -64,14 +64,14 @@ test('language: strip scale, board size, cell classes and the 12/24-hour default
     { lang: 'de', k: '1.0000', board: 'de', h24: true },
   ];
   for (const r of rows) {
-    await page.evaluate((l) => { S.lang = l; change(); }, r.lang);
+    await page.evaluate((l) => { S.lang = l; commit(); }, r.lang);
     assert.equal(await cssVar(page, '--sdh-k'), r.k, r.lang);
     assert.equal(await js(page, 'document.body.dataset.board'), r.board);
     if (r.cls) assert.ok((await bodyClasses(page)).includes(r.cls), `${r.lang} ${r.cls}`);
     if (r.h24 !== undefined) assert.equal(await js(page, 'S.h24'), r.h24, `${r.lang} 24-hour default`);
   }
   // Once the user has chosen, the language no longer changes it.
-  assert.equal(await js(page, '(S.h24Chosen = true, S.h24 = true, S.lang = "hi", change(), S.h24)'), true);
+  assert.equal(await js(page, '(S.h24Chosen = true, S.h24 = true, S.lang = "hi", commit(), S.h24)'), true);
   assert.equal(await js(page, 'D.h[0].lim'), '012');
   // Board size: 11, 13, 15; a missing value counts as 13.
   for (const [size, want] of [[11, '11vh'], [15, '15vh'], [undefined, '13vh']]) {
@@ -81,7 +81,7 @@ test('language: strip scale, board size, cell classes and the 12/24-hour default
 });
 
 test('light page colours make the menus and the board light', async () => {
-  await js(page, `(S.lang = 'en', Object.assign(S, arg), change())`, H24);
+  await js(page, `(S.lang = 'en', Object.assign(S, arg), commit())`, H24);
   const rows = [
     { bg: '#f0f0f0', theme: 'pack:sunny', ui: 'auto', uilight: true, lightboard: true },
     { bg: '#404040', theme: 'pack:dusk', ui: 'auto', uilight: false, lightboard: false },

@@ -37,21 +37,21 @@ test('on one page: the row lead, the next text, the board drums and the board wi
   });
 
   await t.test('board drums: digits first on per-cell letters, one word list on word boards', async () => {
-    const ja = await js(page, `(() => { S.lang = 'ja'; S.custom = '2 1 猫'; change(); const d = boardCharDrum(); return { n: BOARD_N, rows: d.length, cols: d[0].length, mid: d[1][6], sizes: d.flat().map((x) => Array.from(x).length), mod: board[1][6].drum }; })()`);
+    const ja = await js(page, `(() => { S.lang = 'ja'; S.custom = '2 1 猫'; commit(); const d = boardCharDrum(); return { n: BOARD_N, rows: d.length, cols: d[0].length, mid: d[1][6], sizes: d.flat().map((x) => Array.from(x).length), mod: board[1][6].drum }; })()`);
     assert.equal(ja.n, 16);
     assert.equal(ja.rows, 4);
     assert.equal(ja.cols, 16);
     assert.ok(ja.sizes.every((n) => n >= 14));
     assert.equal(Array.from(ja.mid)[0], ' ', 'the blank comes first');
     assert.equal(ja.mod, ja.mid, 'the module carries its own cell drum');
-    const ar = await js(page, `(() => { S.lang = 'ar'; S.custom = 'ب أ\\nأ ج'; change(); return { n: BOARD_N, drum: boardCellDrums(), same: boardCells().every((m) => m.drum === board[0][0].drum) }; })()`);
+    const ar = await js(page, `(() => { S.lang = 'ar'; S.custom = 'ب أ\\nأ ج'; commit(); return { n: BOARD_N, drum: boardCellDrums(), same: boardCells().every((m) => m.drum === board[0][0].drum) }; })()`);
     assert.deepEqual(ar.drum, ['', 'ب', 'أ', 'ج']);
     assert.equal(ar.same, true);
     assert.equal(ar.n, 7);
   });
 
   await t.test('applying a language rebuilds the board at its width', async () => {
-    const got = await js(page, `['ar', 'hi', 'ta', 'ja', 'en'].map((lang) => { S.lang = lang; change(); return [lang, BOARD_N, board.length, board.every((r) => r.length === BOARD_N), document.querySelectorAll('#board .digit').length]; })`);
+    const got = await js(page, `['ar', 'hi', 'ta', 'ja', 'en'].map((lang) => { S.lang = lang; commit(); return [lang, BOARD_N, board.length, board.every((r) => r.length === BOARD_N), document.querySelectorAll('#board .digit').length]; })`);
     assert.deepEqual(got, [['ar', 7, 4, true, 28], ['hi', 7, 4, true, 28], ['ta', 3, 4, true, 12], ['ja', 16, 4, true, 64], ['en', 16, 4, true, 64]]);
   });
 

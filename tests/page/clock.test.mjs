@@ -127,7 +127,7 @@ test('Devanagari digits only where the board language offers them', async () => 
   assert.equal(await clockFaces(page), '\u0966\u096f\u0966\u096d');
   assert.equal(await js(page, 'drumOf(D.h[0])'), '\u0966\u0967\u0968');
   // German, the Devanagari setting still on: Western digits, on the face and the drums.
-  await page.evaluate(() => { S.lang = 'de'; change(); });
+  await page.evaluate(() => { S.lang = 'de'; commit(); });
   await page.clock.runFor(100);
   assert.deepEqual([await js(page, 'S.indic'), await clockFaces(page), await js(page, 'drumOf(D.h[0])')], [true, '0907', '012']);
 });

@@ -414,7 +414,7 @@ test('the chime\'s volume follows the setting, never below 25 %', async () => {
   // One page: each row sets the volume as the panel does and records a fresh graph.
   const { page } = await open('2026-03-02T10:00:05');
   for (const r of rows) {
-    await page.evaluate((v) => { S.volume = v; change(); graph.nodes = []; alarm.chime = true; timerChime(); }, r.volume);
+    await page.evaluate((v) => { S.volume = v; commit(); graph.nodes = []; alarm.chime = true; timerChime(); }, r.volume);
     const c = await js(page, CHIME);
     assert.equal(round6(c.outs[0].value), r.gain, `volume ${r.volume}`);
   }
@@ -466,9 +466,9 @@ test('the tag in 12-hour mode and after a language switch; the button keeps its 
   await page.clock.runFor(300);
   assert.equal((await view(page)).tag, 'Timer · ends at 1:05 PM');
   // A settings change re-translates the page: the button still says Pause.
-  await page.evaluate(() => { S.seconds = true; change(); });
+  await page.evaluate(() => { S.seconds = true; commit(); });
   assert.equal((await view(page)).go, 'Pause');
-  await page.evaluate(() => { S.lang = 'tr'; change(); });
+  await page.evaluate(() => { S.lang = 'tr'; commit(); });
   await page.clock.runFor(300);
   const tag = await page.evaluate(() => {
     const el = document.getElementById('timerTag');

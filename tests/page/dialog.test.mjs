@@ -39,7 +39,7 @@ async function fresh(fields = {}) {
   await js(r.page, `(() => {
     if (askNow) askDone(false);
     Object.assign(S, { lang: 'en', uiTheme: 'auto', seconds: false }, arg);
-    change();
+    commit();
     posted.length = 0;
     if (document.activeElement) document.activeElement.blur();
     return 1;

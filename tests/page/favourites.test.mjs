@@ -54,7 +54,7 @@ function favState(page) {
 test('hearts on the cards mark favourites; the tab lists them in display order; focus stays on the heart', async () => {
   const { page, errors } = await open({ theme: 'classic' });
   await js(page, `installThemePackText(JSON.stringify(arg), '', false).then(() => 1)`, pack('zeta-pack', 'Zeta'));
-  await js(page, `(S.theme = 'classic', change(), 1)`);
+  await js(page, `(S.theme = 'classic', commit(), 1)`);
   await openLibrary(page, 'mine');
   let st = await favState(page);
   assert.deepEqual(st.grid, ['empty: No favorites yet. Click the heart on a theme to add it.']);
@@ -121,7 +121,7 @@ test('arrows step through the favourites in display order, wrapping; from a them
   }
   assert.equal(await js(page, 'pageClicks'), 0, 'arrow presses stay in the HUD');
   assert.ok((await storedRecord(page)).favAt > 0);
-  await js(page, `(S.theme = 'green', change(), 1)`);
+  await js(page, `(S.theme = 'green', commit(), 1)`);
   await page.click('#bHudFavPrev');
   assert.equal(await js(page, 'S.theme'), 'rose', 'previous from outside the favourites: the last');
   st = await favState(page);

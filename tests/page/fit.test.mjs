@@ -16,7 +16,7 @@ after(async () => { await env.close(); });
 
 /** Switches the interface language the way the panel does. */
 function useLang(code) {
-  return js(page, `(S.lang = arg, change(), S.lang)`, code);
+  return js(page, `(S.lang = arg, commit(), S.lang)`, code);
 }
 
 /** The ink box of every face at the face text's size now, measured on a
@@ -49,7 +49,7 @@ test('faces first measured while their part of a font loads are fitted again onc
   await fresh.setViewportSize({ width: 1920, height: 1080 });
   await fresh.evaluate(() => document.fonts.ready);
   await fresh.clock.runFor(500);
-  await js(fresh, `(document.getElementById('board').style.setProperty('--bfs', 'calc(var(--bdh) * 1.05)'), S.lang = 'vi', change())`);
+  await js(fresh, `(document.getElementById('board').style.setProperty('--bfs', 'calc(var(--bdh) * 1.05)'), S.lang = 'vi', commit())`);
   await fresh.evaluate(() => document.fonts.ready);
   await fresh.clock.runFor(1);
   const r = await js(fresh, `(() => {
@@ -68,7 +68,7 @@ test('faces first measured while their part of a font loads are fitted again onc
   assert.deepEqual(r.fitted, r.again, 'the fit after the font arrived is the fit of the loaded font');
   assert.ok(r.ink.tall.top >= -1, `"${r.ink.tall.face}" ink top ${r.ink.tall.top}`);
   assert.ok(r.ink.deep.bottom <= r.ink.H + 1, `"${r.ink.deep.face}" ink bottom ${r.ink.deep.bottom} of ${r.ink.H}`);
-  await js(fresh, `(document.getElementById('board').style.removeProperty('--bfs'), S.lang = 'en', change(), 1)`);
+  await js(fresh, `(document.getElementById('board').style.removeProperty('--bfs'), S.lang = 'en', commit(), 1)`);
   await fresh.setViewportSize({ width: 1280, height: 720 });
   await fresh.clock.runFor(1);
 });
@@ -297,7 +297,7 @@ test('the tallest and the deepest faces of every language stay inside the cards 
   assert.equal(codes.length, 43);
   const bad = [];
   for (const code of codes) {
-    await js(fresh, `(S.lang = arg, change(), S.lang)`, code);
+    await js(fresh, `(S.lang = arg, commit(), S.lang)`, code);
     // A language's letters may start loading a part of a font; the refit follows its arrival.
     await fresh.evaluate(() => document.fonts.ready);
     await fresh.clock.runFor(1);

@@ -116,7 +116,7 @@ function paintAndInstall(pack) {
   const ready = { ...pack, assets };
   customThemes[ready.id] = ready;
   S.theme = 'pack:' + ready.id;
-  change();
+  commit();
 }
 
 /** Registers `pack` (its recipes painted) among the page's installed packs
@@ -127,7 +127,7 @@ export function installFixture(page, pack) {
 
 /** Switches to a built-in theme. */
 export function builtIn(page, theme = 'classic') {
-  return page.evaluate((t) => { S.theme = t; change(); }, theme);
+  return page.evaluate((t) => { S.theme = t; commit(); }, theme);
 }
 
 /** A sample pack of tests/fixtures/packs (made by tools/make_packs.mjs), read afresh. */

@@ -30,7 +30,7 @@ async function open(fields = {}, opts = {}) {
 }
 
 // Most tests share one started page: the settings they need are put in place
-// through the page's own change(), and each test starts from fresh(). What the
+// through the page's own commit(), and each test starts from fresh(). What the
 // page posted and held at its start is kept for the keep-awake test.
 let shared = null;
 async function sharedPage() {
@@ -52,7 +52,7 @@ async function fresh(fields = {}) {
     for (let i = 0; i < 5 && currentAlert(); i++) ackAlert();
     document.getElementById('box')?.remove();
     Object.assign(S, JSON.parse(JSON.stringify(S0)), arg);
-    change();
+    commit();
     if (document.activeElement) document.activeElement.blur();
     posted.length = 0;
     return 1;
@@ -186,13 +186,13 @@ test('keep-awake: on at the first start, sent only when it changes; hidden sends
   const { page, start } = await fresh();
   assert.deepEqual(start.awake, [{ type: 'awake', on: true }]);
   assert.deepEqual(start.record, [true, true]);
-  await js(page, '(change(), change(), 1)');
+  await js(page, '(commit(), commit(), 1)');
   assert.deepEqual(await posted(page, 'awake'), [], 'nothing new to send');
   await js(page, 'pageHidden(true)');
   await js(page, 'pageHidden(true)');
-  await js(page, '(S.awake = false, change(), 1)');
+  await js(page, '(S.awake = false, commit(), 1)');
   assert.deepEqual(await posted(page, 'awake'), [{ type: 'awake', on: false }], 'switching off while hidden sends nothing new');
-  await js(page, '(S.awake = true, change(), 1)');
+  await js(page, '(S.awake = true, commit(), 1)');
   await js(page, 'pageHidden(false)');
   assert.deepEqual(await posted(page, 'awake'), [{ type: 'awake', on: false }, { type: 'awake', on: true }]);
 });
@@ -217,7 +217,7 @@ test('a page shown again starts the ticker at its first item and redraws the clo
 test('keep-awake: the user\'s choice stands once made; a reset clears it and keep-awake is on again', async () => {
   const { page } = await open({ awake: false, awakeDesk: true });
   assert.deepEqual(await posted(page, 'awake'), [{ type: 'awake', on: false }]);
-  await js(page, '(resetRecord(), change(), 1)');
+  await js(page, '(resetRecord(), commit(), 1)');
   assert.deepEqual(await js(page, '[S.awake, S.awakeDesk]'), [true, true]);
   assert.deepEqual((await posted(page, 'awake')).at(-1), { type: 'awake', on: true });
 });

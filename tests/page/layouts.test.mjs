@@ -11,7 +11,7 @@ before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
 // One page: each check applies its language and list as the settings panel
-// would (S changed, then change()), after the page started in Japanese.
+// would (S changed, then commit()), after the page started in Japanese.
 test('on one page: the drums of strip and board modules in each kind of language', async (t) => {
   const { page: p, errors } = await env.open({ time: '2026-09-30T10:00:00', stored: { lang: 'ja', weather: false } });
 
@@ -37,7 +37,7 @@ test('on one page: the drums of strip and board modules in each kind of language
   await t.test('a Japanese phrase with a landing face: the drums carry every date of the year and never the landing face', async () => {
     const r = await js(p, `(() => {
       S.custom = 'おはよう?'; S.phraseOff = [];
-      change();
+      commit();
       const lines = stripLines();
       const today = cellsFor(dateLine(new Date()));
       const pool = langPool();
@@ -59,7 +59,7 @@ test('on one page: the drums of strip and board modules in each kind of language
   });
 
   await t.test('letter languages share one drum on strip and board; lower-case phrases widen it', async () => {
-    const got = await js(p, `(() => { S.lang = 'de'; S.custom = 'Grüße'; change();
+    const got = await js(p, `(() => { S.lang = 'de'; S.custom = 'Grüße'; commit();
       return { drum: boardDrum(), strip: strip.map(m => m.drum), board: board.flat().map(m => m.drum),
         text: strip.concat(board.flat()).every(m => m.text) }; })()`);
     assert.ok(got.drum.includes('ß') && got.drum.includes('ä') && got.drum.includes('a'));
@@ -68,7 +68,7 @@ test('on one page: the drums of strip and board modules in each kind of language
   });
 
   await t.test('word languages give every board column the word list and the strip word drums', async () => {
-    const got = await js(p, `(() => { S.lang = 'ta'; S.custom = ''; S.phraseOff = []; change();
+    const got = await js(p, `(() => { S.lang = 'ta'; S.custom = ''; S.phraseOff = []; commit();
       return { cols: board.map(r => r.length), board: board.flat().map(m => m.drum), strip: strip.map(m => m.drum),
         pool: boardPool() }; })()`);
     assert.deepEqual(got.cols, [3, 3, 3, 3]);
@@ -82,7 +82,7 @@ test('on one page: the drums of strip and board modules in each kind of language
   });
 
   await t.test('a changed drum signature re-assigns the drums and redraws the clock at once; an unchanged one does nothing', async () => {
-    await js(p, `(() => { S.lang = 'en'; S.custom = ''; change(); })()`);
+    await js(p, `(() => { S.lang = 'en'; S.custom = ''; commit(); })()`);
     await p.clock.runFor(6000); // the flaps the change of language started land
     const got = await js(p, `(() => {
       const m = document.querySelector('#clock .digit');

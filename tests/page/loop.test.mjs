@@ -46,7 +46,7 @@ test('the tick fires 12 ms past each minute, or each second with seconds shown',
   // One page: each row sets the seconds as the panel's box does.
   const { page } = await env.open({ time: '2026-03-02T10:00:30.500', stored: { ...H24, ...STILL } });
   for (const r of rows) {
-    await page.evaluate((on) => { S.seconds = on; change(); restart(false); }, r.seconds);
+    await page.evaluate((on) => { S.seconds = on; commit(); restart(false); }, r.seconds);
     await page.clock.runFor(100);
     await watchTicks(page);
     await page.clock.runFor(r.run);

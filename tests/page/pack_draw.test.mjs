@@ -44,7 +44,7 @@ async function drawPage() {
   await page.evaluate((settings) => {
     turning = false;
     Object.assign(S, JSON.parse(settings));
-    change();
+    commit();
   }, drawing.settings);
   await page.clock.runFor(100);
   return drawing;
@@ -401,7 +401,7 @@ test('the same pack is not drawn again; a pack that is not installed clears the 
     return el.isConnected;
   });
   assert.equal(same, true);
-  await page.evaluate(() => { S.theme = 'pack:nothere'; change(); });
+  await page.evaluate(() => { S.theme = 'pack:nothere'; commit(); });
   assert.deepEqual(await page.evaluate(() => [appliedPackId, document.getElementById('themeLayers').childElementCount,
     document.body.dataset.theme]), ['', 0, 'pack:nothere']);
 });
@@ -451,7 +451,7 @@ test('with reduced motion the layer loops do not run and sprites are not shown',
 test('screen drift off pauses the layer and sprite loops; the prints keep breathing', async () => {
   const { page } = await drawPage();
   await installFixture(page, meadowPack());
-  await page.evaluate(() => { S.protect = false; change(); });
+  await page.evaluate(() => { S.protect = false; commit(); });
   const states = await page.evaluate(() => Object.fromEntries(['themePackDrift', 'themePackWind', 'themePackFlow', 'themePackFall',
     'themePackFlutter', 'themePackPrintBreathe'].map((n) => [n, [...new Set(document.getAnimations()
     .filter((a) => a.animationName === n).map((a) => a.playState))].join()])));

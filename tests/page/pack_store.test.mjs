@@ -158,7 +158,7 @@ test('a refused pack stores nothing, keeps the theme, and the user sees why', as
 test('a failed write keeps the earlier pack and the current theme, and shows the storage error', async () => {
   const { page, scene } = await openPage();
   assert.deepEqual(await install(page, JSON.stringify(pack('keep', 'Keep me', { scene }))), { ok: 'keep' });
-  await js(page, `(() => { window.S.theme = 'amber'; window.change(); })()`);
+  await js(page, `(() => { window.S.theme = 'amber'; window.commit(); })()`);
   const other = await js(page, 'window.pngUrl(32, 32, "#993311")');
   const failures = {
     quota: `(() => { const put = IDBObjectStore.prototype.put; window.undo = () => { IDBObjectStore.prototype.put = put; };
@@ -197,7 +197,7 @@ test('when the Blob form cannot be stored, the text form is, and the pack still 
 
 test('a quiet install registers the pack without touching the theme or the skip list', async () => {
   const { page, scene } = await openPage();
-  await js(page, `(() => { window.S.linkSkip = ['hush']; window.S.theme = 'green'; window.change(); })()`);
+  await js(page, `(() => { window.S.linkSkip = ['hush']; window.S.theme = 'green'; window.commit(); })()`);
   assert.deepEqual(await install(page, JSON.stringify(pack('hush', 'Hush', { scene })), 'hush', true), { ok: 'hush' });
   assert.deepEqual(await js(page, '[window.S.theme, window.S.linkSkip, Object.keys(window.customThemes)]'), ['green', ['hush'], ['hush']]);
   assert.equal((await status(page)).text, '');
@@ -331,7 +331,7 @@ test('the host\'s download callbacks install the saved pack or show why not', as
   ]);
   assert.equal(await js(page, 'window.S.theme'), 'pack:sunny-day');
 
-  await js(page, `(() => { window.libraryLines.length = 0; window.S.theme = 'rose'; window.change(); })()`);
+  await js(page, `(() => { window.libraryLines.length = 0; window.S.theme = 'rose'; window.commit(); })()`);
   assert.equal(await ready('wrong', url('wrong')), 'refused: the downloaded theme did not match the request');
   assert.equal(await ready('gone', url('gone')), 'refused: download failed (404)');
   assert.deepEqual((await js(page, 'window.libraryLines')).filter((l) => l.bad).map((l) => l.message), [

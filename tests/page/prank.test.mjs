@@ -266,7 +266,7 @@ test('the remote turns off and deletes its room when another pack is drawn, afte
   assert.equal(await js(page, `prank.on`), false);
   assert.equal(await js(page, `document.getElementById('bHudPrank').hidden`), true, 'no scare armed for the drawn pack');
 
-  await js(page, `(S.theme = 'pack:haunt', change(), packScare = { id: 'haunt' }, prankSync(), 1)`);
+  await js(page, `(S.theme = 'pack:haunt', commit(), packScare = { id: 'haunt' }, prankSync(), 1)`);
   since = fake.requests.length;
   await js(page, `prankOn()`);
   code = await roomCode(since);

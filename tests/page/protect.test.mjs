@@ -43,7 +43,7 @@ async function dimAt(time, fields = {}) {
   // back, moves its deadlines with it) before the case starts.
   await page.clock.setSystemTime(new Date(time));
   await page.clock.runFor(1000);
-  await js(page, '(Object.assign(S, { bright: 100, idle: true }, arg), change(), wake(), applyDim(new Date()), 1)', fields);
+  await js(page, '(Object.assign(S, { bright: 100, idle: true }, arg), commit(), wake(), applyDim(new Date()), 1)', fields);
   await page.clock.runFor(100);
   return dimPage;
 }
@@ -80,7 +80,7 @@ test('input lifts idle dimming with the 4 s fade; a brightness change shows with
   assert.equal(await js(page, 'awayLong()'), false);
   assert.equal(await js(page, 'getComputedStyle(document.getElementById("veil")).transitionDuration'), '4s');
 
-  await page.evaluate(() => { S.bright = 60; change(); });
+  await page.evaluate(() => { S.bright = 60; commit(); });
   assert.equal(await veil(page), 0.4);
   assert.equal(await cssVar(page, '--veil-fade'), '0s');
   assert.equal(await js(page, 'getComputedStyle(document.getElementById("veil")).transitionDuration'), '0s');
@@ -217,7 +217,7 @@ test('nothing drifts under reduced motion or with protection off; in the case cl
   const rows = [
     { name: 'reduced motion', to: 'board', set: () => page.emulateMedia({ reducedMotion: 'reduce' }) },
     { name: 'protection off', to: 'clock', set: async () => {
-      await page.evaluate(() => { S.protect = false; change(); });
+      await page.evaluate(() => { S.protect = false; commit(); });
       await page.emulateMedia({ reducedMotion: 'no-preference' });
     } },
   ];
@@ -232,7 +232,7 @@ test('nothing drifts under reduced motion or with protection off; in the case cl
     assert.equal(await js(page, 'driftOn()'), false, r.name);
   }
 
-  await page.evaluate(() => { S.protect = true; S.cabinet = true; change(); });
+  await page.evaluate(() => { S.protect = true; S.cabinet = true; commit(); });
   await page.evaluate(() => goTo('board'));
   await turned(page);
   let s = await driftState(page);
@@ -245,7 +245,7 @@ test('nothing drifts under reduced motion or with protection off; in the case cl
   assert.deepEqual(s.written.board, ['', '']);
 
   // Switching protection off puts everything back.
-  await page.evaluate(() => { S.protect = false; change(); });
+  await page.evaluate(() => { S.protect = false; commit(); });
   s = await driftState(page);
   assert.deepEqual([s.stage, s.clock, s.board], [{ x: 0, y: 0 }, { x: 0, y: 0 }, { x: 0, y: 0 }]);
   assert.deepEqual(s.written, { stage: ['', ''], cabinet: ['', ''], board: ['', ''] });

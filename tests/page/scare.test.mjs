@@ -50,7 +50,7 @@ async function fresh() {
 
 /** Registers a pack and makes it the current theme (the page draws it and arms its scare). */
 function install(page, pack) {
-  return page.evaluate((p) => { customThemes[p.id] = p; S.theme = 'pack:' + p.id; change(); return appliedPackId; }, pack);
+  return page.evaluate((p) => { customThemes[p.id] = p; S.theme = 'pack:' + p.id; commit(); return appliedPackId; }, pack);
 }
 
 /** Starts a run now; the phases recorded from here on, with times from its start. */

@@ -113,7 +113,7 @@ async function fresh({ sound = true } = {}) {
 }
 
 function install(page, pack) {
-  return page.evaluate((p) => { customThemes[p.id] = p; S.theme = 'pack:' + p.id; change(); return appliedPackId; }, pack);
+  return page.evaluate((p) => { customThemes[p.id] = p; S.theme = 'pack:' + p.id; commit(); return appliedPackId; }, pack);
 }
 
 const events = (page) => js(page, '__themeScareAudioEvents.map((e) => [e.phase, e.key])');

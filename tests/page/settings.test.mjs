@@ -16,7 +16,7 @@ test('a page whose storage throws runs on the defaults without an error', async 
   await page.clock.runFor(100);
   assert.deepEqual(errors, []);
   assert.equal(await js(page, 'S.theme'), 'classic');
-  assert.equal(await js(page, '(change(), S.flipAll)'), 'hour');
+  assert.equal(await js(page, '(commit(), S.flipAll)'), 'hour');
 });
 
 test('applying the settings maps retired values and keeps the derived ones', async () => {

@@ -70,7 +70,7 @@ async function open(fields = {}) {
     window.fakeHidden = false;
     window.failAudio = false;
     S.sound = false;
-    change();
+    commit();
     return 1;
   })()`);
   // The wall clock back to TIME; the page's guard notices within a second.
@@ -78,7 +78,7 @@ async function open(fields = {}) {
   await page.clock.runFor(1000);
   await js(page, `(() => {
     Object.assign(S, arg);
-    change();
+    commit();
     markStripTime();
     markBoardTime();
     // The strip back on its first item, as a page shown again puts it: earlier
@@ -117,7 +117,7 @@ test('switching sound off closes the context and drops the clips; switching it o
   const r = await page.evaluate(() => {
     const first = testCtx;
     S.sound = false;
-    change();
+    commit();
     const afterOff = { actx: actx === null, clips: clips === null, closed: first.state };
     S.sound = true;
     clack();

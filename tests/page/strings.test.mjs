@@ -27,7 +27,7 @@ after(async () => { await env.close(); });
 
 /** Back to English with no way back on offer, as after a fresh start. */
 async function reset() {
-  await js(page, `(S.lang = 'en', change(), hideLangBack(), syncLang())`);
+  await js(page, `(S.lang = 'en', commit(), hideLangBack(), syncLang())`);
 }
 
 test('applyLang sets direction and language where each belongs and translates every marked text', async () => {
@@ -56,6 +56,9 @@ test('applyLang sets direction and language where each belongs and translates ev
 test('the picker puts the browser language and English first, then a separator, then the rest by name', async () => {
   for (const [locale, pinned] of [['en-US', ['English']], ['de-DE', ['Deutsch', 'English']], ['he-IL', ['עברית', 'English']]]) {
     let p = page;
+    // The shared page's picker may still show a language an earlier test applied (the stored
+    // packs' read-back applies the settings again at a moment of its own).
+    if (locale === 'en-US') await reset();
     if (locale !== 'en-US') {
       ({ page: p } = await env.open({ lang: locale, pause: false }));
       await js(p, `(document.body.insertAdjacentHTML('beforeend', arg), sortLangs(), initLangPicker())`, FIXTURE);
@@ -124,8 +127,8 @@ test('pickLang does nothing for an empty code or the language already shown; syn
   await reset();
   const r = await js(page, `(() => {
     let changes = 0;
-    const real = change;
-    change = () => { changes++; real(); };
+    const real = commit;
+    commit = () => { changes++; real(); };
     try {
       pickLang('');
       pickLang('en');
@@ -133,7 +136,7 @@ test('pickLang does nothing for an empty code or the language already shown; syn
       S.lang = 'fi';
       syncLang();
       return { quiet, picker: document.getElementById('oLang').value };
-    } finally { change = real; S.lang = 'en'; syncLang(); }
+    } finally { commit = real; S.lang = 'en'; syncLang(); }
   })()`);
   assert.deepEqual(r, { quiet: [0, true], picker: 'fi' });
 });

@@ -18,7 +18,7 @@ async function open(fields = {}, opts = {}) {
 const FACES = `strip.map((m) => m.val === null ? '?' : m.val)`;
 
 /** Puts the shared page back to English with the stored defaults the checks below start from. */
-const ENGLISH = `(() => { Object.assign(S, JSON.parse(arg)); change(); return [S.lang, STRIP_N, BOARD_N]; })()`;
+const ENGLISH = `(() => { Object.assign(S, JSON.parse(arg)); commit(); return [S.lang, STRIP_N, BOARD_N]; })()`;
 /** What the checks on the shared page change. */
 const TOUCHED = `JSON.stringify({ lang: S.lang, dateOrder: S.dateOrder, indic: S.indic, custom: S.custom, phraseOff: S.phraseOff,
   stripDate: S.stripDate, stripPhrases: S.stripPhrases, stripEvery: S.stripEvery, ticker: S.ticker })`;
@@ -34,11 +34,11 @@ test('on one page: layout, width, pool, rotation, drums and date lines of the st
     // Each step changes one input on the same day; the kept line must be the one written afresh.
     const steps = [
       ['as loaded', ''],
-      ['the date order', `S.dateOrder = 'intl'; change();`],
-      ['the language', `S.lang = 'hi'; change();`],
-      ['Devanagari digits', `S.indic = true; change();`],
-      ['a per-cell language', `S.lang = 'ja'; change();`],
-      ['back to English', `S.lang = 'en'; S.indic = false; change();`],
+      ['the date order', `S.dateOrder = 'intl'; commit();`],
+      ['the language', `S.lang = 'hi'; commit();`],
+      ['Devanagari digits', `S.indic = true; commit();`],
+      ['a per-cell language', `S.lang = 'ja'; commit();`],
+      ['back to English', `S.lang = 'en'; S.indic = false; commit();`],
     ];
     const got = await js(page, `arg.map(([name, step]) => {
       new Function(step)();
@@ -76,7 +76,7 @@ test('on one page: layout, width, pool, rotation, drums and date lines of the st
 
   await t.test('the strip takes the width of the language: 30 in Polish, 14 square cells in Japanese, 7 words in Arabic', async () => {
     for (const [lang, n] of [['pl', 30], ['ja', 14], ['ar', 7], ['en', 26]]) {
-      const r = await js(page, `(() => { S.lang = arg; change(); return [STRIP_N, strip.length, document.querySelectorAll('#strip .digit').length, strip.every((m) => m.strip)]; })()`, lang);
+      const r = await js(page, `(() => { S.lang = arg; commit(); return [STRIP_N, strip.length, document.querySelectorAll('#strip .digit').length, strip.every((m) => m.strip)]; })()`, lang);
       assert.deepEqual(r, [n, n, n, true], lang);
     }
   });
@@ -89,7 +89,7 @@ test('on one page: layout, width, pool, rotation, drums and date lines of the st
       ['A B C D E F G', ['', 'A', 'B', 'C', 'D', 'E', '']],
       ['', ['', '', '', '', '', '', '']],
     ];
-    const got = await js(page, `(() => { S.lang = 'ar'; change(); return arg.map(([t]) => cellsFor(t)); })()`, cases);
+    const got = await js(page, `(() => { S.lang = 'ar'; commit(); return arg.map(([t]) => cellsFor(t)); })()`, cases);
     cases.forEach(([t, want], i) => assert.deepEqual(got[i], want, t));
     await english();
   });
@@ -114,7 +114,7 @@ test('on one page: layout, width, pool, rotation, drums and date lines of the st
   await t.test('rotation: date and phrase take turns, the phrase moves on every even step', async () => {
     const r = await js(page, `(() => {
       S.custom = 'ONE\\nTWO\\nTHREE'; S.phraseOff = ['@built']; S.stripDate = true; S.stripPhrases = true; S.stripEvery = 300;
-      change();
+      commit();
       phraseIdx = 0; stripIdx = 0;
       setStrip(stripText(new Date()), false);
       const seen = [stripShown];
@@ -133,12 +133,12 @@ test('on one page: layout, width, pool, rotation, drums and date lines of the st
 
   await t.test('with the ticker off and nothing to announce the strip is hidden and the clock takes its room', async () => {
     const before = await js(page, `document.documentElement.style.getPropertyValue('--dh')`);
-    await js(page, `(() => { S.ticker = false; change(); })()`);
+    await js(page, `(() => { S.ticker = false; commit(); })()`);
     assert.ok((await bodyClasses(page)).includes('nostrip'));
     assert.deepEqual(await js(page, `[tickerHas(), tickerShown(), getComputedStyle(document.getElementById('strip')).display]`), [false, false, 'none']);
     const after = await js(page, `document.documentElement.style.getPropertyValue('--dh')`);
     assert.notEqual(after, before, 'the layout is applied again');
-    await js(page, `(() => { S.ticker = true; change(); })()`);
+    await js(page, `(() => { S.ticker = true; commit(); })()`);
     assert.ok(!(await bodyClasses(page)).includes('nostrip'));
   });
 
@@ -167,7 +167,7 @@ test('on one page: layout, width, pool, rotation, drums and date lines of the st
       ['es', '2026-09-30', '30 DE SEPTIEMBRE'],
       ['pl', '2023-01-01', 'NIEDZIELA, 1 STYCZNIA'],
     ];
-    const got = await js(page, `arg.map(([lang, day]) => { S.lang = lang; change(); const [y, m, d] = day.split('-').map(Number); return dateLine(new Date(y, m - 1, d, 12)); })`, cases);
+    const got = await js(page, `arg.map(([lang, day]) => { S.lang = lang; commit(); const [y, m, d] = day.split('-').map(Number); return dateLine(new Date(y, m - 1, d, 12)); })`, cases);
     assert.deepEqual(got, cases.map((c) => c[2]));
     await english();
   });

@@ -84,17 +84,17 @@ test('names that do not fit the strip give the temperature alone; Maltese shows 
   const r = await js(page, `(() => {
     const out = {};
     out.en = wxFit('lightrainshowersandthunder_day', '5°C');
-    S.lang = 'ar'; change();
+    S.lang = 'ar'; commit();
     out.arWide = [STRIP_N, wxFit('rain', '5°C')];
     buildStrip(3);
     out.arNarrow = wxFit('rain', '5°C');
-    S.lang = 'mt'; change();
+    S.lang = 'mt'; commit();
     out.mt = wxFit('rain', '5°C');
     // The page's temperature text takes the clock's digit style (the rounding
     // and units are tested under Node, tests/unit/weather.test.mjs).
     S.lang = 'hi'; S.indic = true;
     out.deva = wxTempText(-12, false);
-    S.indic = false; S.lang = 'en'; change();
+    S.indic = false; S.lang = 'en'; commit();
     return out;
   })()`);
   // "LIGHT RAIN SHOWERS AND THUNDER" is too long; the state name fits.
