@@ -6,13 +6,14 @@
 // here, up to eight days back; while hidden a wake timer is armed for the next
 // due minute. The strip, the board, the time loop and the HUD read this state.
 
-import { boardText, goTo, page, setBoard, turning } from './board.js';
+import { boardText, goTo, page, setBoard } from './board.js';
 import { timerChime } from './countdown.js';
 import { alarm, countHeld } from './countdown_state.js';
 import { fitDrums, refitDrums } from './drumfit.js';
 import { boardLang, drumSig } from './layouts.js';
 import { listModel, listSetting, reminders } from './lines.js';
-import { markBoardTime, markStripTime, onPagesStep, onWallSetBack } from './loop.js';
+import { onPagesStep, onWallSetBack } from './loop.js';
+import { markBoardTime, markStripTime, turning } from './page_state.js';
 import { EVENTS, emit } from './bus.js';
 import { alert, alertDrumText, currentAlert, missed, setAlert, onAcknowledge, setAlertDrumText, setMissed } from './alert_state.js';
 import { S, save } from './settings.js';

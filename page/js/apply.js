@@ -7,7 +7,8 @@
 
 import { currentAlert } from './alert_state.js';
 import { applyAwake, deskApp } from './awake.js';
-import { BOARD_N, boardOverride, boardText, buildBoard, resetBoardRotation, setBoard } from './board.js';
+import { boardOverride, boardText, buildBoard, resetBoardRotation, setBoard } from './board.js';
+import { BOARD_N } from './board_grid.js';
 import { applyFace, fitFace, narrowDigits } from './clock.js';
 import { setClass } from './dom.js';
 import { indic } from './digits.js';

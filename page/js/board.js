@@ -4,16 +4,17 @@
 // the clock; a mask per element hides the clock tile by tile under the board's
 // modules as they appear (or shows it again as they go).
 
-import { acknowledge, alertDrumText, currentAlert } from './alert_state.js';
+import { acknowledge, currentAlert } from './alert_state.js';
 import { bidiVisual, bidiWords, lineRTL } from './bidi.js';
 import { boardSizeSig, fitBoardPanels, sizeBoardWordCells } from './fit.js';
 import { START_JITTER, blankOf, newDigit, resetBoardCellsDealt, setDigit, startLater } from './flip.js';
 import { langPool } from './layouts.js';
 import { phrasePool } from './lines.js';
-import { markBoardTime } from './loop.js';
+import { markBoardTime, setTurning, turning } from './page_state.js';
 import { driftTurn } from './protect.js';
 import { render } from './schedule.js';
 import { S } from './settings.js';
+import { BOARD_N, board, boardPool, setBoardN, setBoardRows } from './board_grid.js';
 import { DRUM_MIN, dropModule, oneUnitFace, padStartFor, setStrip, stripRoom, stripText, wordLang, wrapAt } from './strip.js';
 
 export const BOARD_ROWS = 4;
@@ -26,14 +27,8 @@ const ROW_STEP = 110;
 /** How far the outer tiles of a mask reach past the window's edges (px). */
 const MASK_REACH = 600;
 
-/** Modules per row. */
-export let BOARD_N = 16;
-/** The rows of modules, top to bottom. */
-export let board = [];
 /** The page shown: "clock" or "board". */
 export let page = 'clock';
-/** True while a page turn runs. */
-export let turning = false;
 /** The text last put on the board. */
 let boardShown = '';
 /** Rotation position in the phrase pool. */
@@ -55,12 +50,12 @@ function boardCells() {
 
 /** Rebuilds the board with four rows of `n` new modules. */
 export function buildBoard(n) {
-  BOARD_N = n;
+  setBoardN(n);
   for (const m of boardCells()) dropModule(m);
   const el = boardEl();
   if (el) for (const row of [...el.querySelectorAll(':scope > .row')]) row.remove();
   resetBoardCellsDealt();
-  board = [];
+  setBoardRows([]);
   for (let r = 0; r < BOARD_ROWS; r++) {
     const rowEl = document.createElement('div');
     rowEl.className = 'row';
@@ -262,7 +257,7 @@ function scatter(n) {
 export function goTo(target) {
   if (turning || target === page || (target !== 'clock' && target !== 'board')) return;
   const body = document.body;
-  turning = true;
+  setTurning(true);
   body.classList.add('turning');
   const cells = boardCells();
   if (!cells.length) {
@@ -276,7 +271,7 @@ export function goTo(target) {
       render(now, true, true);
       setStrip(stripText(now), true);
     }
-    turning = false;
+    setTurning(false);
     return;
   }
   const order = scatter(cells.length).map((i) => cells[i]);
@@ -294,7 +289,7 @@ export function goTo(target) {
     for (const m of cells) m.classList.remove('gone');
     takeBack(cells);
     clearMask();
-    turning = false;
+    setTurning(false);
   };
   const land = () => { landed += 1; if (landed >= cells.length) finish(); };
   guard = setTimeout(finish, cells.length * step + BLANK_MAX);
@@ -474,16 +469,6 @@ function takeBack(cells) {
     m.drum = m.lent;
     delete m.lent;
   }
-}
-
-/** The lines the board's drums are built from: the phrase pool and the text
- * of the alert that drives the drums. */
-export function boardPool() {
-  const pool = phrasePool();
-  if (alertDrumText !== '' && !pool.includes(alertDrumText)) {
-    return pool.concat(alertDrumText);
-  }
-  return pool;
 }
 
 /** Per-cell letter drums, [row][col]: the blank, the digits seen there in

@@ -26,6 +26,16 @@ export const EVENTS = Object.freeze({
   settingsChanged: 'settings:changed',
   // The settings are applied again without a change (stored packs read back).
   settingsReapply: 'settings:reapply',
+  // The theme library's grids are rebuilt (favourites or sync changed what they show).
+  libraryRender: 'library:render',
+  // The theme library opens: (the tab, or none for the default one).
+  libraryOpen: 'library:open',
+  // A message for the theme library's status line: (message, bad, busy).
+  libraryStatus: 'library:status',
+  // The theme in use was drawn (or cleared): the theme controls follow it.
+  themeShown: 'theme:shown',
+  // What the panel's dependent rows depend on changed: they are switched anew.
+  panelDeps: 'panel:deps',
 });
 
 const KNOWN = new Set(Object.values(EVENTS));

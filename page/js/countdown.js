@@ -10,12 +10,12 @@
 import { clearAlert, startAlert } from './alerts.js';
 import { currentAlert } from './alert_state.js';
 import { applyLayout } from './page_layout.js';
-import { page, turning } from './board.js';
+import { page } from './board.js';
+import { turning } from './page_state.js';
 import { RTL } from './langs.js';
 import { boardLang } from './layouts.js';
 import { armTick, onCountdownDue, restart, stopTick } from './loop.js';
 import { $ } from './dom.js';
-import { applyDeps } from './panel.js';
 import { pad2 } from './plans.js';
 import { onCountdownDrawn, render } from './schedule.js';
 import { S } from './settings.js';
@@ -175,7 +175,7 @@ export function timerAck() {
   timerAlarmOff();
   applyLayout();
   countSync();
-  applyDeps();
+  emit(EVENTS.panelDeps);
   if (page === 'clock' && !turning) {
     // The digits walk from zero to the time, all of them.
     const now = new Date();
@@ -443,7 +443,7 @@ function makeChip() {
     // The HUD's own handlers do not see it.
     ev.stopPropagation();
     countStop();
-    applyDeps();
+    emit(EVENTS.panelDeps);
     focusGear();
   });
 }
@@ -462,7 +462,7 @@ function wireButtons() {
   if (stop) {
     stop.addEventListener('click', () => {
       countStop();
-      applyDeps();
+      emit(EVENTS.panelDeps);
     });
   }
 }

@@ -2,7 +2,8 @@
 // shared), and assigns them again when an edit of the user's lines changes
 // what the drums must carry.
 
-import { board, boardCellDrums, boardCharDrum } from './board.js';
+import { boardCellDrums, boardCharDrum } from './board.js';
+import { board } from './board_grid.js';
 import { refitAll } from './fit.js';
 import { boardDrum, boardLang, drumSig, langPool } from './layouts.js';
 import { perCellNow } from './lines.js';

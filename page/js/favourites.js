@@ -5,8 +5,8 @@
 // new look is already in place when the clock flips to the new minute; it owns
 // its one timer and re-aims it whenever the settings are applied.
 
-import { turning } from './board.js';
-import { THEME_BUILTINS, renderThemeLibrary, reviewMode, themeCard } from './library.js';
+import { turning } from './page_state.js';
+import { THEME_BUILTINS, reviewMode } from './theme_state.js';
 import { customThemes } from './pack_store.js';
 import { $ } from './dom.js';
 import { prank } from './prank.js';
@@ -116,7 +116,7 @@ export function favToggle(value) {
   S.favs = isFav(value) ? S.favs.filter((f) => f !== value) : S.favs.concat([value]);
   save();
   emit(EVENTS.track, 'favorites_changed', { count: S.favs.length });
-  renderThemeLibrary();
+  emit(EVENTS.libraryRender);
   if (!hadFocus) return;
   const view = document.querySelector('#themeLibrary .theme-view:not([hidden])');
   const heart = view ? [...view.querySelectorAll('.fav-heart')].find((h) => h.dataset.fav === value) : null;
@@ -124,8 +124,9 @@ export function favToggle(value) {
   if (target) target.focus({ preventScroll: true });
 }
 
-/** Fills the favourites tab's grid (the library's render calls this). */
-export function renderFavGrid() {
+/** Fills the favourites tab's grid (the library's render calls this, with
+ * its card maker: card(name, description, value, preview, installable)). */
+export function renderFavGrid(card) {
   const grid = $('themeFavGrid');
   if (!grid) return;
   const list = favList();
@@ -136,7 +137,7 @@ export function renderFavGrid() {
     grid.replaceChildren(p);
     return;
   }
-  grid.replaceChildren(...list.map((v) => themeCard(favName(v), '', v, '', false)));
+  grid.replaceChildren(...list.map((v) => card(favName(v), '', v, '', false)));
 }
 
 /** The favourite before (-1) or after (+1) the current theme, wrapping; the
@@ -172,7 +173,7 @@ export function favApply(value, how = 'favorites-rotation') {
   S.favAt = Date.now();
   commit();
   emit(EVENTS.trackTheme, how);
-  if (libraryShown()) renderThemeLibrary();
+  if (libraryShown()) emit(EVENTS.libraryRender);
   return true;
 }
 

@@ -4,7 +4,7 @@
 // as wide as its widest word, the whole row within 86% of the usable width
 // (--sx on the strip, --wordfit on the board).
 
-import { BOARD_N, board } from './board.js';
+import { BOARD_N, board } from './board_grid.js';
 import { num } from './digits.js';
 import { boardLang, drumSig } from './layouts.js';
 import { STRIP_DRUM } from './plans.js';

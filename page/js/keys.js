@@ -6,7 +6,8 @@
 import { ackAlert } from './alerts.js';
 import { narrowDigits } from './clock.js';
 import { canFull, toggleFull, toggleSound } from './hud.js';
-import { markStripTime, restart } from './loop.js';
+import { restart } from './loop.js';
+import { markStripTime } from './page_state.js';
 import { markInput } from './protect.js';
 import { refreshBoard } from './schedule.js';
 import { commit, S } from './settings.js';

@@ -16,13 +16,11 @@ import { commit, S } from './settings.js';
 import { EVENTS, emit, on } from './bus.js';
 import { STORE_ID, STORE_THEMES, catalogueRow, storeBase, storeSiteUrl, storeThemeName } from './store_themes.js';
 import { T } from './texts.js';
-import { BUILTIN_THEMES, builtinThemeKey, vintageLoaded, vintageTextures } from './themes.js';
+import { builtinThemeKey, vintageLoaded, vintageTextures } from './themes.js';
+import { THEME_BUILTINS, reviewMode } from './theme_state.js';
 import { $ } from './dom.js';
 import { prankSync } from './prank.js';
 import { syncDropQuestion, syncFold, syncRender, syncSoon, syncTake } from './sync.js';
-
-/** The built-in theme ids in display order. */
-export const THEME_BUILTINS = BUILTIN_THEMES;
 
 /** The theme colour variables a miniature copies from its theme. */
 export const THEME_MINI_VARS = Object.freeze(['--fg', '--shadow', '--rim', '--bg-1', '--bg-2', '--bg-3', '--top-1',
@@ -70,13 +68,6 @@ function make(tag, cls, text) {
 }
 
 /** A CSS string holding s, whatever s contains. */
-
-/** The review build's mode (never set by the desktop host): the store tab
- * lists the whole catalogue and a bar steps through it. Other features that
- * must stay quiet in review builds read this. */
-export function reviewMode() {
-  return window.TOCKWHEEL_PREVIEW_REVIEW === true;
-}
 
 /** In review builds: a requested theme not yet installed (one at a time). */
 let reviewPending = false;
@@ -376,7 +367,7 @@ export function renderThemeLibrary() {
   for (const id of ids) cards.push(themeCard(customThemes[id].name, T('themeLibrary.offline'), 'pack:' + id, '', false));
   if (!ids.length) cards.push(make('p', 'theme-library-empty', T('themeLibrary.empty')));
   inst.replaceChildren(...cards);
-  renderFavGrid();
+  renderFavGrid(themeCard);
 
   if (store) {
     const rows = reviewMode() ? STORE_THEMES : [];
@@ -817,6 +808,15 @@ export function initThemeLibrary() {
   document.addEventListener('click', libraryOutsideClick, true);
   document.addEventListener('keydown', libraryKeys);
 }
+
+// What the features below ask of the library. Listening from the start (not
+// from initThemeLibrary) keeps their calls working before the library's
+// set-up, as the direct calls did; each call goes through the name, so that
+// the function in force at the time is the one called.
+on(EVENTS.libraryRender, () => renderThemeLibrary());
+on(EVENTS.libraryOpen, (view) => openThemeLibrary(view));
+on(EVENTS.libraryStatus, (message, bad, busy) => themeLibraryStatus(message, bad, busy));
+on(EVENTS.themeShown, () => updateThemePackControls());
 
 // ---- the host's answers to "install-theme" --------------------------------------------
 

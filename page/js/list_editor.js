@@ -5,12 +5,13 @@
 // through the list model and its writer (phrases.js); the editor keeps only
 // transient state. Whatever the user typed is only ever set as text.
 
-import { BOARD_N, BOARD_ROWS, boardDropOff, layoutMessage } from './board.js';
+import { BOARD_ROWS, boardDropOff, layoutMessage } from './board.js';
+import { BOARD_N } from './board_grid.js';
 import { askFirst } from './dialog.js';
 import { refitDrums } from './drumfit.js';
 import { boardLang, drumSig } from './layouts.js';
 import { RE_REMINDER, builtinLines, cleanLine, cleanLines, groupOn, isHidden, listModel, listSetting } from './lines.js';
-import { panelIsOpen, tickerChanged } from './panel.js';
+import { panelIsOpen } from './panel_state.js';
 import { setHidden, setRested, writeModel, writeRows } from './phrases.js';
 import { S, save } from './settings.js';
 import { STRIP_N, cellCount, stripFromTop, stripToPhrase, tickerHas } from './strip.js';
@@ -19,7 +20,7 @@ import { currentAlert } from './alert_state.js';
 import { lineRTL } from './bidi.js';
 import { ALL_DAYS, daysMeet, daysSaid, dayName, remDaysNorm, weekOrder, workdayRange, workdaysIso } from './weekdays.js';
 import { $ } from './dom.js';
-import { EVENTS, on } from './bus.js';
+import { EVENTS, emit, on } from './bus.js';
 import { pad2 } from './plans.js';
 
 /** The most lines the list takes when adding (reminders and phrases). */
@@ -1138,7 +1139,7 @@ export function setGroupOn(k, on) {
       for (const l of first) if (stripToPhrase(l)) return;
     }
   }
-  tickerChanged();
+  emit(EVENTS.tickerChanged);
 }
 
 

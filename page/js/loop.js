@@ -4,7 +4,8 @@
 // Each tick also sets the dimming for its time.
 
 import { currentAlert } from './alert_state.js';
-import { applyPages, boardText, goTo, page, setBoard, turning } from './board.js';
+import { applyPages, boardText, goTo, page, setBoard } from './board.js';
+import { boardAt, setBoardAt, setStripAt, stripAt, turning } from './page_state.js';
 import { count, countHeld, countOn, countdownRunning } from './countdown_state.js';
 import { hhmm, pad2 } from './plans.js';
 import { IDLE_UI_MS, applyDim, driftTick, idleAt, idleSetBack } from './protect.js';
@@ -18,10 +19,6 @@ const GUARD_MS = 1000;
 
 /** The pending tick. */
 let timer = null;
-/** Wall-clock times of the last ticker change, and of the last page turn or
- * board change (the last input's is screen protection's `idleAt`). */
-let stripAt = Date.now();
-let boardAt = Date.now();
 /** Wall clock minus the page's monotonic clock, at the last guard run. */
 let wallSkew = Date.now() - performance.now();
 /** The text last written for screen readers. */
@@ -57,16 +54,6 @@ export function onIdleStep(fn) {
 /** Adds a hook run when the tick finds the running countdown at zero. */
 export function onCountdownDue(fn) {
   countdownDueHooks.push(fn);
-}
-
-/** The ticker's time restarts now (a click on it, a fresh rotation). */
-export function markStripTime() {
-  stripAt = Date.now();
-}
-
-/** The board's time restarts now (a click on it, a page turn). */
-export function markBoardTime() {
-  boardAt = Date.now();
 }
 
 /** One turn of the loop: announce, draw, re-arm. */
@@ -146,8 +133,8 @@ function wallSetBack() {
   const back = wallSkew - skew;
   wallSkew = skew;
   if (back < 1000) return 0;
-  stripAt -= back;
-  boardAt -= back;
+  setStripAt(stripAt - back);
+  setBoardAt(boardAt - back);
   idleSetBack(back);
   if (countdownRunning()) count.end -= back;
   for (const fn of setBackHooks) fn(back);
@@ -185,22 +172,22 @@ function pagesTick() {
 
   if (S.pages === 'board' && page === 'board' && !turning) {
     if (ms - boardAt >= S.boardEvery * 1000) {
-      boardAt = ms;
+      setBoardAt(ms);
       setBoard(boardText(), true);
     }
   }
   if (S.pages !== 'auto') return;
   if (countHeld()) {
-    boardAt = ms;
+    setBoardAt(ms);
     if (page === 'board') goTo('clock');
     return;
   }
   const idle = (ms - boardAt) / 1000;
   if (page === 'clock' && idle >= S.boardEvery) {
-    boardAt = ms;
+    setBoardAt(ms);
     goTo('board');
   } else if (page === 'board' && idle >= S.boardHold) {
-    boardAt = ms;
+    setBoardAt(ms);
     goTo('clock');
   }
 }
@@ -211,7 +198,7 @@ function tickerTick() {
   if (!tickerHas()) return;
   const ms = Date.now();
   if (ms - stripAt >= S.stripEvery * 1000) {
-    stripAt = ms;
+    setStripAt(ms);
     advanceStrip(true);
   }
 }

@@ -13,7 +13,7 @@
 
 import { D } from './clock.js';
 import { onFlapEnd, onFlapStart } from './flip.js';
-import { currentThemeName, updateThemePackControls } from './library.js';
+import { EVENTS, emit } from './bus.js';
 import { CORNERS, PACK_PREFIX } from './pack_format.js';
 import { customThemes } from './pack_store.js';
 import { armThemePackScare, clearThemePackScare } from './scare.js';
@@ -122,7 +122,7 @@ export function applyInstalledTheme(theme) {
       drawThemePack(pack);
     }
   }
-  updateThemePackControls();
+  emit(EVENTS.themeShown);
 }
 
 /** Draws a registered pack. */

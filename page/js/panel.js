@@ -9,7 +9,8 @@ import { currentAlert, missedCount } from './alert_state.js';
 import { resetSettings } from './apply.js';
 import { applyLayout } from './page_layout.js';
 import { $, setClass } from './dom.js';
-import { applyPages, boardText, page, setBoard, turning } from './board.js';
+import { panelIsOpen } from './panel_state.js';
+import { applyPages, boardText, page, setBoard } from './board.js';
 import { applyFace, fillFaces, fitFace, narrowDigits } from './clock.js';
 import { countOn } from './countdown_state.js';
 import { askFirst } from './dialog.js';
@@ -19,7 +20,8 @@ import { langFindWords, syncLang } from './language.js';
 import { boardLang } from './layouts.js';
 import { closeListMenu, listNeeded, listRefresh, listSearchWords } from './list_editor.js';
 import { customGroups, groupOn } from './lines.js';
-import { markStripTime, restart } from './loop.js';
+import { restart } from './loop.js';
+import { markStripTime, turning } from './page_state.js';
 import { render } from './schedule.js';
 import { primeThemeScareAudio } from './scare_sound.js';
 import { commit, KEY, normaliseSettings, S } from './settings.js';
@@ -393,6 +395,10 @@ function tickerThings() {
   return n;
 }
 
+// The countdown asks for this as its state changes; listening from the start
+// (not from initPanel) answers it before the panel's set-up, as the direct call did.
+on(EVENTS.panelDeps, () => applyDeps());
+
 /** Switches every dependent row on or off and refreshes the value-dependent hints. */
 export function applyDeps() {
   if (!panelEl()) return;
@@ -641,11 +647,6 @@ function stageRoom() {
 }
 
 // ---- opening and closing ----------------------------------------------------------
-
-export function panelIsOpen() {
-  const p = panelEl();
-  return !!p && p.classList.contains('open');
-}
 
 /** Opens or closes the panel. */
 export function panelOpen(on) {

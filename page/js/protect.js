@@ -6,7 +6,7 @@
 // touched the machine for ten minutes. Input is tracked here too: the pointer
 // and the corner controls hide after a short while without it.
 
-import { turning } from './board.js';
+import { turning } from './page_state.js';
 import { amplitudePx, clampDrift, driftRecord, driftStep, veilLevel } from './drift.js';
 import { REDUCED_MOTION, reducedMotion } from './flip.js';
 import { addTask } from './scheduler.js';

@@ -8,7 +8,7 @@
 import { EVENTS, on } from './bus.js';
 import { appPlatform } from './host.js';
 import { BOARD } from './layouts.js';
-import { reviewMode } from './library.js';
+import { reviewMode } from './theme_state.js';
 import { SERVICES, STATS_KEY } from './services.js';
 import { S, save, saveFields } from './settings.js';
 import { cleanStatsError, screenClass, statsEvent, statsIdFrom, statsIdOk, statsTheme } from './stats_event.js';

@@ -6,12 +6,12 @@
 import { acknowledge, currentAlert, missedCount } from './alert_state.js';
 import { applyLayout } from './page_layout.js';
 import { bidiVisual, bidiWords, lineRTL } from './bidi.js';
-import { boardPool } from './board.js';
+import { boardPool } from './board_grid.js';
 import { indic, num } from './digits.js';
 import { START_JITTER, newDigit, setDigit, startLater } from './flip.js';
 import { boardDrum, boardLang } from './layouts.js';
 import { cleanLine, perCellNow } from './lines.js';
-import { markStripTime } from './loop.js';
+import { markStripTime } from './page_state.js';
 import { STRIP_LAND } from './plans.js';
 import { S } from './settings.js';
 import { T, wxCase } from './texts.js';

@@ -15,7 +15,7 @@
 
 import { hostPost, appPlatform } from './host.js';
 import { RTL } from './langs.js';
-import { THEME_BUILTINS, openThemeLibrary, renderThemeLibrary, reviewMode, themeLibraryStatus } from './library.js';
+import { THEME_BUILTINS, reviewMode } from './theme_state.js';
 import { customThemes, installThemePackText } from './pack_store.js';
 import { $ } from './dom.js';
 import { onWallSetBack } from './loop.js';
@@ -259,7 +259,7 @@ export function syncTake(id, url) {
 function refreshLibrary() {
   const dlg = $('themeLibrary');
   if (!dlg || dlg.hidden) return;
-  renderThemeLibrary();
+  emit(EVENTS.libraryRender);
 }
 
 // ---- the note ------------------------------------------------------------------------
@@ -268,7 +268,7 @@ function refreshLibrary() {
  * a download is reported there), and as a floating note while the library is closed. */
 export function syncNote(text) {
   const line = $('themeLibraryStatus');
-  if (!line || line.getAttribute('aria-busy') !== 'true') themeLibraryStatus(text, false, false);
+  if (!line || line.getAttribute('aria-busy') !== 'true') emit(EVENTS.libraryStatus, text, false, false);
   const dlg = $('themeLibrary');
   if (dlg && !dlg.hidden) return;
   const note = $('syncNote');
@@ -370,7 +370,7 @@ export function syncForget() {
 export function tockWheelLink(k) {
   if (!isSyncKey(k) || !syncRuns()) return;
   question = k === syncKey() ? '' : k;
-  openThemeLibrary('installed');
+  emit(EVENTS.libraryOpen, 'installed');
   const box = $('themeSync');
   if (box && !box.hidden) box.scrollIntoView({ block: 'nearest' });
   if (question) focusIf($('bThemeSyncNo'));

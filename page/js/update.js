@@ -10,10 +10,10 @@
 
 import { askFirst } from './dialog.js';
 import { appPlatform, hostPost } from './host.js';
-import { reviewMode } from './library.js';
+import { reviewMode } from './theme_state.js';
 import { $ } from './dom.js';
 import { addApplier } from './appliers.js';
-import { panelIsOpen } from './panel.js';
+import { panelIsOpen } from './panel_state.js';
 import { addTask } from './scheduler.js';
 import { SERVICES } from './services.js';
 import { S, saveFields } from './settings.js';

@@ -6,7 +6,8 @@
 // talks to the page.
 
 import { currentAlert } from './alert_state.js';
-import { page, turning } from './board.js';
+import { page } from './board.js';
+import { turning } from './page_state.js';
 import { num } from './digits.js';
 import { embeddedData } from './embedded.js';
 import { EVENTS, emit } from './bus.js';
