@@ -38,14 +38,18 @@ function jsFiles(dir, sub = '') {
   return out.sort();
 }
 
-/** The literal specifiers a module imports or re-exports from, static or dynamic. */
-function specifiers(source, path) {
-  let ast;
+/** A module's syntax tree; a syntax error names the module. */
+export function parseModule(source, path = 'module') {
   try {
-    ast = acorn.parse(source, { ecmaVersion: 'latest', sourceType: 'module' });
+    return acorn.parse(source, { ecmaVersion: 'latest', sourceType: 'module' });
   } catch (e) {
     throw new Error(`${path}: ${e.message}`);
   }
+}
+
+/** The literal specifiers a module imports or re-exports from, static or dynamic. */
+function specifiers(source, path) {
+  const ast = parseModule(source, path);
   const out = [];
   const literal = (n) => {
     if (!n) return;

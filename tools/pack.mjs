@@ -21,7 +21,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import * as esbuild from 'esbuild';
 import * as acorn from 'acorn';
 import * as walk from 'acorn-walk';
-import { assertLayered } from './layers.mjs';
+import { assertLayered, parseModule } from './layers.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const DEFAULT_OUT = join(ROOT, 'build/page/slatedeck.html');
@@ -160,12 +160,7 @@ function dataBlocks(root, manifest) {
 /** The names a module declares at its top level, each with whether it can be
  * assigned (function, let, var) or not (const, class). */
 export function topLevelNames(source, path = 'module') {
-  let ast;
-  try {
-    ast = acorn.parse(source, { ecmaVersion: 'latest', sourceType: 'module' });
-  } catch (e) {
-    throw new Error(`${path}: ${e.message}`);
-  }
+  const ast = parseModule(source, path);
   const out = [];
   const add = (id, writable) => { if (id && id.type === 'Identifier') out.push({ name: id.name, writable }); };
   for (let n of ast.body) {
