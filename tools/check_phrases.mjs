@@ -41,9 +41,10 @@ const SQUARE_CHAR = /^(?:[\p{Script_Extensions=Han}\p{Script_Extensions=Hiragana
  * at their defaults: no stored lines, English). */
 async function pageTables() {
   const settings = await import('../page/js/settings.js');
-  settings.initSettings();
+  (await import('../page/js/settings_init.js')).initSettings();
   const { BOARD, ACCENTS, ALPHABETS } = await import('../page/js/layouts.js');
-  const { STRIP_DRUM, STRIP_LAND } = await import('../page/js/plans.js');
+  const { STRIP_LAND } = await import('../page/js/plans.js');
+  const { STRIP_DRUM } = await import('../page/js/layouts.js');
   return { BOARD, ACCENTS, ALPHABETS, STRIP_DRUM, STRIP_LAND };
 }
 

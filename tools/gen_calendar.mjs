@@ -179,7 +179,7 @@ const DATE_ROWS = [
  * modules read it when first imported). */
 async function loadLayouts() {
   const settings = await import('../page/js/settings.js');
-  settings.initSettings();
+  (await import('../page/js/settings_init.js')).initSettings();
   const { BOARD } = await import('../page/js/layouts.js');
   return { S: settings.S, BOARD };
 }

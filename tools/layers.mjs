@@ -28,7 +28,7 @@ export const TOP_LAYER = LAYERS.length + 1;
 export const MAX_CYCLE = 4;
 
 /** Every .js file under dir, as paths relative to it with "/" separators, sorted. */
-function jsFiles(dir, sub = '') {
+export function jsFiles(dir, sub = '') {
   const out = [];
   for (const entry of readdirSync(join(dir, sub), { withFileTypes: true })) {
     const rel = sub ? `${sub}/${entry.name}` : entry.name;

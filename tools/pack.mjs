@@ -15,13 +15,13 @@
 // window, readable and, where the binding is not a constant, writable, so that
 // tests can look inside and wrap functions. The shipped page never has it.
 
-import { readFileSync, writeFileSync, mkdirSync, readdirSync } from 'node:fs';
+import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve, relative, sep } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import * as esbuild from 'esbuild';
 import * as acorn from 'acorn';
 import * as walk from 'acorn-walk';
-import { assertLayered, parseModule } from './layers.mjs';
+import { assertLayered, jsFiles, parseModule } from './layers.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const DEFAULT_OUT = join(ROOT, 'build/page/slatedeck.html');
@@ -251,7 +251,7 @@ async function bundle(root, manifest, services, statsKey, door) {
   const js = join(root, 'page/js');
   const entry = join(root, manifest.entry);
   const servicesPath = join(js, 'services.js');
-  const modules = readdirSync(js).filter((n) => n.endsWith('.js')).sort();
+  const modules = jsFiles(js);
   /** Door builds: each top-level name and the module that declares it. */
   const doorNames = new Map();
   const plugin = {

@@ -7,11 +7,12 @@
 // due minute. The strip, the board, the time loop and the HUD read this state.
 
 import { boardText, goTo, page, setBoard } from './board.js';
-import { timerChime } from './countdown.js';
+import { timerChime } from './chime.js';
 import { alarm, countHeld } from './countdown_state.js';
 import { fitDrums, refitDrums } from './drumfit.js';
 import { boardLang, drumSig } from './layouts.js';
-import { listModel, listSetting, reminders } from './lines.js';
+import { listSetting } from './line_format.js';
+import { listModel, reminders } from './lines.js';
 import { onPagesStep, onWallSetBack } from './loop.js';
 import { markBoardTime, markStripTime, turning } from './page_state.js';
 import { EVENTS, emit } from './bus.js';

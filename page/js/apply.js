@@ -1,9 +1,11 @@
 // Applying the settings record to the page: every change ends in the
 // settings' commit(), which announces it (applyChange runs applyAll()) and
-// stores the record. applyAll() normalises a few
-// fields, sets the theme, the body classes and style variables, rebuilds strip
-// and board when the language needs other widths, gives every module its
-// drum, and lays clock, strip and board out for the window.
+// stores the record. applyAll() runs the registered steps (appliers.js); the
+// page's own steps, added here, normalise a few fields, set the theme, the
+// body classes and style variables, rebuild strip and board when the language
+// needs other widths, give every module its drum, and lay clock, strip and
+// board out for the window. The panel, the texts, the HUD and the features
+// add their own steps.
 
 import { currentAlert } from './alert_state.js';
 import { applyAwake, deskApp } from './awake.js';
@@ -11,21 +13,16 @@ import { boardOverride, boardText, buildBoard, resetBoardRotation, setBoard } fr
 import { BOARD_N } from './board_grid.js';
 import { applyFace, fitFace, narrowDigits } from './clock.js';
 import { setClass } from './dom.js';
-import { indic } from './digits.js';
 import { fitDrums } from './drumfit.js';
-import { syncHud } from './hud.js';
 import { refitAll } from './fit.js';
-import { applyLang } from './language.js';
-import { panelAfterTexts, sync } from './panel.js';
-import { BOARD, boardLang } from './layouts.js';
+import { BOARD, boardLang, indic } from './layouts.js';
 import { render } from './schedule.js';
 import { applyDim, applyDimNow, clearDrift, driftOn, placeDrift } from './protect.js';
-import { S, commit, resetRecord } from './settings.js';
+import { S } from './settings.js';
 import { actx, releaseAudio } from './sound.js';
 import { STRIP_N, buildStrip, resetStripRotation, setStrip, stripRoom, stripText } from './strip.js';
-import { T } from './texts.js';
 import { vintageTextures } from './themes.js';
-import { runAppliers } from './appliers.js';
+import { addApplier, runAppliers } from './appliers.js';
 import { PORTRAIT, applyLayout, rootVar, safeV } from './page_layout.js';
 
 /** The language and digit style last applied (null before the first run). */
@@ -75,12 +72,17 @@ function langH24(L) {
   return typeof v === 'boolean' ? v : undefined;
 }
 
-/** Applies the whole settings record to the page. */
+/** Applies the whole settings record to the page: every registered step, in
+ * the registry's order (appliers.js). */
 export function applyAll() {
-  const body = document.body;
-  const root = document.documentElement;
+  runAppliers({});
+}
 
-  // 1-3: derived and retired values.
+// The page's own steps. Each calls its parts by name at run time, so that a
+// part replaced after start-up is the one called.
+
+// Derived and retired values.
+addApplier('guards', () => {
   protectGuards();
   S.night = true;
   if (['premium', 'black', 'grey'].includes(S.theme)) S.theme = 'classic';
@@ -88,20 +90,29 @@ export function applyAll() {
   if (S.boardSize === 18) S.boardSize = 15;
   if (S.drumClock === 'full') S.drumClock = 'num';
   if (deskApp() && !S.awakeDesk) { S.awake = true; S.awakeDesk = true; }
+});
 
-  // 4: theme and light flags.
+// The theme on the body (a drawn pack follows at its own step), then the light flags.
+addApplier('theme', (ctx) => {
   const th = S.theme || 'classic';
+  ctx.theme = th;
   if (th === 'vintage') vintageTextures();
-  body.dataset.theme = th;
-  runAppliers('theme', th);
+  document.body.dataset.theme = th;
+});
+addApplier('themeLight', (ctx) => {
+  const body = document.body;
+  const th = ctx.theme;
   const light = boardIsLight();
   setClass(body, 'uilight', S.uiTheme === 'light' || (S.uiTheme !== 'dark' && (th === 'paper' || (th.startsWith('pack:') && light))));
   setClass(body, 'lightboard', light);
+});
 
-  // 5: keep-awake.
-  applyAwake();
+addApplier('awake', () => applyAwake());
 
-  // 6: drift, face, strip presence, case, separators.
+// Drift, face, strip presence, case, separators.
+addApplier('face', () => {
+  const body = document.body;
+  const root = document.documentElement;
   setClass(body, 'nodrift', !S.drift);
   if (!driftOn()) clearDrift();
   applyFace();
@@ -111,13 +122,16 @@ export function applyAll() {
   setClass(body, 'colon-gap', S.colon === 'gap');
   setClass(body, 'colon-solid', S.colon === 'solid');
   if (driftOn()) placeDrift();
+});
 
-  // 7-8: board language; a new language brings its 12/24-hour default.
+// The board language; a new language brings its 12/24-hour default.
+addApplier('language', (ctx) => {
   const L = boardLang();
-  body.dataset.board = boardCode();
-  let langChanged = false;
+  ctx.L = L;
+  document.body.dataset.board = boardCode();
+  ctx.langChanged = false;
   if (S.lang !== appliedLang) {
-    langChanged = appliedLang !== null;
+    ctx.langChanged = appliedLang !== null;
     appliedLang = S.lang;
     const want = langH24(L);
     if (!S.h24Chosen && want !== undefined && want !== S.h24) {
@@ -129,8 +143,13 @@ export function applyAll() {
     }
     render(new Date(), false, false);
   }
+});
 
-  // 9-10: cells and fonts of the language, strip scale, face fit.
+// Cells and fonts of the language, strip scale, face fit.
+addApplier('cells', (ctx) => {
+  const body = document.body;
+  const root = document.documentElement;
+  const L = ctx.L;
   const square = !!(L && L.square);
   const words = !!(L && L.words);
   setClass(body, 'langfont', !!(L && L.font));
@@ -139,55 +158,60 @@ export function applyAll() {
   setClass(body, 'wordcells', words);
   rootVar('--board-font', L && L.font ? L.font : '');
   const cells = L && L.cells > 0 ? L.cells : 26;
+  ctx.cells = cells;
+  ctx.words = words;
   const units = words ? 0 : cells * (square ? 1 : 0.70);
   rootVar('--sdh-k', (units > 18.2 ? 18.2 / units : 1).toFixed(4));
   fitFace();
   const ind = indic();
-  const digitsChanged = appliedIndic !== null && ind !== appliedIndic;
+  ctx.digitsChanged = appliedIndic !== null && ind !== appliedIndic;
   appliedIndic = ind;
+});
 
-  // 11: board width.
-  let boardRebuilt = false;
-  const cols = words ? (L.boardCells || cells) : 16;
+// Board width.
+addApplier('board', (ctx) => {
+  const cols = ctx.words ? (ctx.L.boardCells || ctx.cells) : 16;
+  ctx.boardRebuilt = false;
   if (BOARD_N !== cols) {
     buildBoard(cols);
-    boardRebuilt = true;
+    ctx.boardRebuilt = true;
   }
+});
 
-  // 12: strip width and drums.
+// Strip width and drums.
+addApplier('strip', (ctx) => {
   const now = new Date();
-  if (STRIP_N !== cells) {
-    buildStrip(cells);
+  if (STRIP_N !== ctx.cells) {
+    buildStrip(ctx.cells);
     resetStripRotation();
     fitDrums();
     setStrip(stripText(now), false);
   } else {
     fitDrums();
-    if (langChanged || digitsChanged) {
+    if (ctx.langChanged || ctx.digitsChanged) {
       resetStripRotation();
       setStrip(stripText(now), false);
     }
   }
+});
 
-  // 13: the board starts its rotation afresh.
-  if (langChanged || digitsChanged || boardRebuilt) {
+// The board starts its rotation afresh, unless an alert's text waits for it.
+addApplier('rotation', (ctx) => {
+  if (ctx.langChanged || ctx.digitsChanged || ctx.boardRebuilt) {
     const waiting = boardOverride !== null || currentAlert() !== null;
     if (!waiting) {
       resetBoardRotation();
       setBoard(boardText(), false);
     }
   }
+});
 
-  // 14: layout, then the panel, texts, list, HUD and update line.
+// Module heights, board size and the veil.
+addApplier('layout', () => {
   applyLayout();
   applyBoardSize();
-  sync();
   applyDim(new Date());
-  applyLang();
-  panelAfterTexts();
-  syncHud();
-  runAppliers('last');
-}
+});
 
 /** The board-size height from the setting (a missing value counts as 13). */
 function applyBoardSize() {
@@ -205,21 +229,4 @@ export function initLayoutProbes() {
   };
   if (typeof PORTRAIT.addEventListener === 'function') PORTRAIT.addEventListener('change', turned);
   else if (typeof PORTRAIT.addListener === 'function') PORTRAIT.addListener(turned);
-}
-
-/** The Reset button: after `confirm(message, action)` resolves true, every
- * setting goes back to its default (the user's lines, theme, favourites,
- * sync key, statistics id and update state included; stored theme packs and
- * the last settings tab stay), is applied and saved, and the clock is drawn
- * anew. Resolves to whether the reset happened. */
-export async function resetSettings(confirm) {
-  const lines = String(S.custom || '').split('\n').filter((l) => l.trim() !== '').length;
-  let message = T('reset.ask');
-  if (lines > 0) message += '\n\n' + lines + T('reset.lines');
-  const ok = await confirm(message, T('misc.114'));
-  if (!ok) return false;
-  resetRecord();
-  commit();
-  render(new Date(), false, false);
-  return true;
 }

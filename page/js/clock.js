@@ -2,9 +2,8 @@
 // drums, Devanagari digits, the morning/afternoon word, and the measurement of
 // the chosen font so that every digit's ink sits centred in its module.
 
-import { num } from './digits.js';
-import { newDigit } from './flip.js';
-import { boardLang } from './layouts.js';
+import { newDigit, setInkX } from './flip.js';
+import { boardLang, num } from './layouts.js';
 import { S } from './settings.js';
 import { T } from './texts.js';
 
@@ -16,9 +15,6 @@ const FACE_STACK = '"Bahnschrift", "Futura", "DIN Alternate", "DIN Condensed", "
 const FACE_TRIES = Object.freeze(['Bahnschrift', 'DIN Alternate', 'DIN Condensed', 'Archivo', 'PT Sans Narrow',
   'Roboto Condensed', 'Oswald', 'Arial Narrow', 'Helvetica Neue', 'Avenir Next Condensed', 'Segoe UI', 'Futura',
   'Verdana', 'Georgia', 'Courier New']);
-
-/** Horizontal ink correction per face in em, measured by fitFace. */
-let INK_X = {};
 
 /** The six clock modules in order, and the same by role. */
 let digits = [];
@@ -54,9 +50,6 @@ export function narrowDigits() {
   D.s[1].lim = null;
 }
 
-export function inkX(face) {
-  return Object.prototype.hasOwnProperty.call(INK_X, face) ? INK_X[face] : 0;
-}
 
 /** The morning/afternoon card on the minute units module: true when the word
  * is shown there, false when it is not (an empty word hides the card). */
@@ -167,7 +160,7 @@ export function fitFace() {
     const scale = INK_SHARE / ((A + Dd) / FACE_REF_PX);
     const letterScale = INK_SHARE / ((LA + LD) / FACE_REF_PX);
     const root = document.documentElement.style;
-    INK_X = ink;
+    setInkX(ink);
     root.setProperty('--nudge', nudge.toFixed(4) + 'em');
     root.setProperty('--fs', `calc(var(--dh) * ${(0.96 * scale).toFixed(3)})`);
     root.setProperty('--sfs', `calc(var(--sdh) * ${(0.74 * letterScale).toFixed(3)})`);

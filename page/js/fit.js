@@ -5,9 +5,7 @@
 // (--sx on the strip, --wordfit on the board).
 
 import { BOARD_N, board } from './board_grid.js';
-import { num } from './digits.js';
-import { boardLang, drumSig } from './layouts.js';
-import { STRIP_DRUM } from './plans.js';
+import { boardLang, drumSig, num, STRIP_DRUM } from './layouts.js';
 import { S } from './settings.js';
 import { strip } from './strip.js';
 

@@ -3,13 +3,33 @@
 // The style sheet does all the motion; the script swaps faces and toggles
 // classes, one timer per module while it flips, nothing while it rests.
 
-import { inkX } from './clock.js';
 import { countOn } from './countdown_state.js';
-import { num } from './digits.js';
-import { DRUMS, MIN_SPIN, STRIP_DRUM, STRIP_LAND, drumFaces, flapMs, randInt, spinFace } from './plans.js';
-import { turnGroup } from './schedule.js';
+import { num, STRIP_DRUM } from './layouts.js';
+import { DRUMS, MIN_SPIN, STRIP_LAND, drumFaces, flapMs, randInt, spinFace } from './plans.js';
 import { DEFAULTS, S } from './settings.js';
 import { tick_sound } from './sound.js';
+
+/** Horizontal ink correction per face in em, measured by the clock's fitFace. */
+let INK_X = {};
+
+/** The open turn group (modules registered while a turn is being planned), or null. */
+export let turnGroup = null;
+
+/** Takes new ink corrections (the clock measures them for its face). */
+export function setInkX(ink) {
+  INK_X = ink;
+}
+
+/** The horizontal ink correction of a face, in em. */
+export function inkX(face) {
+  return Object.prototype.hasOwnProperty.call(INK_X, face) ? INK_X[face] : 0;
+}
+
+/** Opens (a list) or closes (null) the turn group: while it is open, modules
+ * that are set register their start in it instead of starting at once. */
+export function setTurnGroup(group) {
+  turnGroup = group;
+}
 
 const MIN_FLAP = 150;       // floor of the flap rate (not for the seconds)
 const SHORT_SPAN = 3;       // random extra flaps of a short roll

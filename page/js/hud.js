@@ -16,6 +16,7 @@ import { resetStripRotation, setStrip, stripRoom, stripText } from './strip.js';
 import { T } from './texts.js';
 import { $ } from './dom.js';
 import { EVENTS, on } from './bus.js';
+import { addApplier } from './appliers.js';
 
 /** How far the pointer moves with the button held before the window moves (px). */
 const DRAG_START_PX = 4;
@@ -284,3 +285,6 @@ export function initHud() {
   // The dismiss button is there only while a reminder's alert is up.
   on(EVENTS.alertChanged, (a) => syncRemButton(!!a && !a.timer));
 }
+
+// The HUD follows every application of the settings.
+addApplier('hud', () => syncHud());

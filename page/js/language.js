@@ -9,6 +9,7 @@ import { commit, DEFAULTS, S } from './settings.js';
 import { EVENTS, emit } from './bus.js';
 import { fillDateOrder } from './strip.js';
 import { STRINGS, T, textHas, uiLang } from './texts.js';
+import { addApplier } from './appliers.js';
 
 /** Elements that follow the interface language's direction, and those that
  * only take its lang attribute (their layout stays as it is). */
@@ -185,3 +186,6 @@ export function initLangPicker() {
   }
   syncLang();
 }
+
+// The interface texts follow the language at every application of the settings.
+addApplier('texts', () => applyLang());

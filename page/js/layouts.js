@@ -4,12 +4,14 @@
    The calendar names come from CALENDAR (page/data/calendar.json, made from CLDR). */
 
 import CALENDAR from '../data/calendar.json' with { type: 'json' };
-import { num } from './digits.js';
-import { liveRows } from './lines.js';
-import { STRIP_DRUM } from './plans.js';
+import { liveRowsOf } from './line_format.js';
 import { S } from './settings.js';
 
-/* STRIP_DRUM, the default drum of text modules, lives with the flap plans (plans.js). */
+/** The default drum of text modules: blank, A-Z, digits and a little punctuation. */
+export const STRIP_DRUM = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:'-";
+
+const DEVA = '\u0966\u0967\u0968\u0969\u096a\u096b\u096c\u096d\u096e\u096f';
+
 export const LATIN_AZ = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
 
 /** English calendar names (Sunday first, January first). */
@@ -171,6 +173,20 @@ export function boardLang() {
   return typeof code === 'string' && Object.prototype.hasOwnProperty.call(BOARD, code) ? BOARD[code] : BOARD.en;
 }
 
+/** The clock's digit style: Devanagari digits are on and the board language offers them. */
+export function indic() {
+  if (!S || !S.indic) return false;
+  const L = boardLang();
+  return !!(L && L.indic);
+}
+
+/** Text with its ASCII digits turned into Devanagari digits when asked. */
+export function num(s) {
+  const t = String(s);
+  if (!indic()) return t;
+  return t.replace(/[0-9]/g, (d) => DEVA[d.charCodeAt(0) - 48]);
+}
+
 /** Whether an English browser locale uses a 24-hour clock (false when unsure). */
 export function englishDefault24() {
   try {
@@ -198,7 +214,7 @@ export function langPool() {
 
 /** The user's live lines (their characters widen the drums). */
 function liveLines() {
-  return liveRows();
+  return liveRowsOf(S.custom, S.hidden, S.phraseOff);
 }
 
 /** Whether any live line holds a Latin letter. */

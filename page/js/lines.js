@@ -6,39 +6,12 @@
 import { alertDrumText } from './alert_state.js';
 import { boardDrum, boardLang } from './layouts.js';
 import { PHRASE_SETS } from './phrase_sets.js';
+import { listSetting, liveRowsOf, parseRows, plainLine } from './line_format.js';
 import { S } from './settings.js';
 import { remDaysOf } from './weekdays.js';
 
-/** A reminder line: optional "!", optional spaces, H:MM or HH:MM (0-23), spaces, the text. */
-export const RE_REMINDER = /^(!?) *([01]?[0-9]|2[0-3]):([0-5][0-9]) +(.+)$/s;
-
-/** A category heading: "##", optional white space, a name that starts with a non-space. */
-const RE_CAT = /^\s*##\s*(\S.*?)\s*$/s;
-
 /** The order in which a language's built-in lists are read. */
 const PHRASE_LISTS = ['starter', 'classic', 'maxims'];
-
-/** The text of S.custom, whatever was stored there. */
-function customText() {
-  const c = S.custom;
-  return c === undefined || c === null ? '' : String(c);
-}
-
-/** The lines of S.custom (a carriage return before a line feed is dropped). */
-function customRows() {
-  return customText().split(/\r?\n/);
-}
-
-/** The category name of a heading line, or null. */
-function catName(row) {
-  const m = RE_CAT.exec(String(row));
-  return m ? m[1] : null;
-}
-
-/** A list setting as a list of texts (anything else counts as empty). */
-export function listSetting(v) {
-  return Array.isArray(v) ? v : [];
-}
 
 /** The switched-off lines as a set, for views that test many lines. */
 function hiddenSet() {
@@ -53,11 +26,6 @@ export function isHidden(l) {
 /** True when the group (category name, "@none" or "@built") is switched on. */
 export function groupOn(k) {
   return !listSetting(S.phraseOff).includes(k);
-}
-
-/** Control characters to spaces, white space made single, trimmed. */
-function plainLine(s) {
-  return String(s).replace(/[\u0000-\u001f]/g, ' ').replace(/\s+/g, ' ').trim();
 }
 
 /** True while strip and board lay out any character per cell: a per-cell
@@ -110,21 +78,6 @@ function cleanWith(l, faces) {
   return out.replace(/\s+/g, ' ').trim();
 }
 
-/** The trimmed lines with their kind: {line, cat} for headings, {line, rem}
- * for reminders (the pattern's match), {line} for phrases; empty lines dropped. */
-function parsedRows() {
-  const out = [];
-  for (const raw of customRows()) {
-    const line = raw.trim();
-    if (line === '') continue;
-    const cat = catName(line);
-    if (cat !== null) { out.push({ line, cat }); continue; }
-    const rem = RE_REMINDER.exec(line);
-    out.push(rem ? { line, rem } : { line });
-  }
-  return out;
-}
-
 /** Board groups: a nameless group (dropped when empty), then one group per
  * heading in text order, each with the board forms of its phrases that are
  * switched on and not empty after cleaning. */
@@ -132,7 +85,7 @@ export function customGroups() {
   const hidden = hiddenSet();
   const rule = cleanRule();
   const groups = [{ name: null, lines: [] }];
-  for (const r of parsedRows()) {
+  for (const r of parseRows(S.custom)) {
     if (r.cat !== undefined) { groups.push({ name: r.cat, lines: [] }); continue; }
     if (r.rem || hidden.has(r.line)) continue;
     const b = cleanWith(r.line, rule);
@@ -153,22 +106,14 @@ export function myLinesOn() {
 
 /** Trimmed lines that are switched on: reminders, and phrases of groups that are on. */
 export function liveRows() {
-  const hidden = hiddenSet();
-  const out = [];
-  let on = groupOn('@none');
-  for (const r of parsedRows()) {
-    if (r.cat !== undefined) { on = groupOn(r.cat); continue; }
-    if (hidden.has(r.line)) continue;
-    if (r.rem || on) out.push(r.line);
-  }
-  return out;
+  return liveRowsOf(S.custom, S.hidden, S.phraseOff);
 }
 
 /** The reminders that can ring, in text order: {hour, minute, text, days, line}. */
 export function reminders() {
   const hidden = hiddenSet();
   const out = [];
-  for (const r of parsedRows()) {
+  for (const r of parseRows(S.custom)) {
     if (!r.rem || hidden.has(r.line)) continue;
     const text = plainLine(r.rem[4]);
     if (text === '') continue;
@@ -184,7 +129,7 @@ export function listModel() {
   const groups = [{ name: null, lines: [] }];
   const byName = new Map();
   let cur = groups[0];
-  for (const r of parsedRows()) {
+  for (const r of parseRows(S.custom)) {
     if (r.cat !== undefined) {
       cur = byName.get(r.cat);
       if (!cur) { cur = { name: r.cat, lines: [] }; byName.set(r.cat, cur); groups.push(cur); }

@@ -493,7 +493,7 @@ export function themePackPrintFinish(m) {
 
 /** Start-up: a pack's prints turn with the flaps. */
 export function initPackDraw() {
-  addApplier('theme', (th) => applyInstalledTheme(th));
+  addApplier('pack', (ctx) => applyInstalledTheme(ctx.theme));
   onFlapStart((m) => themePackPrintBegin(m));
   onFlapEnd((m) => themePackPrintFinish(m));
 }

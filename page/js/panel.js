@@ -6,7 +6,6 @@
 // (list_editor.js).
 
 import { currentAlert, missedCount } from './alert_state.js';
-import { resetSettings } from './apply.js';
 import { applyLayout } from './page_layout.js';
 import { $, setClass } from './dom.js';
 import { panelIsOpen } from './panel_state.js';
@@ -24,7 +23,8 @@ import { restart } from './loop.js';
 import { markStripTime, turning } from './page_state.js';
 import { render } from './schedule.js';
 import { primeThemeScareAudio } from './scare_sound.js';
-import { commit, KEY, normaliseSettings, S } from './settings.js';
+import { normaliseSettings } from './settings_init.js';
+import { commit, KEY, resetRecord, S } from './settings.js';
 import { clack, setVolume } from './sound.js';
 import { dateLine, setStrip, strip, stripFromTop, stripJump, stripPool, stripShown, stripText, tickerHas } from './strip.js';
 import { STRINGS, T, textHas } from './texts.js';
@@ -35,6 +35,7 @@ import { initCityBox } from './city_box.js';
 import { wx, wxLine, wxSwitched, wxUnits } from './weather.js';
 import { EVENTS, emit, on } from './bus.js';
 import { updNoticed } from './update.js';
+import { addApplier } from './appliers.js';
 
 /** Where the last shown tab is kept. */
 /** Where the last tab is remembered. A function, not a constant: the modules
@@ -803,3 +804,25 @@ export function panelAfterTexts() {
 
 /** The language the panel was last fitted in. */
 let fittedLang = null;
+
+/** The Reset button: after `confirm(message, action)` resolves true, every
+ * setting goes back to its default (the user's lines, theme, favourites,
+ * sync key, statistics id and update state included; stored theme packs and
+ * the last settings tab stay), is applied and saved, and the clock is drawn
+ * anew. Resolves to whether the reset happened. */
+export async function resetSettings(confirm) {
+  const lines = String(S.custom || '').split('\n').filter((l) => l.trim() !== '').length;
+  let message = T('reset.ask');
+  if (lines > 0) message += '\n\n' + lines + T('reset.lines');
+  const ok = await confirm(message, T('misc.114'));
+  if (!ok) return false;
+  resetRecord();
+  commit();
+  render(new Date(), false, false);
+  return true;
+}
+
+// The panel's steps of applying the settings: its controls follow the record,
+// and after the texts, its rows that depend on them.
+addApplier('panel', () => sync());
+addApplier('panelRows', () => panelAfterTexts());

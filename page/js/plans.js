@@ -2,7 +2,7 @@
 // the clock's modules take through their drums. Plain functions over plain
 // values; no DOM here.
 
-import { num } from './digits.js';
+import { num } from './layouts.js';
 import { S } from './settings.js';
 
 export const FLIP_MS = 400;       // the last flap of every sequence
@@ -13,7 +13,6 @@ export const QUIET = "0123456789.,:'-";  // faces a spin shows only one time in 
 const QUIET_SHARE = 0.10;
 
 export const DRUMS = Object.freeze({ num: '0123456789' });
-export const STRIP_DRUM = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:'-";
 export const STRIP_LAND = '?!\u00b0';
 
 /** The digit drum, in the digits the clock uses. */

@@ -5,16 +5,12 @@
 
 import { D, pmCard } from './clock.js';
 import { countLeft, countOn } from './countdown_state.js';
-import { num } from './digits.js';
-import { drumOf, setDigit, startLater } from './flip.js';
-import { boardLang } from './layouts.js';
+import { drumOf, setDigit, setTurnGroup, startLater, turnGroup } from './flip.js';
+import { boardLang, num } from './layouts.js';
 import { MIN_SPIN, clockWalk, drumFaces, hhmm, hourOk, pad2 } from './plans.js';
 import { S } from './settings.js';
 
 const RIPPLE_STEP = 110;
-
-/** The open turn group (modules registered while inTurn runs), or null. */
-export let turnGroup = null;
 
 /** The four time modules: hour tens, hour units, minute tens, minute units. */
 export function timeModules() {
@@ -50,9 +46,9 @@ function clockPlans(values, force, natural) {
 function inTurn(fn) {
   if (turnGroup) { fn(); return; }
   const group = [];
-  turnGroup = group;
+  setTurnGroup(group);
   let failure = null;
-  try { fn(); } catch (e) { failure = e; } finally { turnGroup = null; }
+  try { fn(); } catch (e) { failure = e; } finally { setTurnGroup(null); }
   if (group.length) startGroup(group);
   if (failure) throw failure;
 }

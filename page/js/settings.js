@@ -4,8 +4,6 @@
 // and never stops the page when it fails. No DOM here.
 
 import { LANG_CODES, langFromTag } from './langs.js';
-import { RE_REMINDER, phraseOffFrom } from './lines.js';
-import { remDaysNorm } from './weekdays.js';
 import { EVENTS, emit } from './bus.js';
 
 export const KEY = 'slatedeck.v32';
@@ -122,7 +120,8 @@ function deepFreeze(o) {
   return o;
 }
 
-function isPlainMap(v) {
+/** A JSON object: not null, not an array. */
+export function isPlainMap(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
 }
 
@@ -133,7 +132,7 @@ function defaultsCopy() {
 
 /** Copies the own fields of src onto dst as plain data properties (a stored
  * "__proto__" field stays a field and never becomes a prototype). */
-function overlay(dst, src) {
+export function overlay(dst, src) {
   for (const k of Object.keys(src)) {
     Object.defineProperty(dst, k, { value: src[k], writable: true, enumerable: true, configurable: true });
   }
@@ -182,10 +181,10 @@ function repairSettings(s) {
     if (!Object.prototype.hasOwnProperty.call(s, k)) { s[k] = JSON.parse(JSON.stringify(d)); continue; }
     if (k === 'phraseOff') {
       // null (not decided yet) or a list; anything else is refilled from the
-      // older phrase-source setting by normaliseSettings().
+      // older phrase-source setting by normaliseSettings() (settings_init.js).
       continue;
     }
-    if (k === 'remDays' || k === 'remRep') continue; // repaired by normaliseSettings()
+    if (k === 'remDays' || k === 'remRep') continue; // repaired by normaliseSettings() (settings_init.js)
     let ok;
     if (Array.isArray(d)) ok = Array.isArray(v);
     else if (typeof d === 'number') ok = typeof v === 'number' && Number.isFinite(v);
@@ -218,10 +217,9 @@ export function buildSettings() {
   return repairSettings(s);
 }
 
-/** Start-up: the record exists, repaired and migrated, before anything reads it. */
-export function initSettings() {
+/** Builds the record from storage (settings_init.js also migrates it). */
+export function loadRecord() {
   S = buildSettings();
-  normaliseSettings();
 }
 
 /** Replaces the record by a fresh copy of the defaults (the reset). */
@@ -251,58 +249,4 @@ export function saveFields(o) {
     overlay(v, o);
     window.localStorage.setItem(KEY, JSON.stringify(v));
   } catch (e) { /* ignored: the record lives on in memory */ }
-}
-
-/** Moves the legacy all-reminders mode onto the lines themselves and keeps
- * the reminder day map in its canonical form. */
-export function remMigrate() {
-  if (!isPlainMap(S.remRep)) S.remRep = {};
-  if (Object.prototype.hasOwnProperty.call(S, 'reminderMode')) {
-    const mode = S.reminderMode;
-    delete S.reminderMode;
-    if (mode === 'sticky' || mode === 'once') {
-      const re = RE_REMINDER;
-      const lines = String(S.custom || '').split('\n');
-      for (let i = 0; i < lines.length; i++) {
-        const line = lines[i].replace(/\r$/, '');
-        const key = line.trim();
-        if (!re.test(key)) continue;
-        if (mode === 'sticky') {
-          if (key.startsWith('!')) continue;
-          const moved = '!' + key;
-          lines[i] = '!' + line.replace(/^\s+/, '');
-          if (isPlainMap(S.remDays) && Object.prototype.hasOwnProperty.call(S.remDays, key)) {
-            S.remDays[moved] = S.remDays[key];
-            delete S.remDays[key];
-          }
-          if (Array.isArray(S.hidden)) S.hidden = S.hidden.map((h) => (h === key ? moved : h));
-        } else if (!key.startsWith('!')) {
-          S.remRep[key] = 'once';
-        }
-      }
-      S.custom = lines.join('\n');
-    }
-  }
-  if (isPlainMap(S.remDays)) {
-    const next = {};
-    let changed = false;
-    for (const k of Object.keys(S.remDays)) {
-      const v = S.remDays[k];
-      const n = remDaysNorm(v);
-      if (Array.isArray(n) && n.length >= 7) { changed = true; continue; }
-      if (JSON.stringify(n) !== JSON.stringify(v)) changed = true;
-      overlay(next, { [k]: n });
-    }
-    if (changed) S.remDays = next;
-  }
-}
-
-/** Migrations of older stored values, run on the loaded record and again
- * whenever the panel is synchronised: legacy roll mode, phrase groups from
- * the older phrase source, the reminder maps. */
-export function normaliseSettings() {
-  if (S.drum === 'single') { S.drum = 'num'; S.drumClock = 'single'; }
-  if (!Array.isArray(S.phraseOff)) S.phraseOff = phraseOffFrom(S.phraseSet);
-  if (!isPlainMap(S.remDays)) S.remDays = {};
-  remMigrate();
 }

@@ -25,7 +25,7 @@ import { initProtect } from './protect.js';
 import { render } from './schedule.js';
 import { initPanel } from './panel.js';
 import { initScareSound } from './scare_sound.js';
-import { initSettings } from './settings.js';
+import { initSettings } from './settings_init.js';
 import { initSound, measurePans } from './sound.js';
 import { appLaunched, initStats } from './stats.js';
 import { buildStrip, initStrip, setStrip, stripText } from './strip.js';

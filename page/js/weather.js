@@ -8,7 +8,7 @@
 import { currentAlert } from './alert_state.js';
 import { page } from './board.js';
 import { turning } from './page_state.js';
-import { num } from './digits.js';
+import { num } from './layouts.js';
 import { embeddedData } from './embedded.js';
 import { EVENTS, emit } from './bus.js';
 import { render } from './schedule.js';

@@ -2,7 +2,7 @@
 // board language offers them and the user asked for them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { indic, num } from '../../page/js/digits.js';
+import { indic, num } from '../../page/js/layouts.js';
 import * as settings from '../../page/js/settings.js';
 import { loadSettings } from './fakes.mjs';
 

@@ -7,9 +7,8 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { buildBoard } from '../../page/js/board.js';
-import { num } from '../../page/js/digits.js';
 import { LANG_CODES } from '../../page/js/langs.js';
-import { boardLang } from '../../page/js/layouts.js';
+import { boardLang, num } from '../../page/js/layouts.js';
 import { cleanLine, perCellNow } from '../../page/js/lines.js';
 import { boardHolds } from '../../page/js/list_editor.js';
 import { STRIP_N, buildStrip, cellCount } from '../../page/js/strip.js';

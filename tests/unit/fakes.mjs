@@ -6,6 +6,7 @@
 //   const S = loadSettings({ 'slatedeck.v32': { lang: 'pl' } });   // S as the page builds it at start-up
 
 import * as settings from '../../page/js/settings.js';
+import { initSettings } from '../../page/js/settings_init.js';
 
 /** The key the page stores its settings record under. */
 export const KEY = 'slatedeck.v32';
@@ -44,6 +45,6 @@ export function useNavigator(nav) {
  * does at start-up, and returns it (the module's live S). */
 export function loadSettings(entries = {}) {
   useStorage(entries);
-  settings.initSettings();
+  initSettings();
   return settings.S;
 }

@@ -3,7 +3,8 @@
 // and the migration of the legacy reminder mode.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { DEFAULTS, buildSettings, remMigrate, save, saveFields } from '../../page/js/settings.js';
+import { DEFAULTS, buildSettings, save, saveFields } from '../../page/js/settings.js';
+import { initSettings, remMigrate } from '../../page/js/settings_init.js';
 import * as settings from '../../page/js/settings.js';
 import { KEY, loadSettings, useNavigator, useStorage } from './fakes.mjs';
 
@@ -156,7 +157,7 @@ test('save and saveFields write the record; storage failures are ignored', () =>
 test('a storage that cannot even be reached gives the defaults, and saving is quietly skipped', () => {
   globalThis.window = {};
   Object.defineProperty(window, 'localStorage', { get() { throw new Error('SecurityError'); } });
-  settings.initSettings();
+  initSettings();
   assert.equal(settings.S.theme, 'classic');
   assert.equal(settings.S.flipAll, 'hour');
   assert.doesNotThrow(() => { save(); saveFields({ updAt: 1 }); });

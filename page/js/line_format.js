@@ -1,0 +1,63 @@
+// The format of the user's lines, with no settings and no DOM: one phrase,
+// category heading or reminder per line of one text. The views that read the
+// settings (lines.js) and the drums that widen for what the user typed
+// (layouts.js) both read the text through these.
+
+/** A reminder line: optional "!", optional spaces, H:MM or HH:MM (0-23), spaces, the text. */
+export const RE_REMINDER = /^(!?) *([01]?[0-9]|2[0-3]):([0-5][0-9]) +(.+)$/s;
+
+/** A category heading: "##", optional white space, a name that starts with a non-space. */
+const RE_CAT = /^\s*##\s*(\S.*?)\s*$/s;
+
+/** A list setting as a list of texts (anything else counts as empty). */
+export function listSetting(v) {
+  return Array.isArray(v) ? v : [];
+}
+
+/** The lines of a stored text, whatever was stored (a carriage return before a line feed is dropped). */
+export function textRows(custom) {
+  return (custom === undefined || custom === null ? '' : String(custom)).split(/\r?\n/);
+}
+
+/** The category name of a heading line, or null. */
+export function catName(row) {
+  const m = RE_CAT.exec(String(row));
+  return m ? m[1] : null;
+}
+
+/** Control characters to spaces, white space made single, trimmed. */
+export function plainLine(s) {
+  return String(s).replace(/[\u0000-\u001f]/g, ' ').replace(/\s+/g, ' ').trim();
+}
+
+/** The trimmed lines of a text with their kind: {line, cat} for headings,
+ * {line, rem} for reminders (the pattern's match), {line} for phrases; empty
+ * lines dropped. */
+export function parseRows(custom) {
+  const out = [];
+  for (const raw of textRows(custom)) {
+    const line = raw.trim();
+    if (line === '') continue;
+    const cat = catName(line);
+    if (cat !== null) { out.push({ line, cat }); continue; }
+    const rem = RE_REMINDER.exec(line);
+    out.push(rem ? { line, rem } : { line });
+  }
+  return out;
+}
+
+/** Trimmed lines that are switched on: reminders, and phrases of groups that
+ * are on (`phraseOff` lists the groups that are off: category names, "@none"
+ * for the lines before any heading). */
+export function liveRowsOf(custom, hidden, phraseOff) {
+  const off = listSetting(phraseOff);
+  const hid = new Set(listSetting(hidden));
+  const out = [];
+  let on = !off.includes('@none');
+  for (const r of parseRows(custom)) {
+    if (r.cat !== undefined) { on = !off.includes(r.cat); continue; }
+    if (hid.has(r.line)) continue;
+    if (r.rem || on) out.push(r.line);
+  }
+  return out;
+}
