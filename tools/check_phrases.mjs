@@ -40,11 +40,11 @@ const SQUARE_CHAR = /^(?:[\p{Script_Extensions=Han}\p{Script_Extensions=Hiragana
 /** The page's drum and layout tables, from the page's own modules (settings
  * at their defaults: no stored lines, English). */
 async function pageTables() {
-  const settings = await import('../page/js/settings.js');
-  (await import('../page/js/settings_init.js')).initSettings();
-  const { BOARD, ACCENTS, ALPHABETS } = await import('../page/js/layouts.js');
-  const { STRIP_LAND } = await import('../page/js/plans.js');
-  const { STRIP_DRUM } = await import('../page/js/layouts.js');
+  const settings = await import('../page/js/state/settings.js');
+  (await import('../page/js/state/settings_init.js')).initSettings();
+  const { BOARD, ACCENTS, ALPHABETS } = await import('../page/js/state/layouts.js');
+  const { STRIP_LAND } = await import('../page/js/state/plans.js');
+  const { STRIP_DRUM } = await import('../page/js/state/layouts.js');
   return { BOARD, ACCENTS, ALPHABETS, STRIP_DRUM, STRIP_LAND };
 }
 

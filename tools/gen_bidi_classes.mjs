@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Writes the bidirectional class table of the page (the block between the
-// BEGIN/END markers in page/js/bidi.js) from the Unicode Character Database
+// BEGIN/END markers in page/js/state/bidi.js) from the Unicode Character Database
 // that Debian's unicode-data package installs.
 //
 //   node tools/gen_bidi_classes.mjs [--check]
@@ -23,7 +23,7 @@ import { fileURLToPath } from 'node:url';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const UCD = process.env.UNICODE_DATA_DIR || '/usr/share/unicode';
-const TARGET = join(ROOT, 'page/js/bidi.js');
+const TARGET = join(ROOT, 'page/js/state/bidi.js');
 const BEGIN = '// BEGIN bidi classes (written by tools/gen_bidi_classes.mjs)';
 const END = '// END bidi classes';
 

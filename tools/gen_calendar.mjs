@@ -6,7 +6,7 @@
 // The names come from Node's ICU (Unicode CLDR data): each name is taken out of a
 // formatted "weekday, day, month" date, so months come in their format (in-date)
 // form: genitive in Russian, Polish, Czech and the like, partitive in Finnish.
-// Afterwards the page's own date functions (page/js/layouts.js) are run on the
+// Afterwards the page's own date functions (page/js/state/layouts.js) are run on the
 // result and every date line we know for certain is checked; any difference
 // stops the script without writing anything.
 //
@@ -15,7 +15,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { LANG_CODES } from '../page/js/langs.js';
+import { LANG_CODES } from '../page/js/rules/langs.js';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const outFile = path.join(root, 'page/data/calendar.json');
@@ -178,9 +178,9 @@ const DATE_ROWS = [
 /** The page's own layout rows over the calendar file as written now (the
  * modules read it when first imported). */
 async function loadLayouts() {
-  const settings = await import('../page/js/settings.js');
-  (await import('../page/js/settings_init.js')).initSettings();
-  const { BOARD } = await import('../page/js/layouts.js');
+  const settings = await import('../page/js/state/settings.js');
+  (await import('../page/js/state/settings_init.js')).initSettings();
+  const { BOARD } = await import('../page/js/state/layouts.js');
   return { S: settings.S, BOARD };
 }
 

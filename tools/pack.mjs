@@ -27,7 +27,7 @@ const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const DEFAULT_OUT = join(ROOT, 'build/page/slatedeck.html');
 
 // The defaults live in the page's own services module; a build replaces them.
-export const { SERVICES: SERVICE_DEFAULTS, STATS_KEY: STATS_KEY_DEFAULT } = await import(pathToFileURL(join(ROOT, 'page/js/services.js')).href);
+export const { SERVICES: SERVICE_DEFAULTS, STATS_KEY: STATS_KEY_DEFAULT } = await import(pathToFileURL(join(ROOT, 'page/js/rules/services.js')).href);
 // Addresses the page only links to (shown or opened, never fetched): they stay
 // out of the policy's connect-src.
 const LINK_ONLY = new Set(['prank']);
@@ -250,8 +250,9 @@ for (const door of DOORS) {
 async function bundle(root, manifest, services, statsKey, door) {
   const js = join(root, 'page/js');
   const entry = join(root, manifest.entry);
-  const servicesPath = join(js, 'services.js');
   const modules = jsFiles(js);
+  // The services module (in whichever folder it stands) is replaced by the build's addresses.
+  const servicesPath = join(js, modules.find((m) => m === 'services.js' || m.endsWith('/services.js')) || 'services.js');
   /** Door builds: each top-level name and the module that declares it. */
   const doorNames = new Map();
   const plugin = {

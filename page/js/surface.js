@@ -3,9 +3,9 @@
 // the page has defined it (its call text tests the name first), so a name this
 // page does not define yet is simply never called.
 
-import { openStoreTheme, tockWheelThemeDownloadFailed, tockWheelThemeDownloadReady } from './library.js';
-import { tockWheelLink } from './sync.js';
-import { flushStats } from './stats.js';
+import { openStoreTheme, tockWheelThemeDownloadFailed, tockWheelThemeDownloadReady } from './controls/library.js';
+import { tockWheelLink } from './features/sync.js';
+import { flushStats } from './features/stats.js';
 
 /** The functions published on window, by name. */
 const SURFACE = Object.freeze({

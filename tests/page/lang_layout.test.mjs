@@ -4,7 +4,7 @@
 // (tests/unit/display_texts.test.mjs).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { RTL } from '../../page/js/langs.js';
+import { RTL } from '../../page/js/rules/langs.js';
 import { startPage, js } from './harness.mjs';
 
 let env;

@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { bidiClass, bidiLevels, bidiReorder, bidiVisual, bidiWords, lineRTL } from '../../page/js/bidi.js';
+import { bidiClass, bidiLevels, bidiReorder, bidiVisual, bidiWords, lineRTL } from '../../page/js/state/bidi.js';
 import { unicodeBidiClasses, FOLD } from '../../tools/gen_bidi_classes.mjs';
 import { loadSettings } from './fakes.mjs';
 

@@ -7,8 +7,8 @@
 // applies it is checked in the page (tests/page/board.test.mjs).
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildBoard, layoutMessage } from '../../page/js/board.js';
-import { BOARD_N } from '../../page/js/board_grid.js';
+import { buildBoard, layoutMessage } from '../../page/js/display/board.js';
+import { BOARD_N } from '../../page/js/display/board_grid.js';
 import { useBareDocument } from './bare_document.mjs';
 import { loadSettings } from './fakes.mjs';
 

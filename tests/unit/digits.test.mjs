@@ -2,8 +2,8 @@
 // board language offers them and the user asked for them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { indic, num } from '../../page/js/layouts.js';
-import * as settings from '../../page/js/settings.js';
+import { indic, num } from '../../page/js/state/layouts.js';
+import * as settings from '../../page/js/state/settings.js';
 import { loadSettings } from './fakes.mjs';
 
 test('Devanagari digits only where the board language offers them and they are switched on', () => {

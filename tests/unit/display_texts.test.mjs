@@ -6,13 +6,13 @@
 // tests/page/board.test.mjs and strip.test.mjs).
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildBoard } from '../../page/js/board.js';
-import { LANG_CODES } from '../../page/js/langs.js';
-import { boardLang, num } from '../../page/js/layouts.js';
-import { cleanLine, perCellNow } from '../../page/js/lines.js';
-import { boardHolds } from '../../page/js/list_editor.js';
-import { STRIP_N, buildStrip, cellCount } from '../../page/js/strip.js';
-import { T, lfill } from '../../page/js/texts.js';
+import { buildBoard } from '../../page/js/display/board.js';
+import { LANG_CODES } from '../../page/js/rules/langs.js';
+import { boardLang, num } from '../../page/js/state/layouts.js';
+import { cleanLine, perCellNow } from '../../page/js/state/lines.js';
+import { boardHolds } from '../../page/js/controls/list_editor.js';
+import { STRIP_N, buildStrip, cellCount } from '../../page/js/display/strip.js';
+import { T, lfill } from '../../page/js/state/texts.js';
 import { useBareDocument } from './bare_document.mjs';
 import { loadSettings } from './fakes.mjs';
 

@@ -2,7 +2,7 @@
 // steps on a 1920 × 1080 window, the pull-in after a shrink, and the veil.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { DRIFT_PATH, PATH_LENGTH, amplitudePx, clampDrift, driftRecord, driftStep, driftStepPx, pathPoint, veilLevel } from '../../page/js/drift.js';
+import { DRIFT_PATH, PATH_LENGTH, amplitudePx, clampDrift, driftRecord, driftStep, driftStepPx, pathPoint, veilLevel } from '../../page/js/rules/drift.js';
 
 const close = (a, b, eps = 1e-9) => Math.abs(a - b) < eps;
 

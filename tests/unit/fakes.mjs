@@ -5,8 +5,8 @@
 //   import { useStorage, useNavigator, loadSettings } from './fakes.mjs';
 //   const S = loadSettings({ 'slatedeck.v32': { lang: 'pl' } });   // S as the page builds it at start-up
 
-import * as settings from '../../page/js/settings.js';
-import { initSettings } from '../../page/js/settings_init.js';
+import * as settings from '../../page/js/state/settings.js';
+import { initSettings } from '../../page/js/state/settings_init.js';
 
 /** The key the page stores its settings record under. */
 export const KEY = 'slatedeck.v32';

@@ -2,7 +2,7 @@
 // and answers, and which host appPlatform reports, for a stand-in window.
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { appPlatform, hostPost } from '../../page/js/host.js';
+import { appPlatform, hostPost } from '../../page/js/rules/host.js';
 
 afterEach(() => { delete globalThis.window; });
 

@@ -5,11 +5,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import CALENDAR from '../../page/data/calendar.json' with { type: 'json' };
-import { LANGS, LANG_CODES, langFromTag } from '../../page/js/langs.js';
-import { BOARD } from '../../page/js/layouts.js';
-import { PHRASE_SETS } from '../../page/js/phrase_sets.js';
-import { TEXT_TABLES } from '../../page/js/text_tables.js';
-import { STRINGS } from '../../page/js/texts.js';
+import { LANGS, LANG_CODES, langFromTag } from '../../page/js/rules/langs.js';
+import { BOARD } from '../../page/js/state/layouts.js';
+import { PHRASE_SETS } from '../../page/js/rules/phrase_sets.js';
+import { TEXT_TABLES } from '../../page/js/rules/text_tables.js';
+import { STRINGS } from '../../page/js/state/texts.js';
 
 const I18N = new URL('../../page/data/i18n/', import.meta.url);
 const sorted = (keys) => [...keys].sort();

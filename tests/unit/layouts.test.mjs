@@ -4,7 +4,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import CALENDAR from '../../page/data/calendar.json' with { type: 'json' };
-import { ACCENTS, ALPHABETS, BOARD, boardDrum, boardLang, drumSig, englishDefault24, langPool, LATIN_AZ, MONTHS, poolNamed, POOLS, STRIP_DRUM, WEEKDAYS } from '../../page/js/layouts.js';
+import { ACCENTS, ALPHABETS, BOARD, boardDrum, boardLang, drumSig, englishDefault24, langPool, LATIN_AZ, MONTHS, poolNamed, POOLS, STRIP_DRUM, WEEKDAYS } from '../../page/js/state/layouts.js';
 import { loadSettings, useNavigator } from './fakes.mjs';
 
 /** The settings record, fresh from empty storage for every test. */

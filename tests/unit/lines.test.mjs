@@ -5,8 +5,8 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   cleanLine, customGroups, langSets, listModel, liveRows, phraseOffFrom, phrasePool, reminders,
-} from '../../page/js/lines.js';
-import { PHRASE_SETS } from '../../page/js/phrase_sets.js';
+} from '../../page/js/state/lines.js';
+import { PHRASE_SETS } from '../../page/js/rules/phrase_sets.js';
 import { loadSettings } from './fakes.mjs';
 
 const BUILT = ['LIFE IS OUR DICTIONARY', 'SIMPLIFY, SIMPLIFY', 'I MUST BE MYSELF', 'TRUST THYSELF', 'I WENT TO THE WOODS'];

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   PACK_LIMIT, PACK_PREFIX, isPackColor, packGcd, packNumber, packOnly, packPair, validateThemePack,
-} from '../../page/js/pack_format.js';
+} from '../../page/js/rules/pack_format.js';
 
 const PNG = 'data:image/png;base64,AAAA';
 

@@ -4,8 +4,8 @@
 // document stands in); it is tested in the page (tests/page/list_editor.test.mjs).
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { listModel, phrasePool } from '../../page/js/lines.js';
-import { setHidden, setRested, writeModel } from '../../page/js/phrases.js';
+import { listModel, phrasePool } from '../../page/js/state/lines.js';
+import { setHidden, setRested, writeModel } from '../../page/js/features/phrases.js';
 import { useBareDocument } from './bare_document.mjs';
 import { KEY, loadSettings } from './fakes.mjs';
 

@@ -2,8 +2,8 @@
 // a spin, the walks the clock's modules take and the time digits they show.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { STRIP_DRUM } from '../../page/js/layouts.js';
-import { QUIET, clockWalk, flapMs, hhmm, hourOk, spinFace } from '../../page/js/plans.js';
+import { STRIP_DRUM } from '../../page/js/state/layouts.js';
+import { QUIET, clockWalk, flapMs, hhmm, hourOk, spinFace } from '../../page/js/state/plans.js';
 import { loadSettings } from './fakes.mjs';
 
 test('flapMs: a steady riffle that slows over the last seven flaps and ends on 400 ms', () => {

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import jsQR from 'jsqr';
 import { claimTime, claimWait, fireEvent, newFireState, phoneLink, phoneSeen, qrSymbol, reconnectWait, roomUrl }
-  from '../../page/js/prank_rules.js';
+  from '../../page/js/rules/prank_rules.js';
 
 test('reconnects wait 1, 2, 4, 8, 16 s, then 30 s; claim retries 2, 4, 8, 16 s, then 30 s', () => {
   assert.deepEqual([0, 1, 2, 3, 4, 5, 9].map(reconnectWait), [1000, 2000, 4000, 8000, 16000, 30000, 30000]);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { PACK_LIMIT, validateThemePack } from '../../page/js/pack_format.js';
+import { PACK_LIMIT, validateThemePack } from '../../page/js/rules/pack_format.js';
 
 const DIR = resolve(dirname(fileURLToPath(import.meta.url)), '../fixtures/packs');
 const FILES = readdirSync(DIR).filter((n) => n.endsWith('.sdpack')).sort();

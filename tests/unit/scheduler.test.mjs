@@ -9,7 +9,7 @@ let loads = 0;
 /** A fresh copy of the scheduler, with no task registered and none started. */
 function freshScheduler() {
   loads += 1;
-  return import(`../../page/js/scheduler.js?load=${loads}`);
+  return import(`../../page/js/rules/scheduler.js?load=${loads}`);
 }
 
 /** The periods setInterval was asked for, in the order it was asked. */

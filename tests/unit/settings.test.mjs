@@ -3,9 +3,9 @@
 // and the migration of the legacy reminder mode.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { DEFAULTS, buildSettings, save, saveFields } from '../../page/js/settings.js';
-import { initSettings, remMigrate } from '../../page/js/settings_init.js';
-import * as settings from '../../page/js/settings.js';
+import { DEFAULTS, buildSettings, save, saveFields } from '../../page/js/state/settings.js';
+import { initSettings, remMigrate } from '../../page/js/state/settings_init.js';
+import * as settings from '../../page/js/state/settings.js';
 import { KEY, loadSettings, useNavigator, useStorage } from './fakes.mjs';
 
 test('defaults: 64 fields in order, frozen, and the record holds them when nothing is stored', () => {
@@ -31,7 +31,7 @@ test('the default language follows navigator.language', async () => {
   for (const [tag, code] of [['de-DE', 'de'], ['zh-TW', 'zh-Hant'], ['xx-YY', 'en']]) {
     useNavigator({ language: tag });
     try {
-      const fresh = await import(`../../page/js/settings.js?navigator=${tag}`);
+      const fresh = await import(`../../page/js/state/settings.js?navigator=${tag}`);
       assert.equal(fresh.DEFAULTS.lang, code, tag);
     } finally {
       useNavigator(undefined);
@@ -41,7 +41,7 @@ test('the default language follows navigator.language', async () => {
   Object.defineProperty(throwing, 'language', { get() { throw new Error('no language'); } });
   useNavigator(throwing);
   try {
-    assert.equal((await import('../../page/js/settings.js?navigator=throws')).DEFAULTS.lang, 'en');
+    assert.equal((await import('../../page/js/state/settings.js?navigator=throws')).DEFAULTS.lang, 'en');
   } finally {
     useNavigator(undefined);
   }

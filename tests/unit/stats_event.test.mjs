@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   cleanStatsError, screenClass, statsEvent, statsIdFrom, statsIdOk, statsProps, statsTheme,
-} from '../../page/js/stats_event.js';
+} from '../../page/js/rules/stats_event.js';
 
 test('error messages lose paths, addresses and quoted texts', () => {
   const cases = [

@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { STORE_ID, STORE_THEMES, catalogueRow, storeThemeName } from '../../page/js/store_themes.js';
+import { STORE_ID, STORE_THEMES, catalogueRow, storeThemeName } from '../../page/js/rules/store_themes.js';
 
 test('seven rows in five collections, each with its own preview picture of 720 x 386 WebP', () => {
   assert.equal(STORE_THEMES.length, 7);

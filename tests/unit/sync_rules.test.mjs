@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { SYNC_KEY, connectUrl, countText, isLibraryDoc, isSyncKey, libraryDocUrl, libraryIds, randomKey, syncCode }
-  from '../../page/js/sync_rules.js';
+  from '../../page/js/rules/sync_rules.js';
 
 const BUILTINS = ['classic', 'paper', 'vintage', 'amber', 'green', 'pink', 'rose', 'blue'];
 

@@ -2,10 +2,10 @@
 // placeholders.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { LANG_CODES, RTL } from '../../page/js/langs.js';
-import * as settings from '../../page/js/settings.js';
-import { TEXT_TABLES } from '../../page/js/text_tables.js';
-import { STRINGS, STRINGS_EN_ONLY, T, lfill } from '../../page/js/texts.js';
+import { LANG_CODES, RTL } from '../../page/js/rules/langs.js';
+import * as settings from '../../page/js/state/settings.js';
+import { TEXT_TABLES } from '../../page/js/rules/text_tables.js';
+import { STRINGS, STRINGS_EN_ONLY, T, lfill } from '../../page/js/state/texts.js';
 import { loadSettings } from './fakes.mjs';
 
 // Own names as the picker's markup lists them, in its order.
@@ -51,7 +51,7 @@ test('T falls back from the language to English to the key; an empty text counts
   for (const [code, texts] of Object.entries(fixture)) Object.assign(TEXT_TABLES[code], texts);
   let fresh;
   try {
-    fresh = await import('../../page/js/texts.js?fixture');
+    fresh = await import('../../page/js/state/texts.js?fixture');
   } finally {
     for (const [code, texts] of Object.entries(fixture)) for (const k of Object.keys(texts)) delete TEXT_TABLES[code][k];
   }

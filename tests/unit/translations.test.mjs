@@ -3,9 +3,9 @@
 // by mistake. A table that is still empty fails here until it is translated.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { LANG_CODES } from '../../page/js/langs.js';
-import { TEXT_TABLES } from '../../page/js/text_tables.js';
-import { STRINGS_EN_ONLY } from '../../page/js/texts.js';
+import { LANG_CODES } from '../../page/js/rules/langs.js';
+import { TEXT_TABLES } from '../../page/js/rules/text_tables.js';
+import { STRINGS_EN_ONLY } from '../../page/js/state/texts.js';
 
 const EN = TEXT_TABLES.en;
 

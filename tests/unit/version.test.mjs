@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { APP_VERSION, updUrlOk, versionEntry, versionNewer, versionText, webDomain } from '../../page/js/version.js';
+import { APP_VERSION, updUrlOk, versionEntry, versionNewer, versionText, webDomain } from '../../page/js/rules/version.js';
 
 test('the page shows the version the build is made with', () => {
   const cmake = readFileSync(new URL('../../CMakeLists.txt', import.meta.url), 'utf8');

@@ -7,8 +7,8 @@ import { readFileSync } from 'node:fs';
 import {
   WX_BY_STATE, WX_HA_KEYS, WX_HA_OF, WX_LATEST, WX_MET, WX_SOONEST, cityLabel, findCityIn, forecastUrl, parseCities,
   suggestCities, wxAt, wxCaseIn, wxCodes, wxDue, wxFitIn, wxNamesIn, wxSeries, wxSymbol, wxTemp,
-} from '../../page/js/weather_core.js';
-import { LANGS } from '../../page/js/langs.js';
+} from '../../page/js/rules/weather_core.js';
+import { LANGS } from '../../page/js/rules/langs.js';
 
 const TEXT = JSON.parse(readFileSync(new URL('../../page/data/cities.json', import.meta.url), 'utf8'));
 const CITIES = parseCities(TEXT);

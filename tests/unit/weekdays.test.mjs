@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   dayLocale, dayName, dayShort, daysMeet, daysSaid, remDaysNorm, remDaysOf, sameDays,
-} from '../../page/js/weekdays.js';
+} from '../../page/js/state/weekdays.js';
 import { loadSettings, useNavigator } from './fakes.mjs';
 
 // Region facts are worked out once per page life: the module loaded above
@@ -58,7 +58,7 @@ test('weekend, working days and week start by region', async () => {
     for (const [locale, tz, weekend, range, start] of cases) {
       process.env.TZ = tz;
       useNavigator({ languages: [locale], language: locale });
-      const w = await import(`../../page/js/weekdays.js?region=${locale}/${tz}`);
+      const w = await import(`../../page/js/state/weekdays.js?region=${locale}/${tz}`);
       const name = `${tz} / ${locale}`;
       assert.deepEqual(w.weekendIso(), weekend, name);
       assert.deepEqual(w.workdaysIso(), [1, 2, 3, 4, 5, 6, 7].filter((d) => !weekend.includes(d)), name);

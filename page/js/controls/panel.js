@@ -1,0 +1,828 @@
+// The settings panel: search with the language picker, five tabs with their
+// rows, the action bar. Every control writes its field of S and commits it
+// through commit() at once; the rows that depend on others are switched off
+// with their reason (applyDeps); the panel opens from the gear and closes on
+// Escape or a click outside. The Phrases tab holds the list editor
+// (list_editor.js).
+
+import { currentAlert, missedCount } from '../state/alert_state.js';
+import { applyLayout } from '../display/page_layout.js';
+import { $, setClass } from '../rules/dom.js';
+import { panelIsOpen } from '../state/panel_state.js';
+import { applyPages, boardText, page, setBoard } from '../display/board.js';
+import { applyFace, fillFaces, fitFace, narrowDigits } from '../display/clock.js';
+import { countOn } from '../state/countdown_state.js';
+import { askFirst } from '../display/dialog.js';
+import { START_JITTER, setDigit, startLater } from '../display/flip.js';
+import { appPlatform } from '../rules/host.js';
+import { langFindWords, syncLang } from './language.js';
+import { boardLang } from '../state/layouts.js';
+import { closeListMenu, listNeeded, listRefresh, listSearchWords } from './list_editor.js';
+import { customGroups, groupOn } from '../state/lines.js';
+import { restart } from '../display/loop.js';
+import { markStripTime, turning } from '../state/page_state.js';
+import { render } from '../display/schedule.js';
+import { primeThemeScareAudio } from '../features/packs/scare_sound.js';
+import { normaliseSettings } from '../state/settings_init.js';
+import { commit, KEY, resetRecord, S } from '../state/settings.js';
+import { clack, setVolume } from '../display/sound.js';
+import { dateLine, setStrip, strip, stripFromTop, stripJump, stripPool, stripShown, stripText, tickerHas } from '../display/strip.js';
+import { STRINGS, T, textHas } from '../state/texts.js';
+import { APP_VERSION } from '../rules/version.js';
+import { flipNow } from './hud.js';
+import { currentThemeName } from './library.js';
+import { initCityBox } from './city_box.js';
+import { wx, wxLine, wxSwitched, wxUnits } from '../features/weather.js';
+import { EVENTS, emit, on } from '../rules/bus.js';
+import { updNoticed } from '../features/update.js';
+import { addApplier } from '../state/appliers.js';
+
+/** Where the last shown tab is kept. */
+/** Where the last tab is remembered. A function, not a constant: the modules
+ * import each other in a ring, and this one may be evaluated before the
+ * settings module has defined KEY. */
+function paneKey() {
+  return KEY + '.pane';
+}
+const PANES = Object.freeze(['clock', 'board', 'list', 'flip', 'screen']);
+/** The control cell's width, and what a select may widen it to. */
+const CTL_W = 172;
+const CTL_CAP = 236;
+/** Windows at least this wide make room for the open panel beside the clock. */
+const ROOM_MIN_W = 900;
+const PANEL_W = 420;
+
+/** Search words of each row beyond its own texts. */
+const ALIAS = Object.freeze({
+  oRefresh: 'flip turn refresh burn in every module hour minute היפוך turn every module only what changed no animation',
+  oDrum: 'drum mode transition roll length board לוח normal roll short roll long roll',
+  oDrumClock: 'drum mode transition roll length clock שעון normal roll short roll one flip',
+  o24: '24 hour 24-hour 12 hour 12-hour format am pm',
+  oSec: 'seconds',
+  oColon: 'colon gap dots separator',
+  oTicker: 'ticker strip bar date day weekday phrases quotes show hide',
+  oShowDate: 'ticker strip date day weekday shows',
+  oShowPhrases: 'ticker strip phrases quotes shows',
+  oStripEvery: 'time on each ticker interval how long change rotate next line seconds strip every',
+  oDateOrder: 'date order format us international',
+  oPages: 'page pages board clock mode show clock and board clock only board only',
+  oBoardEvery: 'time between boards interval how often full board minutes every',
+  oBoardHold: 'how long the board stays duration full board seconds hold',
+  oSound: 'sound audio click volume mute סאונד',
+  oVolume: 'volume loudness sound audio סאונד',
+  oBright: 'brightness bright dim light',
+  oIdle: 'idle away dim idle dimming darken',
+  oProtect: 'protect protection screen burn-in burnin oled drift shift pixel breathe breathing pulse refresh turn',
+  oTheme: 'color colour theme palette amber green blue paper pink rose favorite favorites favourite favourites heart hearts '
+    + 'preferito preferita ulubiony ulubiona מועדף מועדפת suosikki oblíbený oblíbená favorită αγαπημένο αγαπημένη ఇష్టమైనది '
+    + 'பிடித்தது आवडती आवडते любима priljubljena obľúbený obľúbená mėgstamiausia mėgstamiausias ceanán favorita',
+  oAwake: 'awake sleep wake lock screensaver tablet phone stand charging display computer',
+  oFace: 'font typeface face letters',
+  oUiTheme: 'menus panel theme dark light color colour dark mode light mode',
+  oIndic: 'devanagari hindi digits numerals numbers',
+  oCity: 'location place city town where weather gps coordinates',
+  oUnits: 'units celsius fahrenheit degrees temperature',
+  oBoardSize: 'board size big small large scale fill',
+  oReset: 'reset defaults factory restore start over clear erase',
+  oPrank: 'prank remote phone scare qr code halloween jump scare',
+  oStats: 'statistics stats analytics telemetry usage data anonymous privacy tracking share',
+  oPhrasesEditor: 'phrase phrases new phrase reminder reminders new reminder category categories group built in my phrases list editor',
+  oAbout: 'about version update updates check new tockwheel',
+  oUpdAuto: 'automatic updates auto update install updates upgrade new version',
+});
+
+function panelEl() {
+  return $('panel');
+}
+
+function missing(id) {
+  console.warn('slatedeck: no control #' + id);
+}
+
+/** The row of a key. */
+function rowOf(key) {
+  const p = panelEl();
+  return p ? p.querySelector('.row[data-k="' + key + '"]') : null;
+}
+
+// ---- controls and fields ----------------------------------------------------
+
+/** Switches, selects and sliders with the field each one shows; the value as
+ * the control holds it. */
+const FIELDS = Object.freeze([
+  ['o24', 'check', () => S.h24], ['oIndic', 'check', () => S.indic], ['oSec', 'check', () => S.seconds],
+  ['oColon', 'value', () => S.colon], ['oStats', 'check', () => S.stats], ['oUpdAuto', 'check', () => S.updAuto],
+  ['oPages', 'value', () => S.pages], ['oTicker', 'check', () => S.ticker], ['oShowDate', 'check', () => S.stripDate],
+  ['oShowPhrases', 'check', () => S.stripPhrases], ['oWeather', 'check', () => S.weather],
+  ['oUnits', 'value', () => (S.tempF ? 'F' : 'C')], ['oDateOrder', 'value', () => S.dateOrder],
+  ['oStripEvery', 'value', () => S.stripEvery], ['oBoardEvery', 'value', () => S.boardEvery],
+  ['oBoardHold', 'value', () => S.boardHold], ['oBoardSize', 'value', () => S.boardSize],
+  ['oRefresh', 'value', () => S.flipAll], ['oDrumClock', 'value', () => S.drumClock], ['oDrum', 'value', () => S.drum],
+  ['oSound', 'check', () => S.sound], ['oVolume', 'value', () => S.volume], ['oTheme', 'value', () => S.theme],
+  ['oUiTheme', 'value', () => S.uiTheme], ['oBright', 'value', () => S.bright], ['oAwake', 'check', () => S.awake],
+  ['oIdle', 'check', () => S.idle], ['oProtect', 'check', () => S.protect],
+]);
+
+/** Writes every setting into its control (after the record's normalisations).
+ * A box being typed in keeps its text. */
+export function sync() {
+  normaliseSettings();
+  for (const [id, how, get] of FIELDS) {
+    const el = $(id);
+    if (!el) { missing(id); continue; }
+    const v = get();
+    if (how === 'check') { if (el.checked !== !!v) el.checked = !!v; }
+    else if (el.value !== String(v)) el.value = String(v);
+  }
+  const face = $('oFace');
+  if (face) { if (face.querySelector('option[value="' + cssEscape(S.face) + '"]')) face.value = S.face; else face.value = 'auto'; }
+  for (const [id, v] of [['oTimerMin', S.timerMin], ['oCity', S.city]]) {
+    const el = $(id);
+    if (!el) { missing(id); continue; }
+    if (document.activeElement !== el && el.value !== String(v)) el.value = String(v);
+  }
+  themeName();
+  syncLang();
+}
+
+function cssEscape(s) {
+  return typeof CSS !== 'undefined' && CSS.escape ? CSS.escape(String(s)) : String(s).replace(/["\\]/g, '\\$&');
+}
+
+/** The theme button shows the current theme's name. */
+function themeName() {
+  const sel = $('oTheme');
+  const name = $('themeCurrentName');
+  if (!sel || !name) return;
+  const text = currentThemeName();
+  if (name.textContent !== text) name.textContent = text;
+}
+
+/** Wires a control to a field: a switch on its change event, a number or
+ * text control on its input event; then commit(), then `after`, then the
+ * change is counted in the usage statistics. */
+export function bind(id, key, kind, after) {
+  const el = $(id);
+  if (!el) { missing(id); return; }
+  const ev = kind === 'check' ? 'change' : 'input';
+  el.addEventListener(ev, () => {
+    if (kind === 'check') S[key] = el.checked;
+    else if (kind === 'num') S[key] = Number(el.value);
+    else S[key] = el.value;
+    commit();
+    if (after) after(el);
+    emit(EVENTS.statsSetting, key);
+  });
+}
+
+/** The timer box: any number while typing; on leaving it, a whole number 1 to 99. */
+function timerValue(text) {
+  const n = Math.round(Number(text));
+  if (String(text).trim() === '' || !Number.isFinite(n)) return 1;
+  return Math.min(99, Math.max(1, n));
+}
+
+function bindTimer() {
+  const el = $('oTimerMin');
+  if (!el) { missing('oTimerMin'); return; }
+  el.addEventListener('input', () => {
+    const n = Number(el.value);
+    if (el.value.trim() !== '' && Number.isFinite(n) && n >= 1 && n <= 99) { S.timerMin = n; commit(); emit(EVENTS.statsSetting, 'timerMin'); }
+  });
+  el.addEventListener('change', () => {
+    S.timerMin = timerValue(el.value);
+    el.value = String(S.timerMin);
+    commit();
+    emit(EVENTS.statsSetting, 'timerMin');
+  });
+}
+
+/** The clock is drawn again at once, without flipping. */
+function redraw() {
+  render(new Date(), false, false);
+}
+
+function wireControls() {
+  bind('o24', 'h24', 'check', () => {
+    S.h24Chosen = true;
+    commit();
+    narrowDigits();
+    applyLayout();
+    fitFace();
+    redraw();
+  });
+  bind('oIndic', 'indic', 'check', redraw);
+  bind('oSec', 'seconds', 'check', () => restart(false));
+  bindTimer();
+  bind('oColon', 'colon', 'str');
+  // Switched off: nothing queued is sent and the installation id is forgotten.
+  bind('oStats', 'stats', 'check', () => { if (!S.stats) emit(EVENTS.statsStop); });
+  bind('oUpdAuto', 'updAuto', 'check');
+  bind('oPages', 'pages', 'str', applyPages);
+  bind('oTicker', 'ticker', 'check', () => tickerChanged());
+  bind('oShowDate', 'stripDate', 'check', () => tickerChanged('date'));
+  bind('oShowPhrases', 'stripPhrases', 'check', () => tickerChanged('phrases'));
+  bind('oWeather', 'weather', 'check', () => {
+    if (S.weather) emit(EVENTS.track, 'weather_turned_on');
+    wxSwitched();
+  });
+  initCityBox();
+  const units = $('oUnits');
+  if (units) units.addEventListener('input', () => { S.tempF = units.value === 'F'; commit(); emit(EVENTS.statsSetting, 'tempF'); wxUnits(); });
+  else missing('oUnits');
+  bind('oDateOrder', 'dateOrder', 'str', () => setStrip(stripText(new Date()), true));
+  bind('oStripEvery', 'stripEvery', 'num', () => markStripTime());
+  bind('oBoardEvery', 'boardEvery', 'num');
+  bind('oBoardHold', 'boardHold', 'num');
+  bind('oBoardSize', 'boardSize', 'num');
+  bind('oRefresh', 'flipAll', 'str', redraw);
+  bind('oDrumClock', 'drumClock', 'str', redraw);
+  bind('oDrum', 'drum', 'str', () => { redraw(); rollPreview(); });
+  // Sound on prepares the drawn pack's scare sounds; off, commit() releases them with the rest.
+  // Both preview the sound with one click (none while sound is off).
+  bind('oSound', 'sound', 'check', () => { if (S.sound) primeThemeScareAudio(); clack(); });
+  bind('oVolume', 'volume', 'num', () => { setVolume(); clack(); });
+  bind('oTheme', 'theme', 'str');
+  bind('oUiTheme', 'uiTheme', 'str');
+  bind('oBright', 'bright', 'num');
+  bind('oFace', 'face', 'str', () => { applyFace(); fitFace(); redraw(); });
+  bind('oAwake', 'awake', 'check');
+  bind('oIdle', 'idle', 'check');
+  bind('oProtect', 'protect', 'check');
+  const reset = $('oReset');
+  if (reset) reset.addEventListener('click', () => resetSettings(askFirst));
+  else missing('oReset');
+  const flip = $('bFlipNow');
+  if (flip) flip.addEventListener('click', (ev) => { ev.stopPropagation(); flipNow(); });
+  for (const sel of panelEl().querySelectorAll('select')) sel.addEventListener('change', () => { if (panelIsOpen()) fitControls(); });
+}
+
+// ---- ticker refresh and roll preview ------------------------------------------
+
+/** After a change of what the ticker shows: its interval restarts; the
+ * changed item shows at once, or the shown text stays while still allowed,
+ * or the ticker starts again at its first item. */
+export function tickerChanged(kind) {
+  markStripTime();
+  if (currentAlert()) return;
+  // A ticker with nothing left to show is emptied, so that it starts afresh
+  // at its first item when it has something again.
+  if (!tickerHas()) { setStrip(stripText(new Date()), false); return; }
+  if (kind && stripJump(kind)) return;
+  if (missedCount() === 0 && stripAllows(stripShown, new Date())) return;
+  stripFromTop();
+}
+
+/** Whether the text on the strip may stay: today's date while the date is
+ * on, a line of the ticker's pool while phrases are on, the weather text or
+ * the current weather line while the weather is on. */
+export function stripAllows(text, now) {
+  if (text === '') return false;
+  if (S.stripDate && text === dateLine(now)) return true;
+  if (S.stripPhrases && stripPool().includes(text)) return true;
+  if (S.weather && wx.text !== '' && (text === wx.text || text === wxLine())) return true;
+  return false;
+}
+
+/** After a change of the board's roll length: the new roll is shown once. */
+export function rollPreview() {
+  if (document.hidden || turning) return;
+  if (page === 'board') {
+    if (!currentAlert()) setBoard(boardText(), true);
+    return;
+  }
+  if (stripShown === '') return;
+  for (const m of strip) {
+    const face = m.val;
+    if (face === null || face === undefined) continue;
+    const delay = S.random ? Math.floor(Math.random() * (START_JITTER + 1)) : 0;
+    const run = () => setDigit(m, face, true, true);
+    if (delay > 0) startLater(m, run, delay);
+    else run();
+  }
+}
+
+// ---- dependencies -------------------------------------------------------------
+
+/** Switches a row off with its reason, or on again. A quiet row keeps its
+ * hint and shows the reason only while searching. */
+export function dep(key, live, why, quiet) {
+  const row = rowOf(key);
+  if (!row) return;
+  const off = !live;
+  const silent = off && !!quiet;
+  setClass(row, 'off', off);
+  setClass(row, 'quiet', silent);
+  if (row.inert !== off) row.inert = off;
+  if (off) row.setAttribute('aria-disabled', 'true');
+  else row.removeAttribute('aria-disabled');
+  const hint = row.querySelector('.rhint');
+  if (!hint) return;
+  let whyEl = row.querySelector('.rwhy');
+  if (off && !silent) {
+    if (hint.hasAttribute('data-i18n')) { hint.setAttribute('data-i18n-live', hint.getAttribute('data-i18n')); hint.removeAttribute('data-i18n'); }
+    else if (row.hintKept === undefined) row.hintKept = hint.textContent;
+    if (hint.textContent !== why) hint.textContent = why;
+    setClass(hint, 'why', true);
+  } else {
+    restoreHint(row, hint);
+  }
+  if (silent) {
+    if (!whyEl) { whyEl = document.createElement('span'); whyEl.className = 'rwhy'; row.querySelector('.rt').appendChild(whyEl); }
+    if (whyEl.textContent !== why) whyEl.textContent = why;
+  } else if (whyEl) {
+    whyEl.remove();
+  }
+}
+
+function restoreHint(row, hint) {
+  if (!hint.classList.contains('why')) return;
+  hint.classList.remove('why');
+  const key = hint.getAttribute('data-i18n-live');
+  if (key) {
+    hint.removeAttribute('data-i18n-live');
+    hint.setAttribute('data-i18n', key);
+    hint.textContent = T(key);
+  } else {
+    hint.textContent = row.hintKept === undefined ? '' : row.hintKept;
+    row.hintKept = undefined;
+  }
+}
+
+/** A row's hint, where it follows the value (only while the row is live). */
+function setHint(key, textKey) {
+  const row = rowOf(key);
+  if (!row || row.classList.contains('off')) return;
+  const hint = row.querySelector('.rhint');
+  if (!hint) return;
+  if (hint.getAttribute('data-i18n') !== textKey) hint.setAttribute('data-i18n', textKey);
+  const text = T(textKey);
+  if (hint.textContent !== text) hint.textContent = text;
+}
+
+/** A readout's text. */
+export function setReadout(id, text) {
+  const el = $(id);
+  if (el && el.textContent !== text) el.textContent = text;
+}
+
+/** The date-order row: why it is off, or null while live. */
+function dateOrderWhy(L) {
+  if (L.dateOrder === false) return { why: T('dep.dayFirst'), quiet: false };
+  const d = new Date(2026, 8, 10, 12);
+  const keep = S.dateOrder;
+  let same;
+  try {
+    S.dateOrder = 'us';
+    const us = L.date(d);
+    S.dateOrder = 'intl';
+    same = us === L.date(d);
+  } finally {
+    S.dateOrder = keep;
+  }
+  if (same) return { why: T('dep.oneOrder'), quiet: false };
+  if (!S.ticker) return { why: T('dep.tickerOff'), quiet: true };
+  if (!S.stripDate) return { why: T('dep.dateStrip'), quiet: false };
+  return null;
+}
+
+/** How many things the ticker takes turns with (phrases count two when at
+ * least two short ones exist). */
+function tickerThings() {
+  let n = 0;
+  if (S.stripPhrases) n += Math.min(2, stripPool().length);
+  if (S.stripDate) n += 1;
+  if (S.weather) n += 1;
+  return n;
+}
+
+// The countdown asks for this as its state changes; listening from the start
+// (not from initPanel) answers it before the panel's set-up, as the direct call did.
+on(EVENTS.panelDeps, () => applyDeps());
+
+/** Switches every dependent row on or off and refreshes the value-dependent hints. */
+export function applyDeps() {
+  if (!panelEl()) return;
+  const L = boardLang();
+  const tickerOff = T('dep.tickerOff');
+  for (const k of ['oShowDate', 'oShowPhrases', 'oWeather', 'oCity', 'oUnits']) dep(k, S.ticker, tickerOff, true);
+  const dw = dateOrderWhy(L);
+  dep('oDateOrder', dw === null, dw ? dw.why : '', dw ? dw.quiet : false);
+  const things = tickerThings();
+  dep('oStripEvery', S.ticker && things >= 2, S.ticker ? T('dep.bothStrips') : tickerOff, !S.ticker);
+  const auto = S.pages === 'auto';
+  dep('oBoardEvery', auto, T('dep.autoPages'), false);
+  dep('oBoardHold', auto, T('dep.autoPages'), false);
+  dep('oBoardSize', S.pages !== 'clock', T('dep.boardHidden'), false);
+  const clockShown = S.pages !== 'board';
+  for (const k of ['o24', 'oSec', 'oColon']) dep(k, clockShown, T('dep.clockHidden'), false);
+  dep('oTimerMin', clockShown || countOn(), T('dep.clockHidden'), false);
+  dep('oVolume', S.sound, T('dep.clickOn'), false);
+  const anim = S.flipAll !== 'off';
+  dep('oDrumClock', anim, T('dep.noAnim'), false);
+  dep('oDrum', anim, T('dep.noAnim'), false);
+
+  const indicRow = rowOf('oIndic');
+  if (indicRow) indicRow.hidden = !(L && L.indic);
+
+  // Phrases on, but nothing of them can reach the ticker.
+  const phrasesRow = rowOf('oShowPhrases');
+  if (phrasesRow && !phrasesRow.classList.contains('off')) {
+    const hint = phrasesRow.querySelector('.rhint');
+    const none = S.stripPhrases && stripPool().length === 0 && !groupOn('@built') && !customGroups().some((g) => g.lines.length && groupOn(g.name === null ? '@none' : g.name));
+    const text = none ? T('list.noneOn') : '';
+    if (hint.textContent !== text) hint.textContent = text;
+    setClass(phrasesRow, 'warn', none);
+  }
+
+  const protect = rowOf('oProtect');
+  if (protect) {
+    setClass(protect, 'warn', !S.protect);
+    setHint('oProtect', S.protect ? 'oProtect.hint' : 'oProtect.warn');
+  }
+  setHint('oRefresh', { off: 'oRefresh.hint.off', changed: 'oRefresh.hint.changed', always: 'oRefresh.hint.always' }[S.flipAll] || 'oRefresh.hint');
+  setHint('oDrumClock', S.drumClock === 'single' ? 'oDrumClock.hint.single' : 'oDrumClock.hint');
+  setHint('oDrum', S.drum === 'full' ? 'oDrum.hint.full' : 'oDrum.hint');
+
+  const notes = [];
+  const h = new Date().getHours();
+  if (h >= 23 || h < 7) notes.push(T('note.night'));
+  setReadout('oBrightOut', S.bright + '%' + (notes.length ? ' · ' + notes.join(' + ') : ''));
+  setReadout('oVolumeOut', S.volume + '%');
+  hostRows();
+}
+
+/** Rows that depend on the host kind. */
+function hostRows() {
+  const k = appPlatform();
+  const desk = k === 'linux' || k === 'windows' || k === 'mac';
+  const awake = rowOf('oAwake');
+  if (awake) {
+    awake.hidden = !desk;
+    setHint('oAwake', 'oAwake.hint.desk');
+  }
+  const face = rowOf('oFace');
+  if (face) setHint('oFace', k === 'ios' ? 'oFace.hintDevice' : 'oFace.hint');
+  const about = $('aboutName');
+  const name = 'Tockwheel ' + APP_VERSION;
+  if (about && about.textContent !== name) about.textContent = name;
+}
+
+// ---- tabs -----------------------------------------------------------------------
+
+/** Shows one tab's pane and remembers it. */
+export function showPane(name) {
+  const p = panelEl();
+  if (!p) return;
+  const want = PANES.includes(name) ? name : 'clock';
+  for (const tab of p.querySelectorAll('.tab')) {
+    const on = tab.dataset.pane === want;
+    setClass(tab, 'on', on);
+    if (on) tab.setAttribute('aria-current', 'true');
+    else tab.removeAttribute('aria-current');
+  }
+  for (const pane of p.querySelectorAll('.pane')) pane.hidden = pane.dataset.pane !== want;
+  try { localStorage.setItem(paneKey(), want); } catch (e) { /* the tab is only remembered when storage works */ }
+  if (want === 'list') listNeeded();
+}
+
+function storedPane() {
+  try { return localStorage.getItem(paneKey()); } catch (e) { return null; }
+}
+
+function currentPane() {
+  const tab = panelEl().querySelector('.tab.on');
+  return tab ? tab.dataset.pane : 'clock';
+}
+
+// ---- search ---------------------------------------------------------------------
+
+/** The words a row is found by, cached until the language changes. */
+function findText(row) {
+  if (typeof row.findText === 'string') return row.findText;
+  const pane = row.closest('.pane');
+  const k = row.dataset.k;
+  let heading = '';
+  for (let el = row.previousElementSibling; el; el = el.previousElementSibling) {
+    if (el.tagName === 'H4') { heading = el.textContent; break; }
+  }
+  let alias = ALIAS[k] || '';
+  if (k === 'oLang') alias = langFindWords();
+  else if (k === 'oTheme') alias += ' ' + favTabWords();
+  else if (k === 'oPhrasesEditor') alias += ' ' + listSearchWords();
+  row.findText = [row.textContent, pane ? T(pane.dataset.tab) : '', heading, k, alias].join(' ').replace(/\s+/g, ' ').toLowerCase();
+  return row.findText;
+}
+
+/** Every language's name of the favourites tab. */
+function favTabWords() {
+  const out = new Set();
+  for (const code of Object.keys(STRINGS)) if (textHas(STRINGS[code], 'fav.tab')) out.add(STRINGS[code]['fav.tab']);
+  return [...out].join(' ');
+}
+
+/** Runs the search for the text in the search box. */
+export function runFind() {
+  const box = $('oFind');
+  const p = panelEl();
+  if (!box || !p) return;
+  const q = box.value.trim().toLowerCase();
+  const searching = q !== '';
+  setClass(document.body, 'searching', searching);
+  let shown = 0;
+  for (const row of p.querySelectorAll('.pane .row')) {
+    if (!searching) {
+      setClass(row, 'nomatch', false);
+      row.removeAttribute('data-tabname');
+      continue;
+    }
+    if (row.hidden) continue;
+    const hit = findText(row).includes(q);
+    setClass(row, 'nomatch', !hit);
+    if (hit) {
+      shown++;
+      const pane = row.closest('.pane');
+      row.setAttribute('data-tabname', pane ? T(pane.dataset.tab) : '');
+    } else {
+      row.removeAttribute('data-tabname');
+    }
+  }
+  const none = $('noMatch');
+  if (none) none.hidden = !(searching && shown === 0);
+  if (!searching) showPane(currentPane());
+  findHold();
+}
+
+/** Clears the search. */
+function clearFind() {
+  const box = $('oFind');
+  if (!box || box.value === '') return false;
+  box.value = '';
+  runFind();
+  return true;
+}
+
+/** While searching with the panel open, the panel keeps the height it has
+ * without a search. */
+export function findHold() {
+  const p = panelEl();
+  if (!p) return;
+  const body = document.body;
+  if (!panelIsOpen() || !body.classList.contains('searching')) {
+    p.style.removeProperty('height');
+    return;
+  }
+  p.style.removeProperty('height');
+  const none = $('noMatch');
+  const noneHidden = none ? none.hidden : true;
+  if (none) none.hidden = true;
+  body.classList.remove('searching');
+  const h = p.getBoundingClientRect().height;
+  body.classList.add('searching');
+  if (none) none.hidden = noneHidden;
+  p.style.height = Math.round(h) + 'px';
+}
+
+// ---- fitting --------------------------------------------------------------------
+
+let measureCtx = null;
+
+/** The width of a text in an element's font. */
+function textWidth(el, text) {
+  if (!measureCtx) measureCtx = document.createElement('canvas').getContext('2d');
+  const cs = getComputedStyle(el);
+  measureCtx.font = `${cs.fontStyle} ${cs.fontWeight} ${cs.fontSize} ${cs.fontFamily}`;
+  return measureCtx.measureText(text).width;
+}
+
+/** Narrows the tab bar step by step until its tabs fit. */
+export function fitTabs() {
+  if (!panelIsOpen()) return;
+  const bar = $('tabs');
+  if (!bar) return;
+  bar.classList.remove('tight', 'tighter', 'wrap');
+  for (const step of ['tight', 'tighter', 'wrap']) {
+    if (bar.scrollWidth - bar.clientWidth <= 1) break;
+    bar.classList.add(step);
+  }
+}
+
+/** Widens a select's cell to its chosen text, or puts the control below its
+ * title when even the cap is too narrow. */
+export function fitControls() {
+  const p = panelEl();
+  if (!panelIsOpen() || !p) return;
+  const cap = Math.round(Math.min(CTL_CAP, p.clientWidth * 0.56));
+  for (const row of p.querySelectorAll('.pane .row')) {
+    const cell = row.querySelector('.ctl');
+    if (!cell) continue;
+    const kids = cell.children;
+    let need = 0;
+    if (kids.length === 1 && kids[0].tagName === 'SELECT') {
+      const sel = kids[0];
+      const opt = sel.selectedOptions[0];
+      if (!opt || !sel.getClientRects().length && !row.classList.contains('wide')) continue;
+      const cs = getComputedStyle(sel);
+      need = textWidth(sel, opt.textContent) + parseFloat(cs.paddingLeft) + parseFloat(cs.paddingRight) + 24;
+    } else if (row.dataset.k === 'oTheme') {
+      const btn = $('bThemeLibrary');
+      if (!btn) continue;
+      const cs = getComputedStyle(btn);
+      const texts = [...btn.children].map((c) => textWidth(c, c.textContent));
+      need = Math.max(0, ...texts) + parseFloat(cs.paddingLeft) + parseFloat(cs.paddingRight) + 24;
+    } else {
+      continue;
+    }
+    if (need <= CTL_W) { cell.style.removeProperty('--ctl-w'); setClass(row, 'wide', false); }
+    else if (need <= cap) { cell.style.setProperty('--ctl-w', Math.ceil(need) + 'px'); setClass(row, 'wide', false); }
+    else { cell.style.removeProperty('--ctl-w'); setClass(row, 'wide', true); }
+  }
+}
+
+/** The stage gives the open panel room on wide windows. */
+function stageRoom() {
+  const on = panelIsOpen() && innerWidth >= ROOM_MIN_W;
+  const st = document.body.style;
+  if (on) st.setProperty('--panel-scale', ((innerWidth - PANEL_W) / innerWidth).toFixed(4));
+  else st.removeProperty('--panel-scale');
+}
+
+// ---- opening and closing ----------------------------------------------------------
+
+/** Opens or closes the panel. */
+export function panelOpen(on) {
+  const p = panelEl();
+  if (!p) return;
+  if (on) {
+    fillFaces(true);
+  } else {
+    closeListMenu(false);
+    if (p.contains(document.activeElement)) document.activeElement.blur();
+  }
+  setClass(p, 'open', on);
+  setClass(document.body, 'panel-open', on);
+  p.inert = !on;
+  p.setAttribute('aria-hidden', on ? 'false' : 'true');
+  const gear = $('gear');
+  if (gear) gear.setAttribute('aria-expanded', on ? 'true' : 'false');
+  if (on) {
+    sync();
+    fittedLang = S.lang;
+    fitTabs();
+    fitControls();
+    if (currentPane() === 'list') listNeeded();
+    updNoticed();
+  }
+  stageRoom();
+  findHold();
+}
+
+/** Focus for a panel opened from the keyboard: the chosen tab, or the search
+ * box while the tabs are hidden. */
+export function panelFocus() {
+  const p = panelEl();
+  if (!p) return;
+  const tab = p.querySelector('.tab.on');
+  const target = document.body.classList.contains('searching') || !tab ? $('oFind') : tab;
+  if (target) target.focus({ preventScroll: true });
+}
+
+function gearClick(ev) {
+  ev.stopPropagation();
+  const open = !panelIsOpen();
+  panelOpen(open);
+  // A click from the keyboard (Enter or space) has no pointer position.
+  if (open && ev.detail === 0) panelFocus();
+}
+
+/** Escape inside the panel: clears the search, else closes the panel and
+ * gives the focus to the gear. */
+function panelKeys(ev) {
+  if (ev.key !== 'Escape' || ev.defaultPrevented || ev.isComposing) return;
+  if (!panelIsOpen()) return;
+  ev.preventDefault();
+  if (clearFind()) return;
+  const inside = panelEl().contains(document.activeElement) || document.activeElement === $('gear');
+  panelOpen(false);
+  const gear = $('gear');
+  if (inside && gear) gear.focus({ preventScroll: true });
+}
+
+/** A click outside the panel acknowledges an alert, and closes the panel
+ * unless it was on the gear or inside the theme library or the dialog. */
+function outsideClick(ev) {
+  const p = panelEl();
+  if (!p) return;
+  // The path as it was when the click began: a control inside the panel may
+  // have been rebuilt (and so left the document) by its own click handler.
+  const path = ev.composedPath();
+  // The alert a click outside acknowledges is the HUD's page-wide click
+  // handling's to acknowledge, once.
+  if (path.includes(p)) return;
+  if (!panelIsOpen()) return;
+  for (const id of ['gear', 'themeLibrary', 'ask']) {
+    const el = $(id);
+    if (el && path.includes(el)) return;
+  }
+  panelOpen(false);
+}
+
+/** Jump rows, shown while searching. */
+function wireJumps() {
+  const lang = rowOf('oLang');
+  if (lang) lang.addEventListener('click', () => { clearFind(); const sel = $('oLang'); if (sel) sel.focus(); });
+  const list = rowOf('oPhrasesEditor');
+  if (list) {
+    list.addEventListener('click', () => {
+      clearFind();
+      showPane('list');
+      const b = $('bNewReminder');
+      if (b) b.focus();
+    });
+  }
+}
+
+/** Wires the panel (start-up). */
+export function initPanel() {
+  // The weather's text came or went: the ticker follows.
+  on(EVENTS.tickerChanged, (kind) => tickerChanged(kind));
+  const p = panelEl();
+  if (!p) { missing('panel'); return; }
+  p.inert = true;
+  const hint = $('oPhrasesEditor-h');
+  if (hint) hint.textContent = [T('list.newReminder'), T('list.newPhrase'), T('attr.cat')].join(' · ');
+  wireControls();
+  wireJumps();
+  for (const tab of p.querySelectorAll('.tab')) {
+    tab.addEventListener('click', () => {
+      showPane(tab.dataset.pane);
+      if (tab.dataset.pane === 'board') applyDeps();
+      fitControls();
+    });
+  }
+  const box = $('oFind');
+  if (box) box.addEventListener('input', runFind);
+  else missing('oFind');
+  p.addEventListener('keydown', panelKeys);
+  const gear = $('gear');
+  if (gear) {
+    gear.addEventListener('click', gearClick);
+    gear.addEventListener('keydown', panelKeys);
+  } else {
+    missing('gear');
+  }
+  document.addEventListener('click', outsideClick);
+  window.addEventListener('resize', () => {
+    fitTabs();
+    fitControls();
+    stageRoom();
+    findHold();
+  });
+  showPane(storedPane() || 'clock');
+}
+
+/** After every applyAll(): controls, dependent rows, the list. Texts are
+ * applied in between by applyLang(). */
+export function panelAfterTexts() {
+  const hint = $('oPhrasesEditor-h');
+  if (hint) {
+    const text = [T('list.newReminder'), T('list.newPhrase'), T('attr.cat')].join(' · ');
+    if (hint.textContent !== text) hint.textContent = text;
+  }
+  applyDeps();
+  listRefresh();
+  // The texts change with the language only; measuring on every change would
+  // force a layout of the whole panel for nothing. A select's own change,
+  // opening and resizing fit it as well.
+  if (panelIsOpen() && fittedLang !== S.lang) {
+    fittedLang = S.lang;
+    fitTabs();
+    fitControls();
+    findHold();
+  }
+}
+
+/** The language the panel was last fitted in. */
+let fittedLang = null;
+
+/** The Reset button: after `confirm(message, action)` resolves true, every
+ * setting goes back to its default (the user's lines, theme, favourites,
+ * sync key, statistics id and update state included; stored theme packs and
+ * the last settings tab stay), is applied and saved, and the clock is drawn
+ * anew. Resolves to whether the reset happened. */
+export async function resetSettings(confirm) {
+  const lines = String(S.custom || '').split('\n').filter((l) => l.trim() !== '').length;
+  let message = T('reset.ask');
+  if (lines > 0) message += '\n\n' + lines + T('reset.lines');
+  const ok = await confirm(message, T('misc.114'));
+  if (!ok) return false;
+  resetRecord();
+  commit();
+  render(new Date(), false, false);
+  return true;
+}
+
+// The panel's steps of applying the settings: its controls follow the record,
+// and after the texts, its rows that depend on them.
+addApplier('panel', () => sync());
+addApplier('panelRows', () => panelAfterTexts());

@@ -1,0 +1,393 @@
+// Fitting faces into strip and board modules: the face text is scaled so that
+// the tallest and the deepest glyph of every face a drum carries stay inside
+// the module (--panfit, --panlift), and in word languages every word module is
+// as wide as its widest word, the whole row within 86% of the usable width
+// (--sx on the strip, --wordfit on the board).
+
+import { BOARD_N, board } from './board_grid.js';
+import { boardLang, drumSig, num, STRIP_DRUM } from '../state/layouts.js';
+import { S } from '../state/settings.js';
+import { strip } from './strip.js';
+
+/** Share of the usable width a row of word modules may take. */
+const WORD_ROOM = 0.86;
+/** The padding of a word module: two no-break spaces. */
+const WORD_PAD = '\u00A0\u00A0';
+/** Canvas size at which glyph ink is measured: ink scales with the size, and
+ * the canvas rounds its ink bounds to whole pixels, so a large size keeps them
+ * exact enough for any face size. */
+const INK_REF_PX = 1000;
+/** Passes of the face fit before it settles. */
+const FIT_PASSES = 5;
+
+let fitCanvasCtx = null;
+/** Ink boxes per canvas family and weight: face → [ascent, descent] at INK_REF_PX. */
+const INK_CACHE = new Map();
+/** Laid-out widths per face font: text → px. */
+const WIDTH_CACHE = new Map();
+/** Entries kept per font before a cache is dropped whole. */
+const FIT_CACHE_MAX = 4000;
+/** Rounded size of the safe-area probe when last seen ('' before the first look). */
+let probeSize = '';
+
+/** One 2D context for every measurement (null when the page has no canvas). */
+function fitCtx() {
+  if (fitCanvasCtx === null) {
+    try { fitCanvasCtx = document.createElement('canvas').getContext('2d') || false; } catch (e) { fitCanvasCtx = false; }
+  }
+  return fitCanvasCtx || null;
+}
+
+/** Whether fonts may still change what a measurement gives. */
+function fontsSettled() {
+  return !document.fonts || document.fonts.status === 'loaded';
+}
+
+/** Nearest keyword for a computed font-stretch percentage (canvas takes keywords only). */
+function stretchKeyword(v) {
+  const pct = parseFloat(v);
+  if (!Number.isFinite(pct)) return 'normal';
+  const steps = [[50, 'ultra-condensed'], [62.5, 'extra-condensed'], [75, 'condensed'], [87.5, 'semi-condensed'],
+    [100, 'normal'], [112.5, 'semi-expanded'], [125, 'expanded'], [150, 'extra-expanded'], [200, 'ultra-expanded']];
+  let best = steps[4];
+  for (const s of steps) if (Math.abs(s[0] - pct) < Math.abs(best[0] - pct)) best = s;
+  return best[1];
+}
+
+/** The ink width of text in a computed style's font: the absolute left and
+ * right ink bounds added (0 when the canvas cannot tell). */
+function inkWide(text, style) {
+  const ctx = fitCtx();
+  if (!ctx || !style) return 0;
+  try {
+    ctx.font = `${style.fontStyle || 'normal'} ${style.fontWeight || 400} ${style.fontSize} ${style.fontFamily}`;
+    if ('fontStretch' in ctx) ctx.fontStretch = stretchKeyword(style.fontStretch);
+    if ('letterSpacing' in ctx) ctx.letterSpacing = style.letterSpacing === 'normal' ? '0px' : style.letterSpacing;
+    const m = ctx.measureText(String(text));
+    const w = Math.abs(m.actualBoundingBoxLeft || 0) + Math.abs(m.actualBoundingBoxRight || 0);
+    return Number.isFinite(w) ? w : 0;
+  } catch (e) {
+    return 0;
+  }
+}
+
+/** The element a face copy is measured in: the host's lower back half, or
+ * the host itself when it has no halves. */
+function measureHost(host) {
+  if (!host) {
+    const mods = strip;
+    host = mods[0] || document.getElementById('strip');
+  }
+  if (!host) return null;
+  return { host, half: host.querySelector ? host.querySelector('.half.bot.back') : null };
+}
+
+/** Widths the texts need in px, measured together in one layout pass: each
+ * the larger of its hidden copy's laid-out width and its ink width. */
+function measurePanels(texts, host) {
+  const at = measureHost(host);
+  if (!at) return texts.map(() => 0);
+  const where = at.half || at.host;
+  const make = () => {
+    const s = document.createElement('span');
+    s.setAttribute('aria-hidden', 'true');
+    s.style.cssText = 'position:absolute;left:0;right:auto;top:0;width:auto;max-width:none;' +
+      'visibility:hidden;white-space:nowrap;pointer-events:none;--sx:1';
+    return s;
+  };
+  // The font of a copy decides its width; copies of one host share it.
+  const probe = make();
+  where.appendChild(probe);
+  const style = getComputedStyle(probe);
+  const font = [style.fontStyle, style.fontWeight, style.fontStretch, style.fontSize, style.fontFamily,
+    style.letterSpacing].join('|');
+  probe.remove();
+  const settled = fontsSettled();
+  let known = WIDTH_CACHE.get(font);
+  if (!known || known.size > FIT_CACHE_MAX) {
+    known = new Map();
+    WIDTH_CACHE.set(font, known);
+  }
+  const todo = [...new Set(texts.map(String))].filter((t) => !known.has(t));
+  if (todo.length) {
+    const copies = todo.map((t) => {
+      const s = make();
+      s.textContent = t;
+      where.appendChild(s);
+      return s;
+    });
+    const fresh = new Map();
+    copies.forEach((s, i) => {
+      const cs = getComputedStyle(s);
+      const laid = parseFloat(cs.width) || 0;
+      fresh.set(todo[i], Math.max(laid, inkWide(todo[i], cs)));
+    });
+    for (const s of copies) s.remove();
+    // A copy that is not laid out (a hidden strip or board) says nothing
+    // lasting, nor does one laid out in a fallback while its font loads.
+    if (settled && fontsSettled() && [...fresh.values()].some((w) => w > 0)) for (const [t, w] of fresh) known.set(t, w);
+    return texts.map((t) => (fresh.has(String(t)) ? fresh.get(String(t)) : known.get(String(t))));
+  }
+  return texts.map((t) => known.get(String(t)));
+}
+
+/** The width a face needs in px (host defaults to the first strip module). */
+function measurePanel(text, host) {
+  return measurePanels([text], host)[0];
+}
+
+/** Ink ascent and descent of each face at INK_REF_PX in a family and weight. */
+function inkBoxes(faces, weight, family) {
+  const ctx = fitCtx();
+  const key = weight + '|' + family;
+  let known = INK_CACHE.get(key);
+  if (!known || known.size > FIT_CACHE_MAX || !fontsSettled()) {
+    known = new Map();
+    INK_CACHE.set(key, known);
+  }
+  ctx.font = `${weight} ${INK_REF_PX}px ${family}`;
+  const fresh = [];
+  const boxes = faces.map((f) => {
+    let box = known.get(f);
+    if (!box) {
+      const m = ctx.measureText(f);
+      box = [m.actualBoundingBoxAscent || 0, m.actualBoundingBoxDescent || 0, m.fontBoundingBoxAscent || 0,
+        m.fontBoundingBoxDescent || 0];
+      fresh.push([f, box]);
+    }
+    return box;
+  });
+  // A face whose part of a font is not loaded yet (a language's subset) is
+  // measured in a fallback while measuring starts the load: such boxes serve
+  // this fit only, and the fit runs again once the fonts are in.
+  if (fontsSettled()) for (const [f, box] of fresh) known.set(f, box);
+  return boxes;
+}
+
+function setFit(host, k, liftEm) {
+  host.style.setProperty('--panfit', k.toFixed(4));
+  const lift = liftEm.toFixed(4);
+  host.style.setProperty('--panlift', (lift === '-0.0000' ? '0.0000' : lift) + 'em');
+}
+
+function resetFit(host) {
+  host.style.setProperty('--panfit', '1');
+  host.style.setProperty('--panlift', '0em');
+}
+
+/** Scales and shifts the face text of host's modules so that every face
+ * stays inside its module. Any failure leaves the previous values. */
+function fitPanels(faces, host) {
+  try {
+    if (!host) return;
+    const span = host.querySelector('.half span');
+    if (!span) return;
+    const mod = span.closest('.digit') || host;
+    const H = parseFloat(getComputedStyle(mod).height) || 0;
+    if (!H) return;
+    const cs = getComputedStyle(span);
+    const current = parseFloat(getComputedStyle(host).getPropertyValue('--panfit')) || 1;
+    const f = (parseFloat(cs.fontSize) || 0) / current;
+    if (!f) { resetFit(host); return; }
+    const ctx = fitCtx();
+    if (!ctx) return;
+    const list = [...new Set(faces.map(String))].filter((x) => x !== '');
+    const boxes = inkBoxes(list, cs.fontWeight, cs.fontFamily);
+    let refA = 0;
+    let refD = 0;
+    for (const b of boxes) {
+      if (b[0] > refA) refA = b[0];
+      if (b[1] > refD) refD = b[1];
+    }
+    // Ink grows with the size, so each pass is the reference box scaled.
+    let k = 1;
+    let A = 0;
+    let D = 0;
+    for (let pass = 0; pass < FIT_PASSES; pass++) {
+      A = refA * f * k / INK_REF_PX;
+      D = refD * f * k / INK_REF_PX;
+      if (A + D === 0) { resetFit(host); return; }
+      if (A + D <= H) break;
+      k = k * H / (A + D);
+    }
+    A = refA * f * k / INK_REF_PX;
+    D = refD * f * k / INK_REF_PX;
+    const zero = inkBoxes([num('0')], cs.fontWeight, cs.fontFamily)[0];
+    const size = f * k;
+    const base = H / 2 + (zero[2] - zero[3]) * size / INK_REF_PX / 2;
+    const nudge = parseFloat(cs.getPropertyValue('--nudge')) || 0;
+    const shift = nudge * size;
+    const top = base - A + shift;
+    const bottom = base + D + shift;
+    const lift = top < 0 ? -top : bottom > H ? -(bottom - H) : 0;
+    setFit(host, k, lift / size);
+  } catch (e) {
+    // The previous fit stays.
+  }
+}
+
+/** The distinct faces of the modules' drums that carry ink. */
+function panelStrings(modules) {
+  const seen = new Set();
+  for (const m of modules || []) {
+    const d = m && m.drum ? m.drum : STRIP_DRUM;
+    for (const face of typeof d === 'string' ? Array.from(d) : d) {
+      if (typeof face === 'string' && face.trim() !== '') seen.add(face);
+    }
+  }
+  return [...seen];
+}
+
+function boardModules() {
+  return board.flat();
+}
+
+function stripModules() {
+  return strip;
+}
+
+/** Fits the board's faces, with the board element as host. */
+export function fitBoardPanels() {
+  const el = document.getElementById('board');
+  const mods = boardModules();
+  if (el && mods.length) fitPanels(panelStrings(mods), el);
+}
+
+/** Whether the board language puts whole words on the modules. */
+function wordLanguage() {
+  return !!boardLang().words;
+}
+
+/** The usable width: the safe-area probe's, else the window's. */
+function safeWidth() {
+  const probe = document.getElementById('safeProbe');
+  const w = probe ? probe.getBoundingClientRect().width : 0;
+  return w > 0 ? w : window.innerWidth;
+}
+
+function clearWordSize(m) {
+  m.style.removeProperty('width');
+  m.style.removeProperty('--sx');
+}
+
+function pxText(v) {
+  return (Math.round(v * 100) / 100) + 'px';
+}
+
+/** What each module wants: its drum's widest word plus the padding (null
+ * when the modules are not laid out, so nothing can be measured). */
+function wordWants(mods, host) {
+  const drums = mods.map((m) => (Array.isArray(m.drum) ? m.drum : typeof m.drum === 'string' ? Array.from(m.drum) : []));
+  const texts = [WORD_PAD];
+  for (const d of drums) for (const w of d) texts.push(w);
+  const widths = measurePanels(texts, host);
+  const width = new Map(texts.map((t, i) => [t, widths[i] || 0]));
+  const pad = width.get(WORD_PAD);
+  if (!pad) return null;
+  return drums.map((d) => d.reduce((most, w) => Math.max(most, width.get(w) || 0), 0) + pad);
+}
+
+/** Strip word modules: each as wide as its widest word plus padding; when
+ * the row would exceed 86% of the usable width, all shrink and squeeze their
+ * text by the same factor. Other languages have no set widths. */
+function sizeWordCells() {
+  const mods = stripModules();
+  if (!wordLanguage()) { mods.forEach(clearWordSize); return; }
+  if (!mods.length) return;
+  const wants = wordWants(mods, mods[0]);
+  if (!wants) return;
+  const room = safeWidth() * WORD_ROOM;
+  const sum = wants.reduce((a, b) => a + b, 0);
+  const k = sum > room ? room / sum : 1;
+  mods.forEach((m, i) => {
+    m.style.width = pxText(wants[i] * k);
+    if (k < 1) m.style.setProperty('--sx', k.toFixed(4));
+    else m.style.removeProperty('--sx');
+  });
+}
+
+/** The board's sizing signature: language, columns, rows, window width,
+ * drums. */
+export function boardSizeSig() {
+  return [S.lang, BOARD_N, board.length, Math.round(window.innerWidth), drumSig()].join('|');
+}
+
+/** Board word modules (only while the board is displayed): each row within
+ * 86% of the usable width; when a row had to shrink, the whole board's text
+ * shrinks by the smallest factor (--wordfit) and modules take their widest
+ * word again, unsqueezed. */
+export function sizeBoardWordCells() {
+  const el = document.getElementById('board');
+  if (!el) return;
+  const rows = board.filter((r) => r && r.length);
+  if (!wordLanguage()) {
+    for (const r of rows) r.forEach(clearWordSize);
+    el.style.removeProperty('--wordfit');
+    return;
+  }
+  if (!rows.length || !el.getClientRects().length) return;
+  el.style.removeProperty('--wordfit');
+  const host = rows[0][0];
+  const room = safeWidth() * WORD_ROOM;
+  let least = 1;
+  for (const r of rows) {
+    const wants = wordWants(r, host);
+    if (!wants) return;
+    const sum = wants.reduce((a, b) => a + b, 0);
+    const k = sum > room ? room / sum : 1;
+    if (k < least) least = k;
+    r.forEach((m, i) => { m.style.width = pxText(wants[i] * k); m.style.removeProperty('--sx'); });
+  }
+  if (least < 1) {
+    el.style.setProperty('--wordfit', least.toFixed(4));
+    for (const r of rows) {
+      const wants = wordWants(r, host);
+      if (!wants) break;
+      r.forEach((m, i) => { m.style.width = pxText(wants[i]); });
+    }
+  }
+  el.dataset.sized = boardSizeSig();
+}
+
+/** Fits the strip's and the board's faces again and sets the word widths. */
+export function refitAll() {
+  const el = document.getElementById('strip');
+  const mods = stripModules();
+  if (el && mods.length) fitPanels(panelStrings(mods), el);
+  fitBoardPanels();
+  sizeWordCells();
+  sizeBoardWordCells();
+}
+
+/** The probe's rounded size changed (not on the first look): refit. */
+function probeChanged() {
+  const probe = document.getElementById('safeProbe');
+  const r = probe ? probe.getBoundingClientRect() : { width: window.innerWidth, height: window.innerHeight };
+  const size = Math.round(r.width) + 'x' + Math.round(r.height);
+  if (size === probeSize) return;
+  const first = probeSize === '';
+  probeSize = size;
+  if (!first) refitAll();
+}
+
+/** Watches the usable area, and refits once the page's fonts are in
+ * (start-up; a turn of the screen refits through refitAll too). */
+export function initFitProbes() {
+  const probe = document.getElementById('safeProbe');
+  if (probe && typeof ResizeObserver === 'function') new ResizeObserver(probeChanged).observe(probe);
+  window.addEventListener('resize', probeChanged);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', probeChanged);
+  // Faces measured before their fonts arrived were measured in a fallback:
+  // at start-up, and whenever a language first shows letters of a font part
+  // not loaded yet (measuring them starts the load). The refit waits a turn
+  // so that the clock face, refitted to the same fonts, has set the face
+  // sizes first.
+  if (document.fonts && typeof document.fonts.addEventListener === 'function') {
+    document.fonts.addEventListener('loadingdone', () => setTimeout(() => {
+      INK_CACHE.clear();
+      WIDTH_CACHE.clear();
+      refitAll();
+    }, 0));
+  }
+  probeChanged();
+}

@@ -1,0 +1,392 @@
+// Installed theme packs: their records in IndexedDB (pictures kept as Blobs),
+// the table customThemes that drawing and the library read, installation from
+// a text, a URL (the host's saved store download) and a dropped file, the
+// read-back of every stored pack at start, the window's drop target and the
+// host's download callbacks. Every pack passes validateThemePack before it is
+// stored or registered; a pack's name reaches the document only as text.
+
+import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from '../../rules/pack_format.js';
+import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
+import { S, commit } from '../../state/settings.js';
+import { EVENTS, emit } from '../../rules/bus.js';
+import { T } from '../../state/texts.js';
+
+/** The database of installed packs, and its one object store (key path "id"). */
+export const PACK_DB = 'slatedeck-theme-packs-v1';
+export const PACK_STORE = 'packs';
+/** Pictures shown only as sprites keep at most this many pixels per CSS pixel
+ * of their largest shown size. */
+export const SPRITE_PIXELS_PER_CSS_PX = 4;
+/** The longest text installed, in UTF-16 code units (16 MiB). */
+export const PACK_TEXT_LIMIT = 16777216;
+
+/** Installed packs by id (no prototype, so no id can reach one): the validated
+ * pack with its Blob pictures as blob: URLs. The URLs live as long as the page. */
+export const customThemes = Object.create(null);
+
+const PACK_FILE = /\.sdpack$/i;
+const STORAGE_FAILED = 'theme storage failed';
+
+
+/** The message of an error, for the status lines. */
+export function errorText(e) {
+  return e && typeof e.message === 'string' && e.message ? e.message : String(e);
+}
+
+/** A promise of an open connection to the pack database; the store is made on
+ * the first open. */
+export function themePackDb() {
+  return new Promise((resolve, reject) => {
+    let req;
+    try {
+      if (typeof indexedDB === 'undefined' || !indexedDB) packError('local theme storage is unavailable');
+      req = indexedDB.open(PACK_DB, 1);
+    } catch (e) {
+      reject(e);
+      return;
+    }
+    req.onupgradeneeded = () => {
+      const db = req.result;
+      if (!db.objectStoreNames.contains(PACK_STORE)) db.createObjectStore(PACK_STORE, { keyPath: 'id' });
+    };
+    req.onsuccess = () => {
+      const db = req.result;
+      // Another page of the same origin that upgrades or deletes the database
+      // must not wait on a connection this page keeps only for one request.
+      db.onversionchange = () => db.close();
+      resolve(db);
+    };
+    req.onerror = () => reject(req.error || new Error(STORAGE_FAILED));
+  });
+}
+
+/** Runs one request in a transaction of its own and closes the connection
+ * when it ends, either way. Resolves with the request's result once the
+ * transaction has completed. */
+async function packTransaction(mode, makeRequest) {
+  const db = await themePackDb();
+  try {
+    return await new Promise((resolve, reject) => {
+      let req;
+      let tx;
+      try {
+        tx = db.transaction(PACK_STORE, mode);
+        req = makeRequest(tx.objectStore(PACK_STORE));
+      } catch (e) {
+        reject(e);
+        return;
+      }
+      tx.oncomplete = () => resolve(req.result);
+      const fail = () => reject(tx.error || req.error || new Error(STORAGE_FAILED));
+      tx.onerror = fail;
+      tx.onabort = fail;
+    });
+  } finally {
+    db.close();
+  }
+}
+
+/** Stores a pack record (a re-install replaces the record of its id). */
+export function themePackStore(pack) {
+  return packTransaction('readwrite', (store) => store.put(pack)).then(() => undefined);
+}
+
+/** Deletes the record of an id. */
+export function themePackDelete(id) {
+  return packTransaction('readwrite', (store) => store.delete(id)).then(() => undefined);
+}
+
+/** Every stored record, in ascending id order. */
+export function themePackAll() {
+  return packTransaction('readonly', (store) => store.getAll()).then((all) => all || []);
+}
+
+function canMakeBlobs() {
+  return typeof Blob === 'function' && typeof URL !== 'undefined' && typeof URL.createObjectURL === 'function';
+}
+
+/** A shallow copy whose data URL pictures are Blobs of their decoded bodies
+ * (the pack itself where the page has no Blobs or object URLs). */
+export function packImagesAsBlobs(pack) {
+  if (!canMakeBlobs()) return pack;
+  const assets = {};
+  for (const [name, pic] of Object.entries(pack.assets)) {
+    if (typeof pic !== 'string') {
+      assets[name] = pic;
+      continue;
+    }
+    const comma = pic.indexOf(',');
+    const type = pic.slice(5, pic.indexOf(';')).toLowerCase();
+    const bin = atob(pic.slice(comma + 1));
+    const bytes = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    assets[name] = new Blob([bytes], { type });
+  }
+  return { ...pack, assets };
+}
+
+/** A shallow copy whose Blob pictures are new blob: URLs. */
+export function packImageUrls(pack) {
+  const assets = {};
+  for (const [name, pic] of Object.entries(pack.assets)) {
+    assets[name] = typeof Blob === 'function' && pic instanceof Blob ? URL.createObjectURL(pic) : pic;
+  }
+  return { ...pack, assets };
+}
+
+/** PNG of a bitmap, drawn on a canvas of its size. */
+function bitmapPng(bitmap, width, height) {
+  if (typeof OffscreenCanvas === 'function') {
+    const canvas = new OffscreenCanvas(width, height);
+    canvas.getContext('2d').drawImage(bitmap, 0, 0, width, height);
+    return canvas.convertToBlob({ type: 'image/png' });
+  }
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  canvas.getContext('2d').drawImage(bitmap, 0, 0, width, height);
+  return new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+}
+
+/** The names of the pictures that something other than a sprite shows. */
+function picturesShownElsewhere(pack) {
+  const names = new Set();
+  for (const layer of pack.layers) {
+    names.add(layer.src);
+    if (own(layer, 'portraitSrc')) names.add(layer.portraitSrc);
+  }
+  for (const decal of pack.decals || []) names.add(decal.src);
+  const scare = pack.scare;
+  if (scare) {
+    names.add(scare.src);
+    if (own(scare, 'alternateSrc')) names.add(scare.alternateSrc);
+    for (const n of scare.motionSrcs || []) names.add(n);
+    for (const n of scare.alternateMotionSrcs || []) names.add(n);
+  }
+  return names;
+}
+
+/** Shrinks Blob pictures that only sprites show to at most
+ * SPRITE_PIXELS_PER_CSS_PX pixels per CSS pixel of their largest shown size;
+ * a picture that fails stays as it was. Resolves with the same pack. */
+export async function packCapSprites(pack) {
+  if (typeof createImageBitmap !== 'function' || typeof Blob !== 'function') return pack;
+  if (!Array.isArray(pack.sprites) || pack.sprites.length === 0) return pack;
+  const elsewhere = picturesShownElsewhere(pack);
+  const largest = new Map();
+  for (const sprite of pack.sprites) {
+    if (!own(sprite, 'src') || elsewhere.has(sprite.src)) continue;
+    const width = sprite.size[1];
+    const shown = Math.max(width, width * (own(sprite, 'ratio') ? sprite.ratio : 1.4));
+    largest.set(sprite.src, Math.max(largest.get(sprite.src) || 0, shown));
+  }
+  await Promise.all([...largest].map(async ([name, shown]) => {
+    const pic = pack.assets[name];
+    if (!(pic instanceof Blob)) return;
+    try {
+      const limit = Math.ceil(shown * SPRITE_PIXELS_PER_CSS_PX);
+      const full = await createImageBitmap(pic);
+      const { width, height } = full;
+      full.close();
+      const k = limit / Math.max(width, height);
+      if (k > 0.8) return;
+      const w = Math.max(1, Math.round(width * k));
+      const h = Math.max(1, Math.round(height * k));
+      const small = await createImageBitmap(pic, { resizeWidth: w, resizeHeight: h, resizeQuality: 'high' });
+      const png = await bitmapPng(small, w, h);
+      small.close();
+      if (png && png.size > 0) pack.assets[name] = png;
+    } catch (e) {
+      /* this picture stays as it came */
+    }
+  }));
+  return pack;
+}
+
+/** Enters a pack in customThemes and gives it its option in the theme select
+ * (its name set as text, never as markup). */
+export function registerThemePack(pack) {
+  customThemes[pack.id] = pack;
+  const select = document.getElementById('oTheme');
+  if (!select) return;
+  const value = PACK_PREFIX + pack.id;
+  let option = [...select.options].find((o) => o.value === value);
+  if (!option) {
+    option = document.createElement('option');
+    option.value = value;
+    option.dataset.pack = '1';
+    select.appendChild(option);
+  }
+  option.textContent = pack.name;
+}
+
+/** Stores a validated pack: its pictures as Blobs (sprite pictures capped), or,
+ * when that fails, as the text it came in. Resolves with the stored form. */
+async function storeValidated(pack) {
+  try {
+    const stored = packImagesAsBlobs(pack);
+    await packCapSprites(stored);
+    // What is written must pass again when it is read back at the next start
+    // (a Blob counts whole groups of four characters toward the total).
+    validateThemePack(stored);
+    await themePackStore(stored);
+    return stored;
+  } catch (e) {
+    await themePackStore(pack);
+    return pack;
+  }
+}
+
+/** Installs one pack from its JSON text; resolves with the registered pack.
+ * A quiet install (library sync) leaves the current theme alone; any other
+ * makes the pack the current theme. Nothing is stored or registered unless
+ * the text is a valid pack (of expectedId, when given) and was stored. */
+export async function installThemePackText(text, expectedId, quiet) {
+  if (typeof text !== 'string' || text.length > PACK_TEXT_LIMIT) packError('the file is too large');
+  let raw;
+  try {
+    raw = JSON.parse(text);
+  } catch (e) {
+    packError('invalid JSON');
+  }
+  const pack = validateThemePack(raw);
+  if (expectedId && pack.id !== expectedId) packError('the downloaded theme did not match the request');
+
+  const registered = packImageUrls(await storeValidated(pack));
+  registerThemePack(registered);
+  if (quiet) return registered;
+
+  // The pack drawn now is cleared, so that applying the theme draws the new version.
+  if (appliedPackId === pack.id) clearThemePackVisuals();
+  if (Array.isArray(S.linkSkip) && S.linkSkip.includes(pack.id)) S.linkSkip = S.linkSkip.filter((id) => id !== pack.id);
+  S.theme = PACK_PREFIX + pack.id;
+  commit();
+  themePackStatus(T('themePacks.installed') + ': ' + pack.name, false);
+  emit(EVENTS.packsChanged);
+  // The store review's selection ends here once review mode exists.
+  return registered;
+}
+
+/** Reads a ".sdpack" file of at most PACK_LIMIT bytes as text. */
+export function readThemePackFile(file) {
+  return new Promise((resolve, reject) => {
+    if (!file || typeof file.name !== 'string' || !PACK_FILE.test(file.name)) {
+      reject(new Error('choose one .sdpack file'));
+      return;
+    }
+    if (!(file.size <= PACK_LIMIT)) {
+      reject(new Error('the file is too large'));
+      return;
+    }
+    if (typeof file.text === 'function') {
+      file.text().then(resolve, reject);
+      return;
+    }
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error || new Error('the file could not be read'));
+    reader.readAsText(file);
+  });
+}
+
+/** Installs a pack from a file, reporting in the theme row's status line.
+ * Resolves with the registered pack, or null when it failed; never rejects. */
+export async function installThemePackFile(file) {
+  themePackStatus('', false);
+  try {
+    const pack = await installThemePackText(await readThemePackFile(file), '');
+    emit(EVENTS.statsInstalled, pack, 'file');
+    return pack;
+  } catch (e) {
+    themePackStatus(T('themePacks.bad') + errorText(e), true);
+    return null;
+  }
+}
+
+/** The theme row's pack status line: its text, and "bad" for a failure. */
+export function themePackStatus(message, bad) {
+  const el = document.getElementById('themePackStatus');
+  if (!el) return;
+  el.textContent = message;
+  el.classList.toggle('bad', !!bad);
+}
+
+let restoring = null;
+
+/** Reads every stored pack back once at start and registers those that still
+ * validate; a record that does not is skipped with a warning and stays
+ * stored. Then the settings are applied again, which draws the current pack. */
+export function restoreThemePacks() {
+  if (!restoring) restoring = restoreOnce();
+  return restoring;
+}
+
+async function restoreOnce() {
+  let records;
+  try {
+    records = await themePackAll();
+  } catch (e) {
+    console.warn('slatedeck: theme storage unavailable', e);
+    emit(EVENTS.packsRestored);
+    return;
+  }
+  for (const record of records) {
+    try {
+      registerThemePack(packImageUrls(validateThemePack(record)));
+    } catch (e) {
+      console.warn('slatedeck: rejected saved theme', e);
+    }
+  }
+  emit(EVENTS.settingsReapply);
+  emit(EVENTS.packsChanged);
+  emit(EVENTS.packsRestored);
+}
+
+/** The files of a drag, as far as the browser lets the page see them. */
+function dragFiles(e) {
+  const dt = e.dataTransfer;
+  return dt && dt.files ? [...dt.files] : [];
+}
+
+/** Whether a drag carries a pack: any of its files named ".sdpack". While
+ * the pointer is still moving, WebKit and Chromium list no files at all (the
+ * names are kept from the page until the drop); a drag of files whose names
+ * are hidden so counts as one that may carry a pack, or the drop would be
+ * refused before the page could look at the names. */
+export function draggedThemePack(e) {
+  const files = dragFiles(e);
+  if (files.length) return files.some((f) => PACK_FILE.test(f.name));
+  const types = e.dataTransfer && e.dataTransfer.types ? [...e.dataTransfer.types] : [];
+  return types.includes('Files');
+}
+
+function onDragOver(e) {
+  // A drag a target inside the page has taken (a phrase row moved in the list
+  // editor) keeps the drop effect that target set.
+  if (e.defaultPrevented) return;
+  e.preventDefault();
+  const pack = draggedThemePack(e);
+  document.body.classList.toggle('theme-drop', pack);
+  if (e.dataTransfer) e.dataTransfer.dropEffect = pack ? 'copy' : 'none';
+}
+
+function onDragLeave(e) {
+  // Only when the pointer leaves the window, not when it moves between elements.
+  if (!e.relatedTarget) document.body.classList.remove('theme-drop');
+}
+
+function onDrop(e) {
+  e.preventDefault();
+  document.body.classList.remove('theme-drop');
+  const packs = dragFiles(e).filter((f) => PACK_FILE.test(f.name));
+  if (packs.length === 1) installThemePackFile(packs[0]);
+  else if (packs.length > 1) themePackStatus(T('themePacks.bad') + 'choose one .sdpack file', true);
+}
+
+/** The window as drop target for pack files. */
+export function initThemeDrop() {
+  window.addEventListener('dragenter', onDragOver);
+  window.addEventListener('dragover', onDragOver);
+  window.addEventListener('dragleave', onDragLeave);
+  window.addEventListener('drop', onDrop);
+}
