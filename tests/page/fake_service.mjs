@@ -25,7 +25,7 @@ export function loopbackCert() {
 }
 
 /**
- * Starts a fake service. `answer(req)` gives { status, body, type } for a
+ * Starts a fake service. `answer(req)` gives { status, body, type, headers } for a
  * request that is not a preflight (default: 404); returning a promise holds
  * the answer until it settles. Returns { origin, requests, answer, hold,
  * until, close }.
@@ -58,7 +58,11 @@ export async function startFake(cert) {
       let a;
       try { a = await fake.answer(entry); } catch { a = { status: 500, body: '' }; }
       if (res.destroyed) return;
-      res.writeHead(a.status, { ...cors, 'content-type': a.type || 'application/json', 'cache-control': 'no-store' });
+      // Headers of the answer's own (a.headers) are exposed to the page, as a
+      // service that wants a cross-origin page to read them must.
+      const own = a.headers || {};
+      const expose = Object.keys(own).length ? { 'access-control-expose-headers': Object.keys(own).join(', ') } : {};
+      res.writeHead(a.status, { ...cors, ...expose, 'content-type': a.type || 'application/json', 'cache-control': 'no-store', ...own });
       res.end(a.body === undefined ? '' : typeof a.body === 'string' ? a.body : JSON.stringify(a.body));
     });
   });

@@ -211,6 +211,25 @@ test('a batch refused with 503 is sent again with the next; one refused with 400
   assert.deepEqual(sent, [[1], [1, 2], [3]]);
 });
 
+test('a 429 with Retry-After pauses every send until the pause has passed', async () => {
+  const answers = [{ status: 429, body: '', headers: { 'Retry-After': '3600' } }];
+  stats.answer = (r) => (r.path === '/batch/' ? answers.shift() || { status: 200, body: { status: 1 } } : CURRENT);
+  const { page } = await open();
+  await js(page, 'track("probe", { n: 1 })');
+  await page.clock.runFor(10000);
+  await answered(page, 1, 'the refused batch');
+  // An hour of events and minutes: nothing leaves while the pause lasts.
+  for (let i = 0; i < 59; i++) {
+    await js(page, `track("probe", { n: ${i + 2} })`);
+    await page.clock.runFor(60000);
+  }
+  assert.equal(stats.to('/batch/').length, 1);
+  await page.clock.runFor(61000);
+  await answered(page, 2, 'the batch after the pause');
+  const probes = batches()[1].batch.filter((e) => e.event === 'probe').map((e) => e.properties.n);
+  assert.deepEqual([probes.length, probes[0]], [60, 1], 'the refused batch went again with the rest');
+});
+
 test('switching statistics off drops the queue, the send in flight and the id; on again makes a new id', async () => {
   let release;
   stats.answer = (r) => (r.path === '/batch/' ? new Promise((ok) => { release = () => ok({ status: 503, body: '' }); }) : CURRENT);
@@ -278,8 +297,9 @@ test('page errors: cleaned, each message once, at most five', async () => {
   await stats.until(sentBatches(1), 'the batch');
   const messages = events().filter(([n]) => n === 'page_error').map(([, p]) => p.message);
   assert.deepEqual(messages, [
-    'Uncaught Error: cannot open for ""',
-    'fetch failed',
+    // A path or address goes to the end of its line: it may hold spaces.
+    'Uncaught Error: cannot open',
+    'fetch',
     'plain text reason from',
     'error two',
     'error three',

@@ -52,6 +52,35 @@ test('each line is a heading, a reminder or a phrase by its form', () => {
   }
 });
 
+// A long run of spaces inside a line once took quadratic time to read (50,000
+// spaces inside a heading's name: 35 s). Every line form is read in one pass;
+// a run that is quadratic again would take minutes here.
+test('lines with 100,000 spaces inside are read in every form, quickly', { timeout: 20000 }, () => {
+  const gap = ' '.repeat(100000);
+  const cases = [
+    // line, expected as in the table above
+    ['##a' + gap + 'b', ['cat', 'a' + gap + 'b']],
+    ['##' + gap + 'name' + gap, ['cat', 'name']],
+    ['##' + gap, ['phrase']],
+    ['07:30' + gap + 'TEA' + gap, ['rem', 7, 30, 'TEA', false]],
+    ['!7:30' + gap, ['phrase']],
+    ['A' + gap + 'B', ['phrase']],
+  ];
+  for (const [line, want] of cases) {
+    S.custom = line + '\nNEXT';
+    const md = listModel();
+    let got = ['?'];
+    const named = md.groups.filter((g) => g.name !== null);
+    if (md.reminders.length) { const r = md.reminders[0]; got = ['rem', r.hour, r.minute, r.text, r.bang]; }
+    else if (named.length) got = ['cat', named[0].name];
+    else if (md.groups[0].lines.length === 2) got = ['phrase'];
+    assert.deepEqual(got, want, line.slice(0, 12) + '…');
+    // The board's and the alerts' views read the same lines.
+    assert.ok(customGroups().length >= 1);
+    assert.ok(Array.isArray(reminders()));
+  }
+});
+
 test('a heading gathers the phrases below it; reminders belong to no category', () => {
   Object.assign(S, { custom: '## Family\nCALL MOM\n08:00 PILLS', phraseOff: ['@built'] });
   assert.deepEqual(customGroups(), [{ name: 'Family', lines: ['CALL MOM'] }]);

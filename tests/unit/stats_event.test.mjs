@@ -3,15 +3,24 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  cleanStatsError, screenClass, statsEvent, statsIdFrom, statsIdOk, statsProps, statsTheme,
+  RETRY_AFTER_MAX, cleanStatsError, retryAfterMs, screenClass, statsEvent, statsIdFrom, statsIdOk, statsProps, statsTheme,
 } from '../../page/js/rules/stats_event.js';
 
 test('error messages lose paths, addresses and quoted texts', () => {
   const cases = [
     ['plain', 'TypeError: x is not a function', 'TypeError: x is not a function'],
-    ['a file path', 'Failed to load /home/alice/Pictures/pack.sdpack now', 'Failed to load now'],
+    // A path goes to the end of its line (or of its quotes): it may hold spaces.
+    ['a file path', 'Failed to load /home/alice/Pictures/pack.sdpack now', 'Failed to load'],
+    ['a path with spaces', 'cannot open /home/alice/Secret Plans.txt', 'cannot open'],
+    ['a path in the home folder', 'read ~/My Files/diary 2026.txt failed', 'read'],
+    ['a quoted path with spaces', 'cannot open "/home/alice/Secret Plans.txt" (denied)', 'cannot open "" (denied)'],
+    ['a single-quoted path', "no such file '/home/alice/Bob Smith/x.txt' here", "no such file '' here"],
+    ['a path with a quote in it', "open /home/alice/Bob's Files/x.txt failed", 'open'],
+    ['a Windows path with spaces', 'cannot open C:\\Users\\Alice Smith\\My Documents\\x.txt', 'cannot open'],
+    ['a Windows share', 'at \\\\server\\Alice Home\\notes.txt', 'at'],
+    ['a path on the next line goes only to its line end', 'failed at /home/alice/a b\nTypeError: x', 'failed at TypeError: x'],
     ['a Windows path', 'cannot open C:\\Users\\alice\\x.txt', 'cannot open'],
-    ['an address', 'fetch https://example.com/u/alice?token=1 failed', 'fetch failed'],
+    ['an address', 'fetch https://example.com/u/alice?token=1 failed', 'fetch'],
     ['an e-mail address', 'sent by alice@example.com today', 'sent by today'],
     ['double quotes', 'Unexpected token "Alice Smith" in JSON', 'Unexpected token "" in JSON'],
     ['a short identifier in single quotes stays', "Cannot read properties of undefined (reading 'theme_id')",
@@ -76,4 +85,24 @@ test('installation ids are version 4 UUIDs', () => {
     '00000000-0000-4000-c000-000000000000', '00000000000040008000000000000000', null]) {
     assert.equal(statsIdOk(bad), false, String(bad));
   }
+});
+
+test('Retry-After: seconds or an HTTP date, capped at a day; anything else is no pause', () => {
+  const now = Date.parse('2026-12-16T10:00:00Z');
+  const cases = [
+    ['seconds', '3600', 3600000],
+    ['zero', '0', 0],
+    ['spaces around', ' 120 ', 120000],
+    ['more than a day', '999999', RETRY_AFTER_MAX],
+    ['an HTTP date', 'Wed, 16 Dec 2026 10:30:00 GMT', 1800000],
+    ['a date in the past', 'Wed, 16 Dec 2026 09:00:00 GMT', 0],
+    ['a date a week ahead', 'Wed, 23 Dec 2026 10:00:00 GMT', RETRY_AFTER_MAX],
+    ['negative', '-5', null],
+    ['a fraction', '1.5', null],
+    ['a bare number that is no date', '2026', 2026000],
+    ['nonsense', 'soon', null],
+    ['empty', '', null],
+    ['missing', null, null],
+  ];
+  for (const [name, value, want] of cases) assert.equal(retryAfterMs(value, now), want, name);
 });

@@ -11,7 +11,7 @@ import { BOARD } from '../state/layouts.js';
 import { reviewMode } from '../state/theme_state.js';
 import { SERVICES, STATS_KEY } from '../rules/services.js';
 import { S, save, saveFields } from '../state/settings.js';
-import { cleanStatsError, screenClass, statsEvent, statsIdFrom, statsIdOk, statsTheme } from '../rules/stats_event.js';
+import { cleanStatsError, retryAfterMs, screenClass, statsEvent, statsIdFrom, statsIdOk, statsTheme } from '../rules/stats_event.js';
 import { updCheck } from './update.js';
 import { APP_VERSION } from '../rules/version.js';
 
@@ -37,6 +37,9 @@ let queue = [];
 let sendTimer = null;
 /** When the last send started (ms since the epoch); 0 before the first. */
 let lastSend = 0;
+/** No batch leaves before this time (ms since the epoch): the service asked
+ * for a pause with Retry-After; 0 when it did not. */
+let notBefore = 0;
 /** The send in flight: its abort controller, or null. */
 let inFlight = null;
 /** Per settings field: its pending report's timer. */
@@ -86,10 +89,11 @@ export function track(name, props) {
 }
 
 /** Arms the send timer: the first batch of a page load 10 s after, later ones
- * a minute after the last send started; never sooner than 1 s. */
+ * a minute after the last send started, and none before the pause the service
+ * asked for has passed; never sooner than 1 s. */
 function statsArm() {
   if (sendTimer !== null || queue.length === 0) return;
-  const wait = lastSend === 0 ? STATS_FIRST : lastSend + STATS_EVERY - Date.now();
+  const wait = Math.max(lastSend === 0 ? STATS_FIRST : lastSend + STATS_EVERY - Date.now(), notBefore - Date.now());
   sendTimer = setTimeout(() => {
     sendTimer = null;
     statsSend(false);
@@ -103,11 +107,18 @@ function statsUrl() {
 
 /** Sends the whole queue as one batch. A send while leaving has no time limit
  * and is kept alive past the page when its body is small enough. Rate limits,
- * server errors and network failures put the batch back in front of the queue;
- * any other answer ends it. */
+ * server errors and network failures put the batch back in front of the queue,
+ * and a Retry-After with them pauses every send (see statsArm); any other
+ * answer ends it. */
 export function statsSend(leaving) {
   if (!statsOn()) { queue = []; return; }
   if (queue.length === 0 || inFlight !== null) return;
+  // The service asked for a pause: nothing leaves before it ends, not even
+  // while leaving (the events are statistics, not the user's data).
+  if (Date.now() < notBefore) {
+    if (!leaving) statsArm();
+    return;
+  }
   if (navigator.onLine === false) {
     lastSend = Date.now();
     statsArm();
@@ -142,7 +153,15 @@ export function statsSend(leaving) {
     request = Promise.reject(e);
   }
   return request.then(
-    (res) => keep(!(res.status === 429 || res.status >= 500)),
+    (res) => {
+      const refused = res.status === 429 || res.status >= 500;
+      if (refused) {
+        let pause = null;
+        try { pause = retryAfterMs(res.headers.get('Retry-After'), Date.now()); } catch (e) { pause = null; }
+        if (pause !== null) notBefore = Date.now() + pause;
+      }
+      keep(!refused);
+    },
     () => keep(false),
   ).finally(() => {
     if (timer !== null) clearTimeout(timer);

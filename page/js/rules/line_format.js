@@ -6,9 +6,6 @@
 /** A reminder line: optional "!", optional spaces, H:MM or HH:MM (0-23), spaces, the text. */
 export const RE_REMINDER = /^(!?) *([01]?[0-9]|2[0-3]):([0-5][0-9]) +(.+)$/s;
 
-/** A category heading: "##", optional white space, a name that starts with a non-space. */
-const RE_CAT = /^\s*##\s*(\S.*?)\s*$/s;
-
 /** A list setting as a list of texts (anything else counts as empty). */
 export function listSetting(v) {
   return Array.isArray(v) ? v : [];
@@ -19,10 +16,15 @@ export function textRows(custom) {
   return (custom === undefined || custom === null ? '' : String(custom)).split(/\r?\n/);
 }
 
-/** The category name of a heading line, or null. */
+/** The category name of a heading line ("##", optional white space, a name
+ * that starts with a non-space; white space around it dropped), or null.
+ * Read by trimming, not by a pattern: a pattern with a lazy name before
+ * trailing white space took time quadratic in a run of spaces inside the name. */
 export function catName(row) {
-  const m = RE_CAT.exec(String(row));
-  return m ? m[1] : null;
+  const t = String(row).trim();
+  if (!t.startsWith('##')) return null;
+  const name = t.slice(2).trim();
+  return name === '' ? null : name;
 }
 
 /** Control characters to spaces, white space made single, trimmed. */

@@ -27,16 +27,21 @@ export function statsProps(props) {
 }
 
 /** An error message with nothing in it that could name the user or their
- * files: runs of non-blank characters holding "\", "/" or "@" (paths,
- * addresses) go, quoted texts are emptied (single-quoted identifiers of up
- * to 40 characters stay), white space is folded; at most 120 characters. */
+ * files: quoted texts are emptied (single-quoted identifiers of up to 40
+ * characters stay); a path or address ("/", "\\" or "~/" anywhere in a run of
+ * non-blank characters) goes from that run's start to the end of its line,
+ * since a path may hold spaces ("/home/alice/Secret Plans.txt"); runs holding
+ * "@" (e-mail addresses) go; white space is folded; at most 120 characters. */
 export function cleanStatsError(message) {
-  let s = message === undefined || message === null ? '' : String(message);
-  s = s.replace(/\S*[\\/@]\S*/g, '');
-  s = s.replace(/"[^"]*"/g, '""');
-  s = s.replace(/'([^']*)'/g, (whole, inner) => (/^[\p{L}\p{N}_$.]{0,40}$/u.test(inner) ? whole : "''"));
-  s = s.replace(/\s+/g, ' ').trim();
-  return s.slice(0, STATS_TEXT_MAX);
+  const text = message === undefined || message === null ? '' : String(message);
+  const lines = text.split(/\r?\n|\r/).map((line) => {
+    let s = line.replace(/"[^"]*"/g, '""');
+    s = s.replace(/'([^']*)'/g, (whole, inner) => (/^[\p{L}\p{N}_$.]{0,40}$/u.test(inner) ? whole : "''"));
+    const path = /[^\s"']*[\\/]/.exec(s);
+    if (path) s = s.slice(0, path.index);
+    return s.replace(/\S*@\S*/g, '');
+  });
+  return lines.join(' ').replace(/\s+/g, ' ').trim().slice(0, STATS_TEXT_MAX);
 }
 
 /** The theme as events describe it: { kind, id }, with "other" for a pack
@@ -88,4 +93,25 @@ export function statsEvent(name, props, common, now) {
     $process_person_profile: false,
   });
   return { event: String(name), properties, timestamp: new Date(now).toISOString() };
+}
+
+/** The longest wait a Retry-After may ask for: a day. */
+export const RETRY_AFTER_MAX = 24 * 3600 * 1000;
+
+/** The wait a Retry-After header asks for, in ms from nowMs: whole seconds
+ * or an HTTP date, capped at a day; null when there is none or it is not
+ * readable. A date in the past asks for no wait (0). */
+export function retryAfterMs(value, nowMs) {
+  if (typeof value !== 'string') return null;
+  const v = value.trim();
+  if (v === '') return null;
+  let ms;
+  if (/^\d+$/.test(v)) {
+    ms = Number(v) * 1000;
+  } else {
+    const at = Date.parse(v);
+    if (!Number.isFinite(at) || !/[A-Za-z]/.test(v)) return null;
+    ms = at - nowMs;
+  }
+  return Math.min(RETRY_AFTER_MAX, Math.max(0, ms));
 }
