@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
-  WX_BY_STATE, WX_HA_KEYS, WX_HA_OF, WX_LATEST, WX_MET, WX_SOONEST, cityLabel, findCityIn, forecastUrl, parseCities,
+  WX_BY_STATE, WX_HA_KEYS, WX_HA_OF, WX_LATEST, WX_MET, WX_SOONEST, cityFold, cityLabel, findCityIn, forecastUrl, parseCities,
   suggestCities, wxAt, wxCaseIn, wxCodes, wxDue, wxFitIn, wxNamesIn, wxSeries, wxSymbol, wxTemp,
 } from '../../page/js/rules/weather_core.js';
 import { LANGS } from '../../page/js/rules/langs.js';
@@ -14,12 +14,15 @@ const TEXT = JSON.parse(readFileSync(new URL('../../page/data/cities.json', impo
 const CITIES = parseCities(TEXT);
 const MIN = 60000;
 
-test('the city list: 5,000 rows of five fields, 168 countries or more, coordinates in range, at most nine aliases', () => {
+test('the city list: 5,000 rows of five fields and an optional region, 168 countries or more, coordinates in range, at most nine aliases', () => {
   assert.equal(typeof TEXT, 'string');
   const rows = TEXT.split('\n');
   assert.equal(rows.length, 5000);
   assert.equal(CITIES.length, 5000);
-  for (const r of rows) assert.equal(r.split('\t').length, 5, r);
+  for (const r of rows) {
+    const f = r.split('\t');
+    assert.ok(f.length === 5 || (f.length === 6 && f[5] !== ''), r);
+  }
   const countries = new Set(CITIES.map((c) => c.cc));
   assert.ok(countries.size >= 168, `${countries.size} countries`);
   for (const c of CITIES) {
@@ -31,6 +34,114 @@ test('the city list: 5,000 rows of five fields, 168 countries or more, coordinat
   }
   // Every inhabited region has a city: a few of the smallest countries.
   for (const cc of ['IS', 'FJ', 'MV', 'LU', 'BT', 'TV']) assert.ok(countries.has(cc), cc);
+});
+
+test('every label in the list is unique; a name that repeats in a country carries its region', () => {
+  const seen = new Map();
+  for (const c of CITIES) {
+    const k = cityFold(cityLabel(c));
+    assert.ok(!seen.has(k), `${cityLabel(c)} repeats ${seen.get(k)}`);
+    seen.set(k, cityLabel(c));
+  }
+  const count = new Map();
+  for (const c of CITIES) count.set(c.cc + cityFold(c.name), (count.get(c.cc + cityFold(c.name)) || 0) + 1);
+  for (const c of CITIES) assert.equal(c.region !== '', count.get(c.cc + cityFold(c.name)) > 1, cityLabel(c));
+  const labels = (name, cc) => CITIES.filter((c) => c.name === name && c.cc === cc).map(cityLabel);
+  assert.deepEqual(labels('Columbus', 'US'), ['Columbus, Ohio, US', 'Columbus, Georgia, US']);
+  assert.deepEqual(labels('Springfield', 'US'), ['Springfield, Missouri, US', 'Springfield, Massachusetts, US', 'Springfield, Illinois, US']);
+  assert.deepEqual(labels('Suzhou', 'CN'), ['Suzhou, Jiangsu, CN', 'Suzhou, Anhui, CN']);
+  assert.deepEqual(labels('Paris', 'FR'), ['Paris, FR'], 'a name alone in its country keeps the short label');
+});
+
+test('a label with a region finds its city; a label stored before labels had regions finds the city it found then', () => {
+  const at = (t) => { const c = findCityIn(CITIES, t); return c ? [c.lat, c.lon] : null; };
+  for (const c of CITIES.filter((x) => x.region)) assert.equal(findCityIn(CITIES, cityLabel(c)), c, cityLabel(c));
+  assert.deepEqual(at('columbus, georgia, us'), at('Columbus, Georgia, US'));
+  // Each former label that stood for two or three cities, and the city it found.
+  const before = [['Suzhou, CN', 31.304, 120.595], ['Luoyang, CN', 34.684, 112.454], ['Gorakhpur, IN', 29.448, 75.672],
+    ['Depok, ID', -6.4, 106.819], ['Columbus, US', 39.961, -82.999], ['Guadalupe, MX', 25.677, -100.256],
+    ['Haikou, CN', 20.046, 110.342], ['Jinzhou, CN', 41.108, 121.142], ['Cuauhtémoc, MX', 19.445, -99.146],
+    ['Kansas City, US', 39.1, -94.579], ['Jining, CN', 35.405, 116.581], ['Arlington, US', 32.736, -97.108],
+    ['Aurora, US', 39.729, -104.832], ['Bārāsat, IN', 22.722, 88.482], ['Glendale, US', 33.539, -112.186],
+    ['Richmond, US', 37.554, -77.46], ['Rochester, US', 43.155, -77.616], ['Kaiyuan, CN', 23.698, 103.304],
+    ['Planaltina, BR', -15.618, -47.649], ['Peoria, US', 33.581, -112.237], ['Springfield, US', 37.215, -93.298],
+    ['Corona, US', 33.875, -117.566], ['Yichun, CN', 47.721, 128.875], ['Pasadena, US', 29.691, -95.209],
+    ['Columbia, US', 34.001, -81.035], ['Concord, US', 37.978, -122.031], ['Bahawalnagar, PK', 30.551, 73.391],
+    ['Westminster, US', 39.837, -105.037], ['Norwalk, US', 33.902, -118.082], ['Bagaha, IN', 27.099, 84.09],
+    ['Zheleznogorsk, RU', 52.331, 35.371], ['Ereğli, TR', 37.513, 34.047]];
+  for (const [label, lat, lon] of before) assert.deepEqual(at(label), [lat, lon], label);
+});
+
+test('suggestions show each city of a repeated name under its own label', () => {
+  const spring = suggestCities(CITIES, 'springfield').filter((s) => s.city.cc === 'US').map((s) => s.label);
+  assert.deepEqual(spring, ['Springfield, Missouri, US', 'Springfield, Massachusetts, US', 'Springfield, Illinois, US']);
+  assert.deepEqual(suggestCities(CITIES, 'Columbus, G').map((s) => s.label), ['Columbus, Georgia, US'], 'the region can be typed');
+  for (const q of ['Columbus', 'Richmond', 'Rochester', 'Glendale', 'Aurora']) {
+    const labels = suggestCities(CITIES, q).map((s) => s.text);
+    assert.equal(new Set(labels).size, labels.length, q);
+  }
+});
+
+test('the list holds no administrative rows that are not cities', () => {
+  for (const c of CITIES) assert.doesNotMatch(c.name, /\sBranch$|\sQu$|^City of /, cityLabel(c));
+  assert.ok(!suggestCities(CITIES, 'Pa').some((s) => /Pasragad/.test(s.label)));
+});
+
+test('search folding: case, accents, compatibility forms and bidirectional controls', () => {
+  const cases = [['Zürich', 'zurich'], ['  São   Paulo ', 'sao paulo'], ['ŁÓDŹ', 'lodz'], ['İstanbul', 'istanbul'],
+    ['Ｐａｒｉｓ', 'paris'], ['\u202eParis\u200f', 'paris'], ['\u2067Kyiv\u2069', 'kyiv'], ['Xi’an', "xi'an"],
+    ['Diyarbakır', 'diyarbakir'], ['Tromsø', 'tromso'], ['Gießen', 'giessen'], ['Θεσσαλονίκη', 'θεσσαλονικη'],
+    ['ｶﾞｰﾅ', 'カーナ'], ['दिल्ली', 'दिल्ली'.normalize('NFKD').replace(/\p{Mn}/gu, '')], [null, ''], ['', '']];
+  for (const [text, want] of cases) assert.equal(cityFold(text), want, JSON.stringify(text));
+});
+
+test('search finds well-known cities by their English, Latin and native spellings', () => {
+  const cases = [
+    ['Zurich', 'Zürich, CH'], ['Sao Paulo', 'São Paulo, BR'], ['Bogota', 'Bogotá, CO'], ['Montreal', 'Montréal, CA'],
+    ['Reykjavik', 'Reykjavík, IS'], ['Lodz', 'Łódź, PL'], ['Geneva', 'Genève, CH'], ['Cologne', 'Köln, DE'],
+    ['Gothenburg', 'Göteborg, SE'], ['Kiev', 'Kyiv, UA'], ['Bangalore', 'Bengaluru, IN'], ['New York', 'New York City, US'],
+    ['Thessaloniki', 'Thessaloníki, GR'], ['\u202eParis', 'Paris, FR'], ['Paris\u200f', 'Paris, FR'],
+    ['İstanbul', 'Istanbul, TR'], ['दिल्ली', 'Delhi, IN'], ['کراچی', 'Karachi, PK'], ['لاہور', 'Lahore, PK'],
+    ['بغداد', 'Baghdad, IQ'], ['Երևան', 'Yerevan, AM'], ['አዲስ አበባ', 'Addis Ababa, ET'], ['京都', 'Kyoto, JP'],
+    ['台北', 'Taipei, TW'], ['臺北', 'Taipei, TW'], ['Ciudad de México', 'Mexico City, MX'], ['الدار البيضاء', 'Casablanca, MA'],
+    ['Улаанбаатар', 'Ulan Bator, MN'], ['Ulaanbaatar', 'Ulan Bator, MN'], ['Bombay', 'Mumbai, IN'], ['मुंबई', 'Mumbai, IN'],
+    ['Calcutta', 'Kolkata, IN'], ['Madras', 'Chennai, IN'], ['Peking', 'Beijing, CN'], ['北京', 'Beijing, CN'],
+    ['上海', 'Shanghai, CN'], ['Saigon', 'Ho Chi Minh City, VN'], ['Москва', 'Moscow, RU'], ['Київ', 'Kyiv, UA'],
+    ['Warszawa', 'Warsaw, PL'], ['Wien', 'Vienna, AT'], ['München', 'Munich, DE'], ['Roma', 'Rome, IT'], ['Milano', 'Milan, IT'],
+    ['Bucuresti', 'Bucharest, RO'], ['Beograd', 'Belgrade, RS'], ['Αθήνα', 'Athens, GR'], ['Athina', 'Athens, GR'],
+    ['القاهرة', 'Cairo, EG'], ['תל אביב', 'Tel Aviv, IL'], ['서울', 'Seoul, KR'], ['東京', 'Tokyo, JP'], ['横浜', 'Yokohama, JP'],
+    ['กรุงเทพมหานคร', 'Bangkok, TH'], ['تهران', 'Tehran, IR'], ['Rangoon', 'Yangon, MM'], ['La Habana', 'Havana, CU'],
+    ['Ｔｏｋｙｏ', 'Tokyo, JP'], ['QUÉBEC', 'Québec, CA'], ['Malmo', 'Malmö, SE'],
+  ];
+  const got = cases.map(([q]) => { const c = findCityIn(CITIES, q); return c ? cityLabel(c) : null; });
+  assert.deepEqual(got, cases.map(([, want]) => want));
+  for (const [q, want] of cases) {
+    if (Array.from(cityFold(q)).length < 2) continue;
+    assert.ok(suggestCities(CITIES, q, 5000).some((s) => s.label === want), `${q} suggests ${want}`);
+  }
+});
+
+test('the 300 largest cities carry their name in their country\'s script', () => {
+  const script = { JP: 'Han|Hiragana|Katakana', CN: 'Han', TW: 'Han', HK: 'Han', KR: 'Hangul', KP: 'Hangul',
+    RU: 'Cyrillic', UA: 'Cyrillic', BY: 'Cyrillic', KZ: 'Cyrillic', MN: 'Cyrillic', RS: 'Cyrillic', BG: 'Cyrillic',
+    GR: 'Greek', IL: 'Hebrew', IN: 'Devanagari', NP: 'Devanagari', BD: 'Bengali', TH: 'Thai', MM: 'Myanmar',
+    KH: 'Khmer', GE: 'Georgian', AM: 'Armenian', ET: 'Ethiopic', LK: 'Sinhala' };
+  for (const cc of 'PK AF IR EG SA AE IQ SY JO LB KW QA BH OM YE LY TN DZ MA SD'.split(' ')) script[cc] = 'Arabic';
+  let checked = 0;
+  for (const c of CITIES.slice(0, 300)) {
+    if (!script[c.cc]) continue;
+    const re = new RegExp(`^[${script[c.cc].split('|').map((x) => `\\p{Script=${x}}`).join('')}\\s\\p{P}\\p{M}]+$`, 'u');
+    assert.ok(c.loc.some((a) => re.test(a)), `${cityLabel(c)}: ${c.loc.join(';')}`);
+    checked++;
+  }
+  assert.ok(checked >= 150, `${checked} cities checked`);
+  // Names in the country's own language where it writes the Latin alphabet too,
+  // and common English names.
+  const has = (label, alias) => assert.ok(CITIES.find((c) => cityLabel(c) === label).loc.includes(alias), `${label}: ${alias}`);
+  for (const [label, alias] of [['Istanbul, TR', 'İstanbul'], ['Mexico City, MX', 'Ciudad de México'], ['Taipei, TW', '台北'],
+    ['Warsaw, PL', 'Warszawa'], ['Ho Chi Minh City, VN', 'Thành phố Hồ Chí Minh'], ['Kyiv, UA', 'Kiev'], ['Mumbai, IN', 'Bombay']]) {
+    has(label, alias);
+  }
 });
 
 test('native-script names find their cities', () => {
@@ -66,7 +177,7 @@ test('suggestions: two characters at least, first 20 in list order, an alias sho
   assert.deepEqual(suggestCities(CITIES, 'p'), []);
   const par = suggestCities(CITIES, ' PAR');
   assert.ok(par.length > 0 && par.length <= 20);
-  assert.ok(par.every((s) => s.city.name.toLowerCase().startsWith('par') || s.text.includes(' · ')));
+  assert.ok(par.every((s) => cityFold(s.city.name).startsWith('par') || s.text.includes(' · ')));
   const idx = par.map((s) => CITIES.indexOf(s.city));
   assert.deepEqual(idx, [...idx].sort((a, b) => a - b), 'list order');
   assert.equal(suggestCities(CITIES, 'sa').length, 20);

@@ -1,12 +1,12 @@
 // The location box of the settings panel: a combo box over the carried city
-// list. Typing offers the first 20 cities whose name or other name begins
-// with the text; a suggestion, or the cityTyped text when the box is left, becomes
-// the weather's location.
+// list. Typing offers the first 20 cities whose label or other name begins
+// with the text (accents, case and bidirectional marks aside); a suggestion,
+// or the cityTyped text when the box is left, becomes the weather's location.
 
 import { commit, S } from '../state/settings.js';
 import { EVENTS, emit } from '../rules/bus.js';
 import { cityList, findCity, wxMoved } from '../features/weather.js';
-import { suggestCities } from '../rules/weather_core.js';
+import { cityFold, suggestCities } from '../rules/weather_core.js';
 
 /** How long the list stays after the box loses the focus (a press on a
  * suggestion lands first). */
@@ -52,7 +52,7 @@ function cityHighlight(i) {
 function cityInput() {
   const { box, list } = cityEls();
   const text = box.value;
-  if (Array.from(text.trim()).length < 2) { cityClose(); cityNoMatch(false); return; }
+  if (Array.from(cityFold(text)).length < 2) { cityClose(); cityNoMatch(false); return; }
   cityShown = suggestCities(cityList(), text, 20);
   cityActive = -1;
   cityNoMatch(cityShown.length === 0);

@@ -29,7 +29,9 @@ export const WX_BY_STATE = Object.freeze([WX_HA, WX_HA22, WX_WD, WX_BREEZY, WX_G
 
 // ---- cities ------------------------------------------------------------------
 
-/** The rows of the city list text, parsed: { name, cc, lat, lon, loc }. */
+/** The rows of the city list text, parsed: { name, cc, lat, lon, loc, region }.
+ * `region` (a sixth field, "" when missing) tells apart cities of one name in
+ * one country. */
 export function parseCities(text) {
   const out = [];
   for (const row of String(text || '').split('\n')) {
@@ -38,41 +40,102 @@ export function parseCities(text) {
     const lat = Number(f[2]);
     const lon = Number(f[3]);
     if (!Number.isFinite(lat) || !Number.isFinite(lon)) continue;
-    out.push({ name: f[0], cc: f[1], lat, lon, loc: f[4] ? f[4].split(';').filter((a) => a !== '') : [] });
+    out.push({ name: f[0], cc: f[1], lat, lon, loc: f[4] ? f[4].split(';').filter((a) => a !== '') : [], region: f[5] || '' });
   }
   return out;
 }
 
-/** A city's label: its name, ", " and its country code. */
+/** A city's label: its name, its region where the name repeats in its
+ * country, and its country code, joined by ", ". */
 export function cityLabel(city) {
+  return city.name + (city.region ? ', ' + city.region : '') + ', ' + city.cc;
+}
+
+/** The label the city had before labels carried regions: name and country.
+ * Stored settings may hold it; it names the first such city in list order. */
+function cityOldLabel(city) {
   return city.name + ', ' + city.cc;
 }
 
-/** The first city whose label, else name, else one of whose aliases equals
- * the text (trimmed, case ignored); null for none or an empty text. */
+// Bidirectional formatting characters: marks, embeddings, overrides, isolates.
+const CITY_BIDI = /[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/g;
+// Letters that carry their difference in the letter itself, not in a mark
+// that decomposition would split off.
+const CITY_LETTERS = { 'ł': 'l', 'ø': 'o', 'đ': 'd', 'ð': 'd', 'ħ': 'h', 'ı': 'i', 'ŀ': 'l', 'ß': 'ss', 'æ': 'ae', 'œ': 'oe', 'þ': 'th' };
+const CITY_LETTER_RE = /[łøđðħıŀßæœþ]/g;
+// Apostrophe look-alikes: Xi’an, Xi'an and Xiʼan are one name.
+const CITY_QUOTES = /[\u2018\u2019\u02BC\u02BB\u0060\u00B4]/g;
+
+/** A name or typed text as the search compares it: without bidirectional
+ * controls, in compatibility decomposition (NFKD) without its nonspacing and
+ * enclosing marks, lower-cased, with ł, ø, ß and the like spelled plainly and
+ * blanks collapsed. Spacing vowel signs (as in Devanagari) are letters of
+ * their script and stay. */
+export function cityFold(text) {
+  return String(text === undefined || text === null ? '' : text)
+    .replace(CITY_BIDI, '')
+    .normalize('NFKD')
+    .replace(/[\p{Mn}\p{Me}]/gu, '')
+    .toLowerCase()
+    .replace(CITY_LETTER_RE, (ch) => CITY_LETTERS[ch])
+    .replace(CITY_QUOTES, "'")
+    .replace(/\s+/g, ' ')
+    .trim();
+}
+
+// Each city's folded label, old label, name and aliases, made once per city.
+const cityKeys = new WeakMap();
+
+function keysOf(city) {
+  let k = cityKeys.get(city);
+  if (!k) {
+    k = { label: cityFold(cityLabel(city)), old: cityFold(cityOldLabel(city)), name: cityFold(city.name), loc: city.loc.map(cityFold) };
+    cityKeys.set(city, k);
+  }
+  return k;
+}
+
+/** The first city whose label, else former label (name and country), else
+ * name, else one of whose aliases equals the text; each first compared with
+ * case ignored, then folded (see cityFold), so that an exact spelling wins
+ * over a folded one. Null for none or an empty text. */
 export function findCityIn(list, text) {
-  const q = String(text === undefined || text === null ? '' : text).trim().toLowerCase();
-  if (!q) return null;
-  return list.find((c) => cityLabel(c).toLowerCase() === q)
-    || list.find((c) => c.name.toLowerCase() === q)
-    || list.find((c) => c.loc.some((a) => a.toLowerCase() === q))
-    || null;
+  const raw = String(text === undefined || text === null ? '' : text).replace(CITY_BIDI, '').trim();
+  const q = raw.toLowerCase();
+  const f = cityFold(raw);
+  if (!f) return null;
+  const tiers = [
+    (c) => cityLabel(c).toLowerCase() === q,
+    (c) => keysOf(c).label === f,
+    (c) => cityOldLabel(c).toLowerCase() === q,
+    (c) => keysOf(c).old === f,
+    (c) => c.name.toLowerCase() === q,
+    (c) => keysOf(c).name === f,
+    (c) => c.loc.some((a) => a.toLowerCase() === q),
+    (c) => keysOf(c).loc.includes(f),
+  ];
+  for (const hit of tiers) {
+    const c = list.find(hit);
+    if (c) return c;
+  }
+  return null;
 }
 
 /** Up to `max` suggestions for typed text of at least 2 characters, in list
- * order: cities whose name begins with it, or else one of whose aliases does
- * (that alias is shown before the label, joined by " · "). Each is
- * { city, label, text }: `text` is what the box shows. */
+ * order: cities whose label begins with it, or else one of whose aliases does
+ * (that alias is shown before the label, joined by " · "); both sides folded
+ * (see cityFold). Each is { city, label, text }: `text` is what the box shows. */
 export function suggestCities(list, typed, max = 20) {
-  const q = String(typed || '').trim().toLowerCase();
+  const q = cityFold(typed);
   if (Array.from(q).length < 2) return [];
   const out = [];
   for (const c of list) {
+    const k = keysOf(c);
     let text = null;
-    if (c.name.toLowerCase().startsWith(q)) text = cityLabel(c);
+    if (k.label.startsWith(q)) text = cityLabel(c);
     else {
-      const a = c.loc.find((x) => x.toLowerCase().startsWith(q));
-      if (a !== undefined) text = a + ' · ' + cityLabel(c);
+      const i = k.loc.findIndex((x) => x.startsWith(q));
+      if (i >= 0) text = c.loc[i] + ' · ' + cityLabel(c);
     }
     if (text === null) continue;
     out.push({ city: c, label: cityLabel(c), text });
