@@ -211,8 +211,8 @@ test('a failed download shows the host\'s message on the card and in the status 
   assert.deepEqual(await js(page, 'window.posted.filter((m) => m.type === "install-theme")'), [{ type: 'install-theme', id: 'misty-moor' }]);
   await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store answered 404.', 'misty-moor')`);
   lib = await library(page);
-  assert.deepEqual([lib.status, lib.statusBad, lib.statusBusy], ['Theme download failed: The store answered 404.', true, 'false']);
-  assert.equal(lib.installed[0].note, 'Theme download failed: The store answered 404.');
+  assert.deepEqual([lib.status, lib.statusBad, lib.statusBusy], ['The theme could not be downloaded. The store answered 404.', true, 'false']);
+  assert.equal(lib.installed[0].note, 'The theme could not be downloaded. The store answered 404.');
   assert.match(lib.installed[0].classes, /failed/);
   assert.equal(lib.installed[0].disabled, false);
   // An empty message gives the page's own words.
@@ -258,7 +258,7 @@ test('a status message that arrives while the library is hidden is shown at the 
   const { page, errors } = await openHosted();
   await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store did not answer.', 'deep-sea')`);
   await openLibrary(page);
-  assert.equal((await library(page)).status, 'Theme download failed: The store did not answer.');
+  assert.equal((await library(page)).status, 'The theme could not be downloaded. The store did not answer.');
   await page.keyboard.press('Escape');
   await openLibrary(page);
   assert.equal((await library(page)).status, '');
@@ -382,4 +382,58 @@ test('review builds: the store tab opens after 500 ms with every catalogue theme
   await page.click('#themeReviewBar .theme-review-step >> nth=0');
   assert.deepEqual((await js(page, 'window.posted.filter((m) => m.type === "install-theme")')).pop(), { type: 'install-theme', id: 'extra-one' });
   assert.deepEqual(errors, []);
+});
+
+test('in Arabic a failed download says so once in Arabic, with the host\'s English reason isolated left to right', async () => {
+  const { page, errors } = await openHosted({ stored: { lang: 'ar' } });
+  await js(page, `window.tockWheelOpenStoreTheme('misty-moor')`);
+  await page.click('.app-theme-card.linked .app-theme-action');
+  await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store answered 404.', 'misty-moor')`);
+  const got = await js(page, `(() => {
+    const st = document.getElementById('themeLibraryStatus');
+    const note = document.querySelector('.app-theme-card.linked .theme-card-note');
+    const iso = (el) => [...el.querySelectorAll('bdi')].map((b) => [b.textContent, b.dir, getComputedStyle(b).direction,
+      getComputedStyle(b).unicodeBidi]);
+    // Where the words can be seen: a box with size that is not clipped away.
+    const seen = (el) => el.getClientRects().length > 0 && getComputedStyle(el).clipPath === 'none';
+    return {
+      own: T('themeLibrary.downloadFailed'),
+      status: st.textContent, statusIso: iso(st), note: note.textContent, noteIso: iso(note),
+      seen: [st, note].filter(seen).length, statusRead: st.getAttribute('role') === 'status' && st.getClientRects().length > 0,
+      english: document.getElementById('themeLibrary').textContent.includes('Theme download failed'),
+    };
+  })()`);
+  assert.equal(got.own, 'تعذّر تنزيل السمة.');
+  for (const [where, text, iso] of [['status line', got.status, got.statusIso], ['card', got.note, got.noteIso]]) {
+    assert.equal(text, got.own + ' The store answered 404.', where);
+    assert.deepEqual(iso, [['The store answered 404.', 'ltr', 'ltr', 'isolate']], where);
+  }
+  assert.equal(got.english, false, 'the host\'s own words for the failure are not shown');
+  assert.equal(got.seen, 1, 'the message is seen once: on the card');
+  assert.equal(got.statusRead, true, 'the status line still announces it');
+  // On another tab the card is out of sight: the status line shows it again.
+  await js(page, `(setThemeLibraryView('installed'), themeLibraryStatus(T('themeLibrary.downloading'), false, true))`);
+  await js(page, `setThemeLibraryView('mine')`);
+  assert.equal(await js(page, `getComputedStyle(document.getElementById('themeLibraryStatus')).clipPath`), 'none');
+  assert.deepEqual(errors, []);
+});
+
+test('a removal that fails says the pack could not be removed, with the reason isolated', async () => {
+  for (const [lang, said] of [['en', 'This theme pack could not be removed: '], ['ar', 'تعذّرت إزالة حزمة السمة هذه: ']]) {
+    const { page, errors } = await openHosted({ stored: { lang } });
+    await js(page, `installThemePackText(JSON.stringify(arg), '', false)`, pack('autumn-grove', 'Autumn Grove'));
+    await js(page, `window.themePackDelete = () => Promise.reject(new Error('locked'))`);
+    await openLibrary(page);
+    await page.click('#bThemeRemove');
+    await page.clock.runFor(500);
+    await page.click('#bAskYes');
+    await page.waitForFunction(() => document.getElementById('themePackStatus').classList.contains('bad'));
+    const got = await js(page, `(() => {
+      const el = document.getElementById('themePackStatus');
+      return [el.textContent, [...el.querySelectorAll('bdi')].map((b) => [b.textContent, b.dir])];
+    })()`);
+    assert.deepEqual(got, [said + 'locked', [['locked', 'ltr']]], lang);
+    assert.equal(await js(page, 'S.theme'), 'pack:autumn-grove', `${lang}: the pack stays`);
+    assert.deepEqual(errors, []);
+  }
 });

@@ -54,7 +54,12 @@ async function helpers(page) {
     }));
     window.libraryLines = [];
     const show = window.themeLibraryStatus;
-    window.themeLibraryStatus = (message, bad, busy) => { window.libraryLines.push({ message, bad: !!bad, busy: !!busy }); show(message, bad, busy); };
+    // Each line as it reads: the page's words, then any detail from outside.
+    window.themeLibraryStatus = (message, bad, busy, detail) => {
+      const line = detail ? message + (/\s$/.test(message) ? '' : ' ') + detail : message;
+      window.libraryLines.push({ message: line, bad: !!bad, busy: !!busy });
+      show(message, bad, busy, detail);
+    };
     if (!document.getElementById('oTheme')) {
       const s = document.createElement('select');
       s.id = 'oTheme';
@@ -349,7 +354,7 @@ test('the host\'s download callbacks install the saved pack or show why not', as
   await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store said "no" \\\\ twice.\\nReally.', 'x')`);
   await js(page, `window.tockWheelThemeDownloadFailed('', 'x')`);
   assert.deepEqual(await js(page, 'window.libraryLines'), [
-    { message: 'Theme download failed: The store said "no" \\ twice.\nReally.', bad: true, busy: false },
+    { message: 'The theme could not be downloaded. The store said "no" \\ twice.\nReally.', bad: true, busy: false },
     { message: 'The theme could not be downloaded.', bad: true, busy: false },
   ]);
 });

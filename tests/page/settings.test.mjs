@@ -52,8 +52,8 @@ test('reset asks first, then puts every setting back to its default and stores i
     return { done, asked: window.asked, S, same: JSON.stringify(S) === JSON.stringify(Object.assign(defaultsCopy(), { phraseOff: S.phraseOff })) };
   });
   assert.equal(r.done, true);
-  const t = await page.evaluate(() => [T('reset.ask'), T('reset.lines'), T('misc.114')]);
-  assert.deepEqual(r.asked[0], [`${t[0]}\n\n3${t[1]}`, t[2]]);
+  const t = await page.evaluate(() => [T('reset.ask'), lfill(Tn('reset.lines', 3), { n: 3 }), T('misc.114')]);
+  assert.deepEqual(r.asked[0], [`${t[0]}\n\n${t[1]}`, t[2]]);
   if (t[0] !== 'reset.ask') assert.equal(r.asked[0][0], 'Reset every setting?\n\n3 lines you wrote will be deleted.');
   assert.equal(r.S.custom, '');
   assert.equal(r.S.theme, 'classic');

@@ -12,7 +12,7 @@ import { boardLang, num } from '../../page/js/state/layouts.js';
 import { cleanLine, perCellNow } from '../../page/js/state/lines.js';
 import { boardHolds } from '../../page/js/controls/list_editor.js';
 import { STRIP_N, buildStrip, cellCount } from '../../page/js/display/strip.js';
-import { T, lfill } from '../../page/js/state/texts.js';
+import { COUNTED_KEYS, T, lfill } from '../../page/js/state/texts.js';
 import { useBareDocument } from './bare_document.mjs';
 import { loadSettings } from './fakes.mjs';
 
@@ -40,7 +40,11 @@ test('board and strip texts of every language, upper-cased by its rules, fit the
     buildStrip(L.cells);
     buildBoard(L.words ? (L.boardCells || L.cells) : 16);
     const upper = (t) => { try { return t.toLocaleUpperCase(code); } catch { return t.toUpperCase(); } };
-    for (const [key, fill] of ON_DISPLAY) {
+    // A counted text is checked in every form its language has.
+    const forms = ON_DISPLAY.flatMap(([key, fill]) => (COUNTED_KEYS.includes(key)
+      ? new Intl.PluralRules(code).resolvedOptions().pluralCategories.map((c) => [key + '.' + c, fill])
+      : [[key, fill]]));
+    for (const [key, fill] of forms) {
       const own = T(key);
       const up = upper(lfill(own, Object.fromEntries(Object.entries(fill).map(([k, v]) => [k, num(v)]))));
       const at = `${code} ${key} ${JSON.stringify(up)}`;

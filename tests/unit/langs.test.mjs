@@ -9,7 +9,7 @@ import { LANGS, LANG_CODES, langFromTag } from '../../page/js/rules/langs.js';
 import { BOARD } from '../../page/js/state/layouts.js';
 import { PHRASE_SETS } from '../../page/js/rules/phrase_sets.js';
 import { TEXT_TABLES } from '../../page/js/rules/text_tables.js';
-import { STRINGS } from '../../page/js/state/texts.js';
+import { COUNTED_KEYS, STRINGS } from '../../page/js/state/texts.js';
 
 const I18N = new URL('../../page/data/i18n/', import.meta.url);
 const sorted = (keys) => [...keys].sort();
@@ -34,7 +34,7 @@ test('every per-language table has exactly the codes of LANGS', () => {
   assert.ok(Object.hasOwn(CALENDAR, '_source'));
 });
 
-test('the text files are one per language, and English has every key any other language has', () => {
+test('the text files are one per language, and English has every key any other language has (but the plural forms English has no use for)', () => {
   const files = readdirSync(I18N).filter((f) => f.endsWith('.json'));
   assert.deepEqual(sorted(files.map((f) => f.slice(0, -'.json'.length))), sorted(LANG_CODES));
   assert.deepEqual(readdirSync(I18N).filter((f) => !f.endsWith('.json')), [], 'nothing else in the folder');
@@ -43,7 +43,10 @@ test('the text files are one per language, and English has every key any other l
   for (const code of LANG_CODES) {
     const table = read(code);
     assert.deepEqual(table, TEXT_TABLES[code], `${code}: the module carries the file as it is`);
-    const extra = Object.keys(table).filter((k) => !Object.hasOwn(en, k));
+    // A counted text has the forms its language's plural rules need, which
+    // may be more than English's one and other (their own test checks them).
+    const counted = (k) => COUNTED_KEYS.some((f) => k.startsWith(f + '.') && Object.hasOwn(en, f + '.other'));
+    const extra = Object.keys(table).filter((k) => !Object.hasOwn(en, k) && !counted(k));
     assert.deepEqual(extra, [], `${code}: keys without an English text`);
   }
 });

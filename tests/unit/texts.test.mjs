@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { LANG_CODES, RTL } from '../../page/js/rules/langs.js';
 import * as settings from '../../page/js/state/settings.js';
 import { TEXT_TABLES } from '../../page/js/rules/text_tables.js';
-import { STRINGS, STRINGS_EN_ONLY, T, lfill } from '../../page/js/state/texts.js';
+import { COUNTED_KEYS, STRINGS, STRINGS_EN_ONLY, T, Tn, lfill } from '../../page/js/state/texts.js';
 import { loadSettings } from './fakes.mjs';
 
 // Own names as the picker's markup lists them, in its order.
@@ -33,10 +33,13 @@ test('the table has the 43 languages in picker order, each with every own name a
     for (const [k, v] of Object.entries(table)) {
       assert.equal(typeof v, 'string', `${code}: ${k}`);
       if (code === 'en') continue;
-      assert.ok(Object.hasOwn(en, k), `${code}: ${k} has no English text`);
+      // A counted form translates English's form of its category, or English's "other".
+      const family = COUNTED_KEYS.find((f) => k.startsWith(f + '.'));
+      const ek = family && !Object.hasOwn(en, k) ? family + '.other' : k;
+      assert.ok(Object.hasOwn(en, ek), `${code}: ${k} has no English text`);
       assert.ok(!STRINGS_EN_ONLY.includes(k), `${code}: ${k} exists in English only`);
-      assert.deepEqual(holes(v), holes(en[k]), `${code}: ${k} keeps the English placeholders`);
-      assert.equal(edges(v), edges(en[k]), `${code}: ${k} keeps the leading and trailing spaces`);
+      assert.deepEqual(holes(v), holes(en[ek]), `${code}: ${k} keeps the English placeholders`);
+      assert.equal(edges(v), edges(en[ek]), `${code}: ${k} keeps the leading and trailing spaces`);
     }
   }
 });
@@ -93,4 +96,47 @@ test('lfill fills named placeholders and leaves unknown or empty ones as they ar
     ['{code}', { code: '$&$1' }, '$&$1'],
   ];
   for (const [s, o, want] of cases) assert.equal(lfill(s, o), want, s);
+});
+
+test('Tn picks the form for the plural category of the count, then the language\'s "other", then English, then the key', async () => {
+  const fixture = { en: { 'test.count.one': 'one {n}', 'test.count.other': 'other {n}' }, de: { 'test.count.other': 'andere {n}' } };
+  for (const [code, texts] of Object.entries(fixture)) Object.assign(TEXT_TABLES[code], texts);
+  let fresh;
+  try {
+    fresh = await import('../../page/js/state/texts.js?counted');
+  } finally {
+    for (const [code, texts] of Object.entries(fixture)) for (const k of Object.keys(texts)) delete TEXT_TABLES[code][k];
+  }
+  const S = loadSettings({});
+  const cases = [
+    // [language, key, count, expected with {n} and {max} filled]
+    ['en', 'reset.lines', 1, '1 line you wrote will be deleted.'],
+    ['en', 'reset.lines', 0, '0 lines you wrote will be deleted.'],
+    ['en', 'reset.lines', 3, '3 lines you wrote will be deleted.'],
+    ['de', 'reset.lines', 1, '1 selbst geschriebene Zeile wird gelöscht.'],
+    ['de', 'reset.lines', 2, '2 selbst geschriebene Zeilen werden gelöscht.'],
+    ['fr', 'reset.lines', 0, '0 ligne que vous avez écrite sera supprimée.'],
+    ['fr', 'reset.lines', 1, '1 ligne que vous avez écrite sera supprimée.'],
+    ['fr', 'reset.lines', 2, '2 lignes que vous avez écrites seront supprimées.'],
+    ['fr', 'reset.lines', 1000000, '1000000 de lignes que vous avez écrites seront supprimées.'],
+    ['ru', 'themeSync.newMany', 21, '21 новая тема из вашей библиотеки'],
+    ['ru', 'themeSync.newMany', 3, '3 новые темы из вашей библиотеки'],
+    ['ru', 'themeSync.newMany', 11, '11 новых тем из вашей библиотеки'],
+    ['pl', 'reset.lines', 22, '22 Twoje wiersze zostaną usunięte.'],
+    ['pl', 'reset.lines', 12, '12 Twoich wierszy zostanie usuniętych.'],
+    ['ar', 'reset.lines', 2, 'سيُحذف سطران كتبتهما (2).'],
+    ['ar', 'reset.lines', 5, 'ستُحذف 5 أسطر كتبتها.'],
+    ['ar', 'reset.lines', 11, 'سيُحذف 11 سطرًا كتبته.'],
+    ['ja', 'list.deletedN', 1, '1 件を削除'],
+    ['en', 'list.tooLongBoard', 1, '1 character. The board holds 16, so the end will be cut. Shorten it or split it in two.'],
+    ['de', 'test.count', 1, 'andere 1'],
+    ['pl', 'test.count', 1, 'one 1'],
+    ['xx', 'reset.lines', 1, '1 line you wrote will be deleted.'],
+    ['en', 'no.where', 2, 'no.where'],
+  ];
+  for (const [lang, key, n, want] of cases) {
+    S.lang = lang;
+    assert.equal(fresh.lfill(fresh.Tn(key, n), { n, max: 16 }), want, `${lang} ${key} ${n}`);
+  }
+  assert.ok(COUNTED_KEYS.every((k) => Tn(k, 1) !== k), 'every counted key has texts');
 });

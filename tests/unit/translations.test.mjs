@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { LANG_CODES } from '../../page/js/rules/langs.js';
 import { TEXT_TABLES } from '../../page/js/rules/text_tables.js';
-import { STRINGS_EN_ONLY } from '../../page/js/state/texts.js';
+import { COUNTED_KEYS, STRINGS_EN_ONLY } from '../../page/js/state/texts.js';
 
 const EN = TEXT_TABLES.en;
 
@@ -61,7 +61,7 @@ const SAME_AS_ENGLISH = {
   ro: { 'oTheme.opt.vintage': LOAN, 'oTimer.min': MIN, 'oColon.title': SAME, 'oFace.title': SAME, 'upd.ok': OK },
   el: { 'upd.ok': OK },
   bg: { 'upd.ok': OK },
-  mt: { 'oFace.opt.auto': LOAN, 'oTimer.min': MIN, 'oUiTheme.title': LOAN, 'oFace.title': LOAN, 'upd.ok': OK },
+  mt: { 'oTimer.min': MIN, 'oUiTheme.title': LOAN, 'oFace.title': LOAN, 'upd.ok': OK },
 };
 
 const holes = (s) => (s.match(/\{[A-Za-z0-9_]+\}/g) || []).sort();
@@ -73,24 +73,39 @@ const MARKUP = /<|&(#\d+|#x[0-9a-f]+|[a-z][a-z0-9]*);/i;
 /** Numbers, placeholders and signs only: nothing to translate. */
 const formatOnly = (s) => !/\p{L}/u.test(s.replace(/\{[A-Za-z0-9_]+\}/g, ''));
 
+/** The plural categories a language's rules can give for a count. */
+const categories = (code) => new Intl.PluralRules(code).resolvedOptions().pluralCategories;
+/** The counted family a key belongs to ("reset.lines" for "reset.lines.few"), or undefined. */
+const familyOf = (k) => COUNTED_KEYS.find((f) => k.startsWith(f + '.'));
+/** The English text a key translates: for a counted form, English's form of
+ * the same category where English has one, else its "other" form. */
+const englishOf = (k) => {
+  const f = familyOf(k);
+  return f && !Object.hasOwn(EN, k) ? EN[f + '.other'] : EN[k];
+};
+
 /** Everything wrong with one language's table, one line per fault. */
 function faults(code) {
   const table = TEXT_TABLES[code] || {};
   const same = SAME_AS_ENGLISH[code] || {};
-  const want = Object.keys(EN).filter((k) => code === 'en' || !STRINGS_EN_ONLY.includes(k));
+  const want = Object.keys(EN).filter((k) => !familyOf(k) && (code === 'en' || !STRINGS_EN_ONLY.includes(k)));
+  for (const f of COUNTED_KEYS) for (const c of categories(code)) want.push(f + '.' + c);
   if (Object.keys(table).length === 0) return ['no texts yet: the table is empty'];
   const out = [];
   for (const k of want) if (!Object.hasOwn(table, k)) out.push(`${k}: missing`);
   for (const [k, v] of Object.entries(table)) {
     if (!want.includes(k)) { out.push(`${k}: not an English key, or English only`); continue; }
     if (typeof v !== 'string' || v.trim() === '') { out.push(`${k}: empty`); continue; }
-    const en = EN[k];
+    const en = englishOf(k);
     if (MARKUP.test(v)) out.push(`${k}: markup in ${JSON.stringify(v)}`);
     if (code === 'en') continue;
     if (holes(v).join() !== holes(en).join()) out.push(`${k}: placeholders ${holes(v)} for ${holes(en)}`);
     if (lead(v) !== lead(en) || trail(v) !== trail(en)) out.push(`${k}: spaces around ${JSON.stringify(v)} differ from English`);
     if (feeds(v) !== feeds(en)) out.push(`${k}: ${feeds(v)} line feeds for English ${feeds(en)}`);
     if (v === en && !formatOnly(en) && !Object.hasOwn(same, k)) out.push(`${k}: left in English: ${JSON.stringify(v)}`);
+  }
+  for (const k of want.filter(familyOf)) {
+    if (Object.hasOwn(table, k) && !table[k].includes('{n}')) out.push(`${k}: the count {n} is missing`);
   }
   for (const k of Object.keys(same)) {
     if (table[k] !== EN[k]) out.push(`${k}: listed as written as in English, but it is not`);
@@ -108,3 +123,17 @@ for (const code of LANG_CODES) {
     assert.deepEqual(faults(code), []);
   });
 }
+
+test('every counted text has one form per plural category of its language, and no other', () => {
+  assert.ok(COUNTED_KEYS.length > 0);
+  const wrong = [];
+  for (const code of LANG_CODES) {
+    const table = TEXT_TABLES[code];
+    for (const f of COUNTED_KEYS) {
+      const have = Object.keys(table).filter((k) => k.startsWith(f + '.')).map((k) => k.slice(f.length + 1)).sort();
+      const need = [...categories(code)].sort();
+      if (have.join() !== need.join()) wrong.push(`${code} ${f}: ${have} for ${need}`);
+    }
+  }
+  assert.deepEqual(wrong, []);
+});

@@ -18,7 +18,7 @@ import { STORE_ID, STORE_THEMES, catalogueRow, storeBase, storeSiteUrl, storeThe
 import { T } from '../state/texts.js';
 import { builtinThemeKey, vintageLoaded, vintageTextures } from '../rules/themes.js';
 import { THEME_BUILTINS, reviewMode } from '../state/theme_state.js';
-import { $ } from '../rules/dom.js';
+import { $, setTextWithDetail } from '../rules/dom.js';
 import { prankSync } from '../features/prank.js';
 import { syncDropQuestion, syncFold, syncRender, syncSoon, syncTake } from '../features/sync.js';
 
@@ -43,9 +43,11 @@ let opener = null;
 let madeInert = [];
 let cardSeq = 0;
 
-/** The status line's state: its text, whether it reports a failure, whether a
- * download runs, and whether it arrived while the library was hidden. */
-const status = { text: '', bad: false, busy: false, unseen: false };
+/** The status line's state: its text (the page's own words), the detail that
+ * came with it from outside (shown isolated after it), whether it reports a
+ * failure, whether a download runs, and whether it arrived while the library
+ * was hidden. */
+const status = { text: '', detail: '', bad: false, busy: false, unseen: false };
 /** The store id whose download the status line reports on, so that its card
  * shows the same progress or failure; "" when none. */
 let statusFor = '';
@@ -172,7 +174,7 @@ export async function installThemePackUrl(url, expectedId) {
     renderThemeLibrary();
     return pack;
   } catch (e) {
-    themeLibraryStatus(T('themePacks.bad') + errorText(e), true, false);
+    themeLibraryStatus(T('themePacks.bad'), true, false, errorText(e));
     throw e;
   } finally {
     clearTimeout(timer);
@@ -188,13 +190,14 @@ export function openThemeStoreSite() {
 
 // ---- the status line -------------------------------------------------------
 
-/** Shows a message in the status line (empty clears it): bad for failures,
- * busy while a download runs. A message that arrives while the library is
- * hidden is kept for its next opening. The card of the store theme concerned
- * shows the same message. */
-export function themeLibraryStatus(message, bad, busy) {
+/** Shows a message in the status line (empty clears it), with an optional
+ * detail from outside after it: bad for failures, busy while a download runs.
+ * A message that arrives while the library is hidden is kept for its next
+ * opening. The card of the store theme concerned shows the same message. */
+export function themeLibraryStatus(message, bad, busy, detail) {
   const text = message ? String(message) : '';
   status.text = text;
+  status.detail = text && detail ? String(detail) : '';
   status.bad = !!text && !!bad;
   status.busy = !!text && !!busy;
   status.unseen = !!text && !libraryOpen();
@@ -203,11 +206,20 @@ export function themeLibraryStatus(message, bad, busy) {
   if (reviewPending && text && !status.busy) endStoreReview(!status.bad);
   const el = $('themeLibraryStatus');
   if (el) {
-    el.textContent = text;
+    setTextWithDetail(el, text, status.detail);
     el.classList.toggle('bad', status.bad);
     el.setAttribute('aria-busy', status.busy ? 'true' : 'false');
   }
   for (const card of document.querySelectorAll('#themeLibrary .app-theme-card[data-store]')) cardNote(card);
+  echoStatus();
+}
+
+/** While a card on the tab shown repeats the status line, the line is kept
+ * for screen readers only (it stays the live region): the eye meets the
+ * message once, on the card it concerns. */
+function echoStatus() {
+  const el = $('themeLibraryStatus');
+  if (el) el.classList.toggle('echoed', !!document.querySelector('#themeLibrary .theme-view:not([hidden]) .theme-card-note'));
 }
 
 /** Clears the status line unless a download runs; on opening, a message the
@@ -235,7 +247,7 @@ function cardNote(card) {
       note.setAttribute('aria-hidden', 'true');
       card.querySelector('.app-theme-info').appendChild(note);
     }
-    note.textContent = status.text;
+    setTextWithDetail(note, status.text, status.detail);
     note.classList.toggle('bad', status.bad);
     card.classList.toggle('downloading', status.busy);
     card.classList.toggle('failed', status.bad);
@@ -320,6 +332,7 @@ export function setThemeLibraryView(view) {
     t.tabIndex = on ? 0 : -1;
   }
   for (const sec of dlg.querySelectorAll('.theme-view[data-view]')) sec.hidden = sec.dataset.view !== v;
+  echoStatus();
   syncFold();
 }
 
@@ -381,6 +394,7 @@ export function renderThemeLibrary() {
   }
   updateThemePackControls();
   renderReviewBar();
+  echoStatus();
   const now = document.activeElement;
   if (refocus && !(now && now.closest && now.closest('.app-theme-card'))) {
     const grid = $(refocus.grid);
@@ -666,7 +680,7 @@ export async function removeCurrentPack() {
   try {
     await themePackDelete(id);
   } catch (e) {
-    themePackStatus(T('themePacks.bad') + errorText(e), true);
+    themePackStatus(T('themePacks.removeFailed'), true, errorText(e));
     return;
   }
   delete customThemes[id];
@@ -832,10 +846,15 @@ export function tockWheelThemeDownloadReady(id, url) {
   });
 }
 
-/** The host's answer to "install-theme" when the download failed. */
+/** The words the host puts before every reason for a failed download. */
+const HOST_FAILED = /^\s*Theme download failed:\s*/;
+
+/** The host's answer to "install-theme" when the download failed. The host's
+ * message is English: the page says in its own words that the download
+ * failed, and adds the host's reason after them as an isolated detail. */
 export function tockWheelThemeDownloadFailed(message, id) {
   // A waiting library-sync job for this id takes the failure first.
   if (syncTake(id, '')) return;
-  const text = typeof message === 'string' && message ? message : T('themeLibrary.downloadFailed');
-  themeLibraryStatus(text, true, false);
+  const reason = typeof message === 'string' ? message.replace(HOST_FAILED, '').trim() : '';
+  themeLibraryStatus(T('themeLibrary.downloadFailed'), true, false, reason);
 }

@@ -16,7 +16,7 @@ import { panelIsOpen } from '../state/panel_state.js';
 import { setHidden, setRested, writeModel, writeRows } from '../features/phrases.js';
 import { S, save } from '../state/settings.js';
 import { STRIP_N, cellCount, stripFromTop, stripToPhrase, tickerHas } from '../display/strip.js';
-import { T, lfill } from '../state/texts.js';
+import { T, Tn, lfill } from '../state/texts.js';
 import { currentAlert } from '../state/alert_state.js';
 import { lineRTL } from '../state/bidi.js';
 import { ALL_DAYS, daysMeet, daysSaid, dayName, remDaysNorm, weekOrder, workdayRange, workdaysIso } from '../state/weekdays.js';
@@ -671,7 +671,8 @@ function phraseRow(md, gi, li, line) {
       row.appendChild(pill);
     } else {
       const pill = el('span', 'lpill warn', T('list.willCut'));
-      pill.title = Array.from(board).length + T('list.tooLongBoard1') + boardCapacity() + T('list.tooLongBoard2');
+      const chars = Array.from(board).length;
+      pill.title = lfill(Tn('list.tooLongBoard', chars), { n: chars, max: boardCapacity() });
       row.appendChild(pill);
     }
   }
@@ -1092,14 +1093,15 @@ function renderBuiltins(b) {
     });
   }
   if (b.now.length) {
-    const r = button('llink', b.now.length + ' ' + T('list.deletedN') + ' · ' + T('list.restoreAll'), 'restoreNow');
+    const r = button('llink', lfill(Tn('list.deletedN', b.now.length), { n: b.now.length }) + ' · ' + T('list.restoreAll'), 'restoreNow');
     r.addEventListener('click', () => restoreBuiltins(b.now));
     card.appendChild(r);
   }
   if (b.deletedBefore) {
-    const r = button('llink', b.deletedBefore + ' ' + T('list.deletedBefore') + ' · ' + T('list.restoreAll'), 'restoreBefore');
+    const deletedEarlier = lfill(Tn('list.deletedBefore', b.deletedBefore), { n: b.deletedBefore });
+    const r = button('llink', deletedEarlier + ' · ' + T('list.restoreAll'), 'restoreBefore');
     r.addEventListener('click', async () => {
-      const ok = await askFirst(b.deletedBefore + ' ' + T('list.deletedBefore') + '\n\n' + T('list.restoreAsk'), T('list.restoreAll'), true);
+      const ok = await askFirst(deletedEarlier + '\n\n' + T('list.restoreAsk'), T('list.restoreAll'), true);
       if (!ok) return;
       const lines = builtinLines().filter((l) => isHidden(l) && !listSetting(S.rested).includes(l) && !deletedNow.has(l));
       restoreBuiltins(lines);

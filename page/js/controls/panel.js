@@ -27,7 +27,7 @@ import { normaliseSettings } from '../state/settings_init.js';
 import { commit, KEY, resetRecord, S } from '../state/settings.js';
 import { clack, setVolume } from '../display/sound.js';
 import { dateLine, setStrip, strip, stripFromTop, stripJump, stripPool, stripShown, stripText, tickerHas } from '../display/strip.js';
-import { STRINGS, T, textHas } from '../state/texts.js';
+import { STRINGS, T, Tn, lfill, textHas } from '../state/texts.js';
 import { APP_VERSION } from '../rules/version.js';
 import { flipNow } from './hud.js';
 import { currentThemeName } from './library.js';
@@ -813,7 +813,7 @@ let fittedLang = null;
 export async function resetSettings(confirm) {
   const lines = String(S.custom || '').split('\n').filter((l) => l.trim() !== '').length;
   let message = T('reset.ask');
-  if (lines > 0) message += '\n\n' + lines + T('reset.lines');
+  if (lines > 0) message += '\n\n' + lfill(Tn('reset.lines', lines), { n: lines });
   const ok = await confirm(message, T('misc.114'));
   if (!ok) return false;
   resetRecord();

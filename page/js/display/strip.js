@@ -13,7 +13,7 @@ import { cleanLine, perCellNow } from '../state/lines.js';
 import { markStripTime } from '../state/page_state.js';
 import { STRIP_LAND } from '../state/plans.js';
 import { S } from '../state/settings.js';
-import { T, wxCase } from '../state/texts.js';
+import { Tn, wxCase } from '../state/texts.js';
 
 /** Fewest faces a per-cell letter drum carries. */
 export const DRUM_MIN = 14;
@@ -193,7 +193,7 @@ function stripClick(ev) {
 /** The missed-reminders line for `n` (default: the current count). */
 function missedLine(n) {
   const count = n === undefined ? missedCount() : n;
-  return wxCase(T('rem.missed').replace('{n}', num(String(count))));
+  return wxCase(Tn('rem.missed', count).replace('{n}', num(String(count))));
 }
 
 /** The phrases short enough for the strip; only the roomier ones when at least two are. */

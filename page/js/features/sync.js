@@ -24,7 +24,7 @@ import { S, save } from '../state/settings.js';
 import { EVENTS, emit } from '../rules/bus.js';
 import { connectUrl, countText, isLibraryDoc, isSyncKey, libraryDocUrl, libraryIds, randomKey, canMakeKeys,
   syncCode } from '../rules/sync_rules.js';
-import { T, lfill, uiLang } from '../state/texts.js';
+import { T, Tn, lfill, uiLang } from '../state/texts.js';
 
 /** Least time between two reads. */
 export const SYNC_GAP = 60000;
@@ -196,7 +196,7 @@ async function installMissing(key, ids) {
   }
   if (!count) return;
   refreshLibrary();
-  syncNote(count === 1 ? T('themeSync.newOne') : lfill(T('themeSync.newMany'), { n: countText(count, uiLang()) }));
+  syncNote(count === 1 ? T('themeSync.newOne') : lfill(Tn('themeSync.newMany', count), { n: countText(count, uiLang()) }));
 }
 
 /** One job: asks the host for the id and waits for its answer (at most

@@ -11,3 +11,17 @@ export function $(id) {
 export function setClass(el, name, on) {
   if (el.classList.contains(name) !== !!on) el.classList.toggle(name, !!on);
 }
+
+/** Sets the element's text to the page's own words followed by a detail that
+ * came from outside in English (the host's or the browser's reason for a
+ * failure). The detail is isolated left to right, so that a right-to-left
+ * interface neither reorders its words nor moves its full stop. */
+export function setTextWithDetail(el, text, detail) {
+  el.textContent = text;
+  if (!detail) return;
+  const iso = document.createElement('bdi');
+  iso.dir = 'ltr';
+  iso.textContent = detail;
+  if (text && !/\s$/.test(text)) el.append(' ');
+  el.append(iso);
+}

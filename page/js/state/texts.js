@@ -37,6 +37,38 @@ export function T(key) {
   return String(key);
 }
 
+/** Texts that hold a count. Each is a family of keys, one a plural category
+ * its language needs ("reset.lines.one", "reset.lines.few", ...), chosen by the
+ * language's plural rules for the count; every text writes the count as {n}. */
+export const COUNTED_KEYS = Object.freeze(['reset.lines', 'rem.missed', 'themeSync.newMany', 'list.deletedN',
+  'list.deletedBefore', 'list.tooLongBoard']);
+
+const pluralRules = new Map();
+
+/** The plural category of n in a language ("one", "few", "other", ...);
+ * "other" where the browser has no rules for it. */
+export function pluralOf(n, lang) {
+  let rules = pluralRules.get(lang);
+  if (rules === undefined) {
+    try { rules = new Intl.PluralRules(lang); } catch { rules = null; }
+    pluralRules.set(lang, rules);
+  }
+  return rules ? rules.select(n) : 'other';
+}
+
+/** The text of a counted key for the count n, its placeholders still open: the
+ * interface language's form for n's plural category, else its "other" form;
+ * then the same in English; else the key. */
+export function Tn(key, n) {
+  for (const lang of [uiLang(), 'en']) {
+    const table = textHas(STRINGS, lang) ? STRINGS[lang] : null;
+    const cat = pluralOf(n, lang);
+    if (textHas(table, key + '.' + cat)) return table[key + '.' + cat];
+    if (textHas(table, key + '.other')) return table[key + '.other'];
+  }
+  return String(key);
+}
+
 /** s with each {name} replaced by o's value for it; a placeholder without a
  * value (missing, null or undefined) stays as it is. */
 export function lfill(s, o) {

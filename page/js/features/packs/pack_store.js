@@ -10,6 +10,7 @@ import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
 import { S, commit } from '../../state/settings.js';
 import { EVENTS, emit } from '../../rules/bus.js';
 import { T } from '../../state/texts.js';
+import { setTextWithDetail } from '../../rules/dom.js';
 
 /** The database of installed packs, and its one object store (key path "id"). */
 export const PACK_DB = 'slatedeck-theme-packs-v1';
@@ -298,16 +299,17 @@ export async function installThemePackFile(file) {
     emit(EVENTS.statsInstalled, pack, 'file');
     return pack;
   } catch (e) {
-    themePackStatus(T('themePacks.bad') + errorText(e), true);
+    themePackStatus(T('themePacks.bad'), true, errorText(e));
     return null;
   }
 }
 
-/** The theme row's pack status line: its text, and "bad" for a failure. */
-export function themePackStatus(message, bad) {
+/** The theme row's pack status line: its text (with a detail from outside
+ * after it, isolated), and "bad" for a failure. */
+export function themePackStatus(message, bad, detail) {
   const el = document.getElementById('themePackStatus');
   if (!el) return;
-  el.textContent = message;
+  setTextWithDetail(el, message, detail);
   el.classList.toggle('bad', !!bad);
 }
 
