@@ -12,7 +12,7 @@ import { initDialog } from './display/dialog.js';
 import { initFitProbes } from './display/fit.js';
 import { firstRun, initHint } from './controls/hint.js';
 import { initHud } from './controls/hud.js';
-import { initKeys } from './controls/keys.js';
+import { initEscapeAnswer, initKeys } from './controls/keys.js';
 import { initLangPicker, sortLangs } from './controls/language.js';
 import { initListEditor } from './controls/list_editor.js';
 import { initThemeLibrary } from './controls/library.js';
@@ -107,6 +107,8 @@ function startUp() {
   // HUD and window controls (with the visibility handling of board, strip
   // and clock), the dialog, the hint's button.
   initHud();
+  // Escape's answer to the host sees the key before the dialog takes it.
+  initEscapeAnswer();
   initDialog();
   initHint();
   // The pack-file drop target.

@@ -15,6 +15,10 @@ namespace tw {
 namespace {
 
 constexpr guint kCoverFallbackMs = 2500;
+// How long Escape in fullscreen waits for the page to say whether it used the key. The page
+// answers as soon as the key has been through its handlers; only a page that hangs or is
+// between loads runs into this.
+constexpr unsigned kEscapeAnswerMs = 1000;
 
 bool window_iconified(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
@@ -32,6 +36,35 @@ std::string painted_script(uint32_t n) {
 gboolean lift_cover_after_wait(gpointer data) {
   lift_cover(GPOINTER_TO_UINT(data));
   return G_SOURCE_REMOVE;
+}
+
+void stop_escape_wait(UiState& ui) {
+  if (ui.escape_timer) g_source_remove(ui.escape_timer);
+  ui.escape_timer = 0;
+  ui.escape_asked = 0;
+}
+
+// No answer came: Escape leaves fullscreen as it would without a page.
+gboolean escape_unanswered(gpointer) {
+  if (!shell::on_main_thread()) return G_SOURCE_REMOVE;
+  UiState& ui = ui_state();
+  ui.escape_timer = 0;
+  stop_escape_wait(ui);
+  test_report("escape late");
+  set_fullscreen(false);
+  return G_SOURCE_REMOVE;
+}
+
+// Escape in fullscreen goes to the page first: it closes what is open there (a menu, a form,
+// the dialog, the theme library, the search, the settings panel) or acknowledges an alert,
+// and answers whether it used the key (escape_answered).
+void ask_page_about_escape(uint32_t time) {
+  UiState& ui = ui_state();
+  ui.escape_asked += 1;
+  ui.escape_press = time;
+  if (ui.escape_timer) g_source_remove(ui.escape_timer);
+  ui.escape_timer = g_timeout_add(test_escape_wait_ms(kEscapeAnswerMs), escape_unanswered, nullptr);
+  test_report("escape ask");
 }
 
 }  // namespace
@@ -70,6 +103,15 @@ void lift_cover(uint32_t n) {
   test_report("uncover " + std::to_string(n));
 }
 
+void escape_answered(bool used) {
+  UiState& ui = ui_state();
+  if (ui.escape_asked == 0) return;
+  ui.escape_asked -= 1;
+  if (ui.escape_asked == 0) stop_escape_wait(ui);
+  test_report(used ? "escape used" : "escape unused");
+  if (!used) set_fullscreen(false);
+}
+
 namespace {
 
 gboolean on_window_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer) {
@@ -94,8 +136,17 @@ gboolean on_window_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
     return TRUE;
   }
   if (event->keyval == GDK_KEY_Escape && ui_state().fullscreen) {
-    set_fullscreen(false);
-    return TRUE;
+    UiState& ui = ui_state();
+    // A key the page did not use comes back from the web view as the same event: the page's
+    // answer decides, not this second sighting.
+    if (ui.escape_press == event->time) return FALSE;
+    // Without a page to ask, Escape leaves fullscreen at once.
+    if (!ui.page_ready || !ui.webview) {
+      set_fullscreen(false);
+      return TRUE;
+    }
+    ask_page_about_escape(event->time);
+    return FALSE;
   }
   return FALSE;
 }

@@ -15,4 +15,8 @@ void set_fullscreen(bool on);
 // The page has repainted after switch number n: the cover goes, unless a newer switch holds it.
 void lift_cover(uint32_t n);
 
+// The page's answer to an Escape press in fullscreen: used, the window stays; not used, it
+// leaves fullscreen. An answer nobody waits for (Escape in a window, a late one) does nothing.
+void escape_answered(bool used);
+
 }  // namespace tw

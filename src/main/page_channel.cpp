@@ -57,6 +57,8 @@ void carry_out(PageAction action) {
     set_awake(a->on ? AwakeCommand::KeepAwake : AwakeCommand::Release);
   } else if (auto* a = std::get_if<Painted>(&action)) {
     lift_cover(a->n);
+  } else if (auto* a = std::get_if<EscapeAnswer>(&action)) {
+    escape_answered(a->used);
   }
 }
 

@@ -55,6 +55,11 @@ std::optional<PageAction> decode_page_message(std::string_view text) {
     if (it == msg.end() || !it->is_boolean()) return std::nullopt;
     return Awake{it->get<bool>()};
   }
+  if (type == "escape") {
+    auto it = msg.find("used");
+    if (it == msg.end() || !it->is_boolean()) return std::nullopt;
+    return EscapeAnswer{it->get<bool>()};
+  }
   if (type == "painted") {
     auto it = msg.find("n");
     // Only a plain JSON integer: 3.0 and 1e0 parse as floating-point numbers and are refused.

@@ -15,9 +15,11 @@ struct WindowMode { std::string mode; bool operator==(const WindowMode&) const =
 struct Drag { bool operator==(const Drag&) const = default; };
 struct Awake { bool on; bool operator==(const Awake&) const = default; };
 struct Painted { uint32_t n; bool operator==(const Painted&) const = default; };
+// The page's answer to an Escape press: whether something on the page used it.
+struct EscapeAnswer { bool used; bool operator==(const EscapeAnswer&) const = default; };
 struct Ignore { bool operator==(const Ignore&) const = default; };
 
-using PageAction = std::variant<InstallTheme, OpenUrl, WindowMode, Drag, Awake, Painted, Ignore>;
+using PageAction = std::variant<InstallTheme, OpenUrl, WindowMode, Drag, Awake, Painted, EscapeAnswer, Ignore>;
 
 inline constexpr size_t kMaxMessageChars = 131072;
 inline constexpr size_t kMaxShortMessageChars = 4096;

@@ -31,6 +31,11 @@ struct UiState {
   int32_t windowed_width = 0;
   int32_t windowed_height = 0;
   uint32_t paint_generation = 0;
+  // Escape presses in fullscreen handed to the page and not answered yet, the event time of
+  // the latest one, and the timer that leaves fullscreen when no answer comes.
+  uint32_t escape_asked = 0;
+  std::optional<uint32_t> escape_press;
+  guint escape_timer = 0;
   bool page_ready = false;
   bool fullscreen = false;
   bool closing = false;

@@ -108,7 +108,8 @@ class KeysTest(unittest.TestCase):
             wait_until(lambda: 1 in h.eval('__painted'), harness.STEP_TIMEOUT, what='the page to report painted 1')
             self.assertEqual(path.read_text(), '1280,720,1')
 
-            # Escape in fullscreen: back to the remembered size, not the fullscreen size.
+            # Escape in fullscreen, with nothing open on the page: back to the remembered size, not
+            # the fullscreen size.
             m = h.mark()
             d.key('Escape', wid=w)
             h.wait_for('uncover 2', start=h.wait_for('state 1280,720,0', start=h.wait_for('cover 2', start=m)))
@@ -117,15 +118,15 @@ class KeysTest(unittest.TestCase):
             wait_until(lambda: 2 in h.eval('__painted'), harness.STEP_TIMEOUT, what='the page to report painted 2')
             self.assertEqual(path.read_text(), '1280,720,0')
 
-            # The window uses F11 and Escape (in fullscreen) itself; the page never saw them.
-            self.assertEqual(h.eval('__keys'), [])
+            # The window uses F11 itself; Escape went to the page first, and only once.
+            self.assertEqual(h.eval('__keys'), ['Escape'])
 
             # Shift+F11, and Escape while windowed, pass to the page and switch nothing.
             m = h.mark()
             d.key('shift+F11', wid=w)
             d.key('Escape', wid=w)
-            wait_until(lambda: len(h.eval('__keys')) >= 2, harness.STEP_TIMEOUT, what='the keys in the page')
-            self.assertEqual(h.eval('__keys'), ['Shift+F11', 'Escape'])
+            wait_until(lambda: len(h.eval('__keys')) >= 3, harness.STEP_TIMEOUT, what='the keys in the page')
+            self.assertEqual(h.eval('__keys'), ['Escape', 'Shift+F11', 'Escape'])
             self.assertEqual([t for t in h.settle(since=m) if not t.startswith('zoom ')], [])
             self.assertEqual([t for t in h.texts(m) if t.startswith(('state ', 'cover '))], [])
             self.assertFalse(d.is_fullscreen(w))

@@ -241,3 +241,14 @@ test('a press and a move of 4 px on the empty background drags the window; on th
   assert.deepEqual(await posted(page, 'drag'), [{ type: 'drag' }]);
   assert.equal(await js(page, 'currentAlert()'), null, 'the start of a drag acknowledges');
 });
+
+test('in full screen a change of language gives the panel\'s button the new language\'s "Exit full screen" at once', async () => {
+  const { page } = await fresh();
+  const button = () => js(page, `(() => { const b = document.getElementById('bFull'); return [b.textContent, document.getElementById('bHudFull').getAttribute('aria-label')]; })()`);
+  assert.deepEqual(await button(), ['Exit full screen', 'Exit full screen']);
+  for (const [lang, exit] of [['de', 'Vollbild beenden'], ['ja', '全画面表示を終了'], ['en', 'Exit full screen']]) {
+    // Chosen in the panel's picker, as the user does.
+    await js(page, `(() => { const s = document.getElementById('oLang'); s.value = arg; s.dispatchEvent(new Event('change')); })()`, lang);
+    assert.deepEqual(await button(), [exit, exit], lang);
+  }
+});

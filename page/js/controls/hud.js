@@ -113,7 +113,8 @@ export function syncHud() {
   }
   const can = canFull();
   const full = can && windowIsFull();
-  const name = T(full ? 'attr.exitFull' : 'misc.113');
+  const key = full ? 'attr.exitFull' : 'misc.113';
+  const name = T(key);
   const hudFull = $('bHudFull');
   if (hudFull) {
     hudFull.hidden = !can;
@@ -123,6 +124,9 @@ export function syncHud() {
   const panelFull = $('bFull');
   if (panelFull) {
     panelFull.hidden = !can;
+    // The translation of the page writes the key of its data-i18n again
+    // (a change of language does so after this): it names the text shown now.
+    if (panelFull.getAttribute('data-i18n') !== key) panelFull.setAttribute('data-i18n', key);
     if (panelFull.textContent !== name) panelFull.textContent = name;
   }
   const a = currentAlert();

@@ -1,7 +1,8 @@
 // The keyboard shortcuts: one handler for key presses on the document. The
 // confirmation dialog sees keys before it. A shortcut letter is taken from
 // the key's character when that is a letter a to z, else from the physical
-// key, so that the shortcuts work in every keyboard layout.
+// key, so that the shortcuts work in every keyboard layout. Also the page's
+// answer to the host on every Escape: whether something on the page used it.
 
 import { ackAlert } from '../features/alerts.js';
 import { narrowDigits } from '../display/clock.js';
@@ -13,6 +14,9 @@ import { refreshBoard } from '../display/schedule.js';
 import { commit, S } from '../state/settings.js';
 import { EVENTS, emit } from '../rules/bus.js';
 import { advanceStrip } from '../display/strip.js';
+import { hostPost } from '../rules/host.js';
+import { libraryOpen } from './library.js';
+import { panelEscape } from './panel.js';
 
 /** Letters whose browser action (print, save, find, bookmark, view source,
  * find again, open a file, downloads) is kept from happening with Ctrl or Meta. */
@@ -83,11 +87,14 @@ const SHORTCUTS = Object.freeze({
 /** The document's key handler. */
 export function onKey(ev) {
   markInput();
-  // While the theme library is open, its Escape closes it and no other key acts here.
+  // While the theme library is open, its own Escape closes it and no other key acts here.
+  if (libraryOpen()) return;
   if (ev.key === 'Escape') {
+    // A menu, a form, the dialog or the city list took it already.
     if (ev.defaultPrevented || ev.isComposing) return;
-    // The panel clears its search or closes itself on the same key.
-    ackAlert();
+    const acked = ackAlert();
+    // Wherever the focus is: the panel clears its search, else closes.
+    if (panelEscape() || acked) ev.preventDefault();
     return;
   }
   const target = ev.target;
@@ -104,6 +111,21 @@ export function onKey(ev) {
     ev.preventDefault();
     run();
   }
+}
+
+/** Tells the host whether Escape was used, once the key has been through
+ * every handler of the page (each one that uses it prevents its default). In
+ * full screen the host leaves full screen only on a "not used" answer, or
+ * when no answer comes. */
+function answerEscape(ev) {
+  if (ev.key !== 'Escape') return;
+  setTimeout(() => hostPost({ type: 'escape', used: ev.defaultPrevented || ev.isComposing }), 0);
+}
+
+/** Wires the answer on Escape (start-up, before the dialog: on the window in
+ * the capture phase, it sees the key before the dialog stops it). */
+export function initEscapeAnswer() {
+  window.addEventListener('keydown', answerEscape, true);
 }
 
 /** Wires the keyboard shortcuts (start-up, after the HUD). */

@@ -74,7 +74,8 @@ function make(tag, cls, text) {
 /** In review builds: a requested theme not yet installed (one at a time). */
 let reviewPending = false;
 
-function libraryOpen() {
+/** The theme library is open. */
+export function libraryOpen() {
   const dlg = $('themeLibrary');
   return !!dlg && !dlg.hidden;
 }

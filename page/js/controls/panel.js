@@ -695,17 +695,18 @@ function gearClick(ev) {
   if (open && ev.detail === 0) panelFocus();
 }
 
-/** Escape inside the panel: clears the search, else closes the panel and
- * gives the focus to the gear. */
-function panelKeys(ev) {
-  if (ev.key !== 'Escape' || ev.defaultPrevented || ev.isComposing) return;
-  if (!panelIsOpen()) return;
-  ev.preventDefault();
-  if (clearFind()) return;
-  const inside = panelEl().contains(document.activeElement) || document.activeElement === $('gear');
-  panelOpen(false);
+/** Escape for the panel, wherever the focus is (the keyboard handler calls
+ * it once menus, forms and the dialog have had the key): clears the search,
+ * else closes the panel and, when the focus was inside, gives it to the gear.
+ * True when it did either. */
+export function panelEscape() {
+  if (!panelIsOpen()) return false;
+  if (clearFind()) return true;
   const gear = $('gear');
+  const inside = panelEl().contains(document.activeElement) || document.activeElement === gear;
+  panelOpen(false);
   if (inside && gear) gear.focus({ preventScroll: true });
+  return true;
 }
 
 /** A click outside the panel acknowledges an alert, and closes the panel
@@ -763,11 +764,9 @@ export function initPanel() {
   const box = $('oFind');
   if (box) box.addEventListener('input', runFind);
   else missing('oFind');
-  p.addEventListener('keydown', panelKeys);
   const gear = $('gear');
   if (gear) {
     gear.addEventListener('click', gearClick);
-    gear.addEventListener('keydown', panelKeys);
   } else {
     missing('gear');
   }

@@ -204,7 +204,8 @@ function countKey(ev) {
   if (ev.ctrlKey || ev.metaKey || ev.altKey || LONE_MODIFIERS.has(ev.key)) return;
   if (shownEl('ask') || shownEl('prank') || shownEl('themeLibrary')) return;
   if (ev.key !== 'Escape' && (typesText(ev.target) || insideOf(ev.target, '#panel'))) return;
-  timerAck();
+  // Escape stops here once it has acknowledged: nothing else closes on the same press.
+  if (timerAck() && ev.key === 'Escape') ev.preventDefault();
 }
 
 // ---- the hidden page --------------------------------------------------------

@@ -1,0 +1,146 @@
+// Escape on the page: what one press closes, answers or acknowledges, wherever
+// the focus is, and the answer the page gives the desktop host (which leaves
+// full screen only when nothing on the page used the key); and the keys while
+// the theme library is open.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, js, STILL } from './harness.mjs';
+
+let env;
+before(async () => { env = await startPage(); });
+after(async () => { await env.close(); });
+
+// The desktop host as the page sees it: its platform and a recording channel.
+const HOST = `(() => {
+  window.TOCKWHEEL_PLATFORM = 'linux';
+  window.posted = [];
+  window.webkit = { messageHandlers: { flip: { postMessage: (t) => posted.push(JSON.parse(t)) } } };
+})();`;
+
+async function open(fields = {}) {
+  const r = await env.open({ time: '2026-03-02T10:00:30', init: HOST,
+    stored: { ...STILL, lang: 'en', seen: true, sound: false, seconds: false, bright: 50, custom: 'CALL MOM', ...fields } });
+  await r.page.clock.runFor(1500);
+  await js(r.page, '(posted.length = 0, 1)');
+  return r;
+}
+
+/** What is open on the page, and where the focus is. */
+const STATE = `(() => {
+  const menu = document.getElementById('listMenu');
+  const a = document.activeElement;
+  return {
+    panel: panelIsOpen(), find: document.getElementById('oFind').value, library: libraryOpen(), dialog: askNow !== null,
+    form: formOpen() || null, menu: !!menu && !menu.hidden, cities: cityShown.length > 0, alert: currentAlert() !== null,
+    countdown: count.done, focus: a && a !== document.body ? a.id || a.className : 'body',
+  };
+})()`;
+
+const NOTHING = Object.freeze({ panel: false, find: '', library: false, dialog: false, form: null, menu: false,
+  cities: false, alert: false, countdown: false, focus: 'body' });
+
+/** Opens the panel with the mouse on the gear (the focus stays where a click leaves it). */
+const openPanel = `(panelOpen(true), 1)`;
+
+test('one Escape: the topmost thing open closes or answers, wherever the focus is; the host hears whether it was used', async () => {
+  const rows = [
+    { name: 'nothing open', used: false, want: {} },
+    { name: 'a reminder alert', setup: `startAlert('TEA', '', false, '10:01 TEA', 0)`, used: true, want: {} },
+    {
+      name: 'the panel, focus on the body after a click on a heading',
+      setup: openPanel, click: '#panel .pane:not([hidden]) h4', used: true, want: {},
+    },
+    {
+      name: 'the panel, focus on the gear',
+      setup: openPanel, focus: '#gear', used: true, want: { focus: 'gear' },
+    },
+    {
+      name: 'the panel, focus on one of its switches',
+      setup: openPanel, focus: '#oSec', used: true, want: { focus: 'gear' },
+    },
+    {
+      name: 'a search text, focus on the body',
+      setup: `(panelOpen(true), document.getElementById('oFind').value = 'sound', runFind(), 1)`,
+      click: ['#panel', { position: { x: 6, y: 6 } }], used: true, want: { panel: true },
+    },
+    {
+      name: 'a reminder alert and the panel: both go',
+      setup: `(startAlert('TEA', '', false, '10:01 TEA', 0), panelOpen(true), 1)`, click: '#panel .pane:not([hidden]) h4',
+      used: true, want: {},
+    },
+    {
+      name: 'the theme library over the panel',
+      setup: `(panelOpen(true), openThemeLibrary(), 1)`, used: true, want: { panel: true, focus: 'gear' },
+    },
+    {
+      name: 'the confirmation dialog over the panel',
+      setup: `(panelOpen(true), askFirst('Sure?', 'Yes'), 1)`, used: true, want: { panel: true },
+    },
+    {
+      name: 'a list editor form, focus in it',
+      setup: `(panelOpen(true), showPane('list'), document.getElementById('bNewReminder').click(), 1)`,
+      used: true, want: { panel: true },
+    },
+    {
+      name: 'a list editor menu, focus in it',
+      setup: `(panelOpen(true), showPane('list'), document.querySelector('#listEditor .lmore').click(), 1)`,
+      used: true, want: { panel: true, focus: 'lmore' },
+    },
+    {
+      name: 'the city suggestions, focus in the box',
+      setup: `(S.ticker = true, S.weather = true, commit(), panelOpen(true), showPane('board'), 1)`,
+      type: ['#oCity', 'Par'], used: true, want: { panel: true, focus: 'oCity' },
+    },
+    {
+      name: 'a finished countdown with the panel open',
+      setup: `(panelOpen(true), S.timerMin = 1, countStart(), count.end = Date.now() + 1000, 1)`, run: 1500,
+      used: true, want: { panel: true },
+    },
+  ];
+  // Every row is checked; the rows that went wrong are reported together.
+  const wrong = [];
+  for (const r of rows) {
+    const { page, errors } = await open();
+    if (r.setup) await js(page, r.setup);
+    if (r.run) await page.clock.runFor(r.run);
+    if (r.click) await (Array.isArray(r.click) ? page.click(...r.click) : page.click(r.click));
+    if (r.focus) await page.focus(r.focus);
+    if (r.type) await page.type(r.type[0], r.type[1]);
+    const before = await js(page, STATE);
+    await js(page, '(posted.length = 0, 1)');
+    await page.keyboard.press('Escape');
+    await page.clock.runFor(20);
+    const got = {
+      state: await js(page, STATE),
+      answers: await js(page, `posted.filter((m) => m.type === 'escape' || m.type === 'window-mode')`),
+      errors: errors.slice(),
+    };
+    const want = { state: { ...NOTHING, ...r.want }, answers: [{ type: 'escape', used: r.used }], errors: [] };
+    try {
+      assert.deepEqual(got, want);
+    } catch {
+      wrong.push({ row: r.name, before, got, want });
+    }
+  }
+  assert.deepEqual(wrong, []);
+});
+
+test('while the theme library is open no shortcut acts; only Escape, which closes the library alone', async () => {
+  const { page, errors } = await open();
+  const SETTINGS = '[S.bright, S.sound, S.seconds, S.h24, stripShown]';
+  const settings = await js(page, SETTINGS);
+  await js(page, `(startAlert('TEA', '', false, '10:01 TEA', 0), panelOpen(true), openThemeLibrary(), posted.length = 0, 1)`);
+  for (const key of ['ArrowUp', 'ArrowDown', 'm', 's', 'h', 'd', 'f', 'r']) {
+    await page.keyboard.press(key);
+    await page.clock.runFor(20);
+    assert.deepEqual(await js(page, SETTINGS), settings, key);
+    assert.deepEqual(await js(page, '[libraryOpen(), currentAlert() !== null, posted]'), [true, true, []], key);
+  }
+  assert.deepEqual(await js(page, `(() => [...document.querySelectorAll('#clock .digit')].some((m) => m.t || m.st))()`), false,
+    'R flipped nothing');
+  await page.keyboard.press('Escape');
+  await page.clock.runFor(20);
+  assert.deepEqual(await js(page, '[libraryOpen(), panelIsOpen(), currentAlert() !== null, posted]'),
+    [false, true, true, [{ type: 'escape', used: true }]]);
+  assert.deepEqual(errors, []);
+});
