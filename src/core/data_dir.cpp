@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <vector>
@@ -98,6 +99,47 @@ WindowState parse_window_state(std::string_view text) {
   else if (parts[2] == "0") f = false;
   else return defaults;
   return WindowState{*w, *h, f};
+}
+
+WindowState read_window_state() {
+  auto text = read_data_file(window_state_path(), kMaxWindowStateFile);
+  if (!text) return WindowState{};
+  return parse_window_state(*text);
+}
+
+std::optional<std::string> read_data_file(const std::string& path, size_t most) {
+  // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer;
+  // the type is then decided on what was opened, so a link to a regular file still reads.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<unsigned long long>(st.st_size) > most) {
+    close(fd);
+    return std::nullopt;
+  }
+  // The size is only a hint (the file may change while it is read); the limit is what counts.
+  std::string out(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t filled = 0;
+  bool ok = true;
+  while (true) {
+    if (filled == out.size()) {
+      if (out.size() > most) break;  // one byte beyond the limit is proof enough
+      out.resize(std::min(most + 1, std::max(out.size() * 2, size_t{4096})));
+    }
+    const ssize_t n = read(fd, out.data() + filled, out.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (!ok || filled > most) return std::nullopt;
+  out.resize(filled);
+  return out;
 }
 
 std::string format_window_state(int32_t width, int32_t height, bool fullscreen) {

@@ -1,6 +1,7 @@
 // Where the host keeps its files, and the window-state file's text form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,20 @@ inline constexpr int kMinWindowHeight = 260;
 
 // Reads "W,H,F"; any fault gives the defaults (980, 470, none).
 WindowState parse_window_state(std::string_view text);
+// The window-state file, read and parsed; a file that cannot be read (see read_data_file)
+// gives the defaults like any other fault.
+WindowState read_window_state();
+
+// The most the host reads of each file it keeps. The window-state file is one short line;
+// anything longer was not written by the host.
+inline constexpr size_t kMaxWindowStateFile = 4096;
+
+// Reads a file that the host keeps, without trusting what lies at the path: only a regular
+// file is read (a symbolic link to one counts as one), opened so that a FIFO or a device
+// cannot block, and only when it holds at most `most` bytes; no more than that plus one byte
+// is ever read. None for anything else: a missing, unreadable, special or larger file.
+std::optional<std::string> read_data_file(const std::string& path, size_t most);
+
 // The text written for a windowed size and mode; sizes below the minimum are raised to it.
 std::string format_window_state(int32_t width, int32_t height, bool fullscreen);
 

@@ -7,6 +7,11 @@ namespace {
 
 constexpr std::string_view kScheme = "tockwheel";
 
+// Lower-casing never turns one character into none, so an authority that lower-cases to
+// "theme" or "link" has at most five characters of at most four bytes each. Anything longer
+// is refused before it is lower-cased, which keeps the work per argument small.
+constexpr size_t kMaxAuthorityBytes = 5 * 4;
+
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -68,10 +73,10 @@ bool is_pack_id(std::string_view text) {
   return true;
 }
 
-std::vector<std::string_view> query_k_values(std::string_view query) {
+std::vector<std::string_view> query_k_values(std::string_view query, size_t most) {
   std::vector<std::string_view> values;
   size_t start = 0;
-  while (true) {
+  while (values.size() < most) {
     size_t amp = query.find('&', start);
     std::string_view part = query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
     if (part.substr(0, 2) == "k=") values.push_back(part.substr(2));
@@ -91,7 +96,9 @@ std::optional<DeepLink> parse_one_deep_link(std::string_view s) {
   rest.remove_prefix(2);
 
   size_t auth_end = rest.find_first_of("/?#");
-  std::string authority = unicode_lower(rest.substr(0, auth_end));
+  std::string_view raw_authority = rest.substr(0, auth_end);
+  if (raw_authority.size() > kMaxAuthorityBytes) return std::nullopt;
+  std::string authority = unicode_lower(raw_authority);
   rest = auth_end == std::string_view::npos ? std::string_view{} : rest.substr(auth_end);
 
   if (size_t hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
@@ -114,29 +121,23 @@ std::optional<DeepLink> parse_one_deep_link(std::string_view s) {
   if (authority == "link") {
     if (!(path.empty() || path == "/")) return std::nullopt;
     if (!query) return std::nullopt;
-    auto values = query_k_values(*query);
+    // Two values are enough to tell a single "k" from several.
+    auto values = query_k_values(*query, 2);
     if (values.size() != 1 || !is_link_token(values[0])) return std::nullopt;
     return DeepLink{DeepLink::Kind::Link, std::string(values[0])};
   }
   return std::nullopt;
 }
 
-std::optional<DeepLink> parse_deep_link(std::vector<std::string>::const_iterator& it,
-                                        std::vector<std::string>::const_iterator end) {
-  while (it != end) {
-    auto link = parse_one_deep_link(*it);
-    ++it;
-    if (link) return link;
+LastLinks last_links(const std::vector<std::string>& strings) {
+  LastLinks last;
+  for (const std::string& s : strings) {
+    auto link = parse_one_deep_link(s);
+    if (!link) continue;
+    if (link->kind == DeepLink::Kind::Theme) last.theme = std::move(link->value);
+    else last.link = std::move(link->value);
   }
-  return std::nullopt;
-}
-
-std::vector<DeepLink> collect_links(const std::vector<std::string>& strings) {
-  std::vector<DeepLink> links;
-  links.reserve(4);
-  auto it = strings.cbegin();
-  while (auto link = parse_deep_link(it, strings.cend())) links.push_back(std::move(*link));
-  return links;
+  return last;
 }
 
 }  // namespace tw

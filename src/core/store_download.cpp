@@ -2,16 +2,19 @@
 #include "core/json_text.h"
 
 #include <curl/curl.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -483,12 +486,49 @@ Result<std::string> rewrite_pictures(std::span<const uint8_t> payload) {
   return std::move(rewrite.out);
 }
 
+bool is_pack_temporary_name(std::string_view name) {
+  if (!name.starts_with('.') || !name.ends_with(kTemporaryEnd)) return false;
+  name.remove_prefix(1);
+  name.remove_suffix(kTemporaryEnd.size());
+  if (name.size() < kTemporaryRandomLength) return false;
+  const std::string_view random = name.substr(name.size() - kTemporaryRandomLength);
+  for (char c : random) {
+    if (!g_ascii_isalnum(c)) return false;
+  }
+  name.remove_suffix(kTemporaryRandomLength);
+  if (!name.ends_with(kTemporaryMiddle)) return false;
+  name.remove_suffix(kTemporaryMiddle.size());
+  return is_theme_id(name);
+}
+
+void remove_stale_pack_temporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int fd = ::dirfd(dir);
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!is_pack_temporary_name(entry->d_name)) continue;
+    // The entry itself, never what a link points to; only regular files are ours to remove.
+    struct stat st;
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A save that is running writes its file now; one left for a minute was cut short.
+    if (now - st.st_mtime < kStaleTemporaryAge.count()) continue;
+    ::unlinkat(fd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 Result<std::string> save_pack(const std::string& folder, std::string_view id, std::string_view bytes) {
   if (g_mkdir_with_parents(folder.c_str(), 0777) != 0) return fail(kNotSaved);
+  // A temporary file carries a random part, so no later save overwrites one that a save cut
+  // short left behind (up to a whole pack); clear such leftovers of any id first.
+  remove_stale_pack_temporaries(folder);
   const std::string final_name = std::string(id) + ".sdpack";
   // Each save writes a temporary file of its own (created exclusively), so two downloads
   // of one id never write into the same file; the rename then replaces the pack whole.
-  g_autofree char* temp = g_build_filename(folder.c_str(), ("." + final_name + ".XXXXXX.part").c_str(), nullptr);
+  const std::string temp_name = "." + std::string(id) + std::string(kTemporaryMiddle) +
+                                std::string(kTemporaryRandomLength, 'X') + std::string(kTemporaryEnd);
+  g_autofree char* temp = g_build_filename(folder.c_str(), temp_name.c_str(), nullptr);
   const int fd = g_mkstemp_full(temp, O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return fail(kNotSaved);
   // No fsync: what must hold is that the program ending mid-save never leaves a broken

@@ -81,8 +81,24 @@ Result<std::string> rewrite_pictures(std::span<const uint8_t> payload);
 // rewrite_pictures.
 Result<std::string> prepare_pack(std::span<const uint8_t> payload);
 
+// The temporary file of a save: ".<id>.sdpack." + six letters or digits (g_mkstemp's
+// random part) + ".part", next to the pack.
+inline constexpr std::string_view kTemporaryMiddle = ".sdpack.";
+inline constexpr std::size_t kTemporaryRandomLength = 6;
+inline constexpr std::string_view kTemporaryEnd = ".part";
+// A temporary file untouched for this long belongs to no running save.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
+
+// Whether a file name has the form of a save's temporary file, for a valid store id.
+bool is_pack_temporary_name(std::string_view name);
+// Removes from the folder the temporary files of saves that were cut short (the program
+// ended mid-save): names of that form only, regular files only (a link is never followed
+// nor removed), and only those last changed kStaleTemporaryAge or more ago.
+void remove_stale_pack_temporaries(const std::string& folder);
+
 // Writes the pack as "<id>.sdpack" in the folder through a temporary file of its own and
-// a rename. On failure the temporary file is removed and an earlier pack stays as it was.
+// a rename, after removing stale temporary files of earlier saves. On failure the temporary
+// file is removed and an earlier pack stays as it was.
 Result<std::string> save_pack(const std::string& folder, std::string_view id, std::string_view bytes);
 
 }  // namespace tw

@@ -42,11 +42,9 @@ void install_desktop_entry() {
   if (!path) return;
   std::string content = desktop_entry_content(appimage);
 
-  g_autofree gchar* existing = nullptr;
-  gsize len = 0;
-  if (g_file_get_contents(path->c_str(), &existing, &len, nullptr) &&
-      g_utf8_validate(existing, static_cast<gssize>(len), nullptr) && std::string_view(existing, len) == content)
-    return;
+  // Only an entry of exactly this text is left alone, so nothing longer needs to be read;
+  // anything that is not a regular file is replaced.
+  if (auto existing = read_data_file(*path, content.size()); existing && *existing == content) return;
   if (!write_file_atomically(*path, content)) return;
 
   // The desktop's own tool makes the entry the default handler; its outcome does not matter.

@@ -42,7 +42,11 @@ void free_open_args(gpointer data) { delete static_cast<std::vector<std::string>
 
 gboolean handle_open_on_main(gpointer data) {
   auto* args = static_cast<std::vector<std::string>*>(data);
-  for (auto& link : collect_links(*args)) deliver_link(std::move(link));
+  // However many links came, the page hears of the last one of each kind only, token first
+  // as for links that waited for the page to load.
+  LastLinks links = last_links(*args);
+  if (links.link) deliver_link(DeepLink{DeepLink::Kind::Link, std::move(*links.link)});
+  if (links.theme) deliver_link(DeepLink{DeepLink::Kind::Theme, std::move(*links.theme)});
   if (ObjectRef<GtkWindow> window = main_window()) {
     gtk_window_deiconify(window.get());
     gtk_window_present(window.get());

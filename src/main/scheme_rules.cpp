@@ -1,5 +1,7 @@
 #include <glib.h>
 
+#include "core/data_dir.h"
+#include "core/store_download.h"
 #include "core/theme_id.h"
 #include "main/scheme.h"
 
@@ -23,13 +25,6 @@ SchemeResponse file_response(std::string_view requested_name, std::string body) 
   if (requested_name.ends_with(kPackSuffix)) r.headers.emplace_back("Cache-Control", "no-store");
   r.body = std::move(body);
   return r;
-}
-
-std::optional<std::string> read_whole_file(const std::string& path) {
-  g_autofree gchar* data = nullptr;
-  gsize len = 0;
-  if (!g_file_get_contents(path.c_str(), &data, &len, nullptr)) return std::nullopt;
-  return std::string(data, len);
 }
 
 }  // namespace
@@ -69,7 +64,9 @@ SchemeResponse serve_app_path(std::string_view path, const AssetLookup& assets, 
       std::string_view id = name.substr(kDownloadsPrefix.size(), name.size() - kDownloadsPrefix.size() - kPackSuffix.size());
       if (is_theme_id(id)) {
         g_autofree gchar* file = g_build_filename(downloads_dir.c_str(), (std::string(id) + ".sdpack").c_str(), nullptr);
-        auto bytes = read_whole_file(file);
+        // A saved pack is never larger than the download saves; anything else under that
+        // name (a larger file, a FIFO, a device) is not a pack of ours.
+        auto bytes = read_data_file(file, kMaxSavedPack);
         if (!bytes) return not_found_response();
         return file_response(std::string(id) + ".sdpack", std::move(*bytes));
       }

@@ -23,13 +23,6 @@ constexpr shell::Rgba kBackground{9, 10, 11, 255};
 
 shell::App* g_app = nullptr;
 
-WindowState read_window_state() {
-  g_autofree gchar* data = nullptr;
-  gsize len = 0;
-  if (!g_file_get_contents(window_state_path().c_str(), &data, &len, nullptr)) return WindowState{};
-  return parse_window_state(std::string_view(data, len));
-}
-
 }  // namespace
 
 shell::App& the_app() { return *g_app; }
@@ -45,7 +38,7 @@ void save_window_state() {
 Result<std::monostate> setup_app(shell::App& app, std::vector<std::string> args, ObjectRef<GDBusConnection> bus) {
   if (auto started = start_keep_awake(); !started) return fail("keep-awake worker: " + started.error());
 
-  std::vector<DeepLink> links = collect_links(args);
+  LastLinks links = last_links(args);
   WindowState state = read_window_state();
 
   shell::WindowOptions options;
@@ -79,10 +72,8 @@ Result<std::monostate> setup_app(shell::App& app, std::vector<std::string> args,
     ui.window = ObjectRef<GtkWindow>::ref(gtk_window);
     ui.windowed_width = static_cast<int32_t>(state.width);
     ui.windowed_height = static_cast<int32_t>(state.height);
-    for (auto& link : links) {
-      if (link.kind == DeepLink::Kind::Theme) ui.pending_theme = std::move(link.value);
-      else ui.pending_link = std::move(link.value);
-    }
+    ui.pending_theme = std::move(links.theme);
+    ui.pending_link = std::move(links.link);
   }
 
   connect_window_handlers(gtk_window);

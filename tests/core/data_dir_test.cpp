@@ -1,6 +1,10 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "core/data_dir.h"
 
@@ -92,6 +96,91 @@ TEST(DataDir, FollowsTheEnvironment) {
     EXPECT_EQ(window_state_path(), std::string(c.want) + "/window");
     EXPECT_EQ(downloads_dir(), std::string(c.want) + "/store/downloads");
   }
+}
+
+// What lies at the window-state path, and what reading it gives.
+struct StateFileCase {
+  const char* name;
+  std::function<void(const std::string& path, const std::string& dir)> make;
+  WindowState want;
+};
+
+// Removes a folder and what it holds, never following a link.
+void remove_tree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (GDir* d = g_dir_open(path.c_str(), 0, nullptr)) {
+      while (const char* name = g_dir_read_name(d)) remove_tree(path + "/" + name);
+      g_dir_close(d);
+    }
+    g_rmdir(path.c_str());
+  } else {
+    g_unlink(path.c_str());
+  }
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  ASSERT_TRUE(g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr)) << path;
+}
+
+TEST(ReadWindowState, ReadsOnlyASmallRegularFile) {
+  EnvGuard xdg("XDG_DATA_HOME");
+  const std::string padded_4096 = "1280,720,0" + std::string(kMaxWindowStateFile - 10, ' ');
+  const StateFileCase cases[] = {
+      {"absent", [](auto&, auto&) {}, kDefaults},
+      {"regular", [](auto& p, auto&) { write_text(p, "1280,720,0"); }, {1280, 720, false}},
+      {"link_to_a_regular_file",
+       [](auto& p, auto& d) {
+         write_text(d + "/elsewhere", "1280,720,1");
+         ASSERT_EQ(symlink((d + "/elsewhere").c_str(), p.c_str()), 0);
+       },
+       {1280, 720, true}},
+      {"padded_to_the_limit", [&](auto& p, auto&) { write_text(p, padded_4096); }, {1280, 720, false}},
+      {"one_byte_over_the_limit", [&](auto& p, auto&) { write_text(p, padded_4096 + " "); }, kDefaults},
+      {"sparse_gigabyte",
+       [](auto& p, auto&) {
+         write_text(p, "1280,720,0");
+         ASSERT_EQ(truncate(p.c_str(), off_t{1} << 30), 0);
+       },
+       kDefaults},
+      // Opening a FIFO for reading would wait for a writer that never comes.
+      {"fifo", [](auto& p, auto&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, kDefaults},
+      {"link_to_a_fifo",
+       [](auto& p, auto& d) {
+         ASSERT_EQ(mkfifo((d + "/pipe").c_str(), 0600), 0);
+         ASSERT_EQ(symlink((d + "/pipe").c_str(), p.c_str()), 0);
+       },
+       kDefaults},
+      {"link_to_a_device", [](auto& p, auto&) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }, kDefaults},
+      {"folder", [](auto& p, auto&) { ASSERT_EQ(g_mkdir(p.c_str(), 0700), 0); }, kDefaults},
+      {"dangling_link", [](auto& p, auto& d) { ASSERT_EQ(symlink((d + "/nothing").c_str(), p.c_str()), 0); },
+       kDefaults},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_autofree gchar* base = g_dir_make_tmp("tw-state-XXXXXX", nullptr);
+    ASSERT_NE(base, nullptr);
+    g_setenv("XDG_DATA_HOME", base, TRUE);
+    const std::string dir = std::string(base) + "/Tockwheel";
+    ASSERT_EQ(g_mkdir(dir.c_str(), 0700), 0);
+    c.make(window_state_path(), dir);
+    EXPECT_EQ(read_window_state(), c.want);
+    remove_tree(base);
+  }
+}
+
+TEST(ReadDataFile, GivesTheWholeFileUpToTheLimit) {
+  g_autofree gchar* dir = g_dir_make_tmp("tw-read-XXXXXX", nullptr);
+  ASSERT_NE(dir, nullptr);
+  const std::string path = std::string(dir) + "/f";
+  const std::string text(100000, 'x');
+  write_text(path, text);
+  EXPECT_EQ(read_data_file(path, text.size()), text);
+  EXPECT_EQ(read_data_file(path, text.size() - 1), std::nullopt);
+  write_text(path, "");
+  EXPECT_EQ(read_data_file(path, 0), "");
+  g_unlink(path.c_str());
+  g_rmdir(dir);
 }
 
 TEST(WriteFileAtomically, WritesWholeFilesAndLeavesNoTemporary) {

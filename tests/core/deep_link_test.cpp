@@ -46,6 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"port_in_authority", "tockwheel://theme:80/abc", std::nullopt},
         LinkCase{"other_scheme", "tockwheelx://theme/abc", std::nullopt},
         LinkCase{"other_authority", "tockwheel://themes/abc", std::nullopt},
+        // U+212A KELVIN SIGN lower-cases to 'k': a short authority may take more bytes than it
+        // shows, a long one is refused unread.
+        LinkCase{"kelvin_sign_authority", "tockwheel://LIN\u212A?k=" + kToken32, DeepLink{Kind::Link, kToken32}},
+        LinkCase{"long_authority", "tockwheel://" + std::string(1 << 20, 't') + "/abc", std::nullopt},
         LinkCase{"not_a_link", "some-file.txt", std::nullopt},
         LinkCase{"sync_link", "tockwheel://link?k=" + kToken32, DeepLink{Kind::Link, kToken32}},
         LinkCase{"sync_link_other_parts", "tockwheel://link?x=1&k=" + kToken32, DeepLink{Kind::Link, kToken32}},
@@ -53,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"sync_link_mixed_token", "tockwheel://link?k=" + std::string("Ab-_09") + std::string(26, 'z'),
                  DeepLink{Kind::Link, "Ab-_09" + std::string(26, 'z')}},
         LinkCase{"sync_link_two_k", "tockwheel://link?k=" + kToken32 + "&k=" + kToken32, std::nullopt},
+        LinkCase{"sync_link_many_k", "tockwheel://link?k=" + kToken32 + [] {
+                   std::string more;
+                   for (int i = 0; i < 10000; ++i) more += "&k=";
+                   return more;
+                 }(), std::nullopt},
         LinkCase{"sync_link_other_path", "tockwheel://link/x?k=" + kToken32, std::nullopt},
         LinkCase{"sync_link_no_query", "tockwheel://link", std::nullopt},
         LinkCase{"sync_link_31", "tockwheel://link?k=" + std::string(31, 'a'), std::nullopt},
@@ -62,20 +71,44 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"sync_link_fragment_dropped", "tockwheel://link?k=" + kToken32 + "#x", DeepLink{Kind::Link, kToken32}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CollectLinks, KeepsOrderAndSkipsOtherStrings) {
-  std::vector<std::string> args{"tockwheel://theme/a", "some-file.txt", "tockwheel://theme/b"};
-  auto links = collect_links(args);
-  ASSERT_EQ(links.size(), 2u);
-  EXPECT_EQ(links[0], (DeepLink{Kind::Theme, "a"}));
-  EXPECT_EQ(links[1], (DeepLink{Kind::Theme, "b"}));
-  EXPECT_TRUE(collect_links({}).empty());
+struct LastLinksCase {
+  const char* name;
+  std::vector<std::string> args;
+  LastLinks want;
+};
+
+TEST(LastLinks, KeepsTheLastOfEachKindAndSkipsOtherStrings) {
+  const std::string token_b = "b-_9" + std::string(28, 'B');
+  const LastLinksCase cases[] = {
+      {"nothing", {}, {}},
+      {"no_link", {"some-file.txt", "tockwheel://theme/Bad"}, {}},
+      {"one_theme", {"tockwheel://theme/a"}, {"a", std::nullopt}},
+      {"later_theme_wins", {"tockwheel://theme/a", "some-file.txt", "tockwheel://theme/b"}, {"b", std::nullopt}},
+      {"a_bad_link_does_not_replace_a_good_one", {"tockwheel://theme/a", "tockwheel://theme/Bad"}, {"a", std::nullopt}},
+      {"both_kinds",
+       {"tockwheel://link?k=" + kToken32, "tockwheel://theme/a", "tockwheel://link?k=" + token_b, "x",
+        "tockwheel://theme/b"},
+       {"b", token_b}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(last_links(c.args), c.want) << c.name;
 }
 
-TEST(QueryKValues, YieldsEveryKPart) {
+TEST(LastLinks, AHundredThousandLinksGiveTwo) {
+  std::vector<std::string> args;
+  for (int i = 0; i < 100000; ++i) {
+    args.push_back("tockwheel://theme/t" + std::to_string(i));
+    args.push_back("tockwheel://link?k=" + std::string(26, 'K') + std::to_string(100000 + i));
+  }
+  LastLinks want{"t99999", std::string(26, 'K') + "199999"};
+  EXPECT_EQ(last_links(args), want);
+}
+
+TEST(QueryKValues, YieldsEveryKPartUpToTheLimit) {
   auto v = query_k_values("k=1&x=2&k=&kk=3");
   ASSERT_EQ(v.size(), 2u);
   EXPECT_EQ(v[0], "1");
   EXPECT_EQ(v[1], "");
+  EXPECT_EQ(query_k_values("k=1&k=2&k=3", 2), (std::vector<std::string_view>{"1", "2"}));
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -320,6 +324,62 @@ TEST_F(StoreDownloadTest, DownloadsSideBySide) {
     EXPECT_EQ(test::list_dir(downloads_.path() + "/store/downloads"),
               (std::vector<std::string>{"other.sdpack", "same.sdpack"}));
   }
+}
+
+// A save cut short leaves a temporary file with a random part in its name, which no later
+// save would overwrite; the next save clears such files, and nothing else, once they are old.
+TEST(SavePack, RemovesTemporaryFilesThatCutShortSavesLeft) {
+  test::TempDir dir;
+  const std::string folder = dir.path();
+  const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  enum class Kind { File, Link, Folder, Fifo };
+  struct Entry {
+    const char* name;
+    Kind kind;
+    bool old;
+    bool removed;
+  } entries[] = {
+      {".abc.sdpack.Ab3xY9.part", Kind::File, true, true},
+      {".other-id.sdpack.zzzzzz.part", Kind::File, true, true},
+      {".9lives.sdpack.000000.part", Kind::File, true, true},
+      {".abc.sdpack.Fresh1.part", Kind::File, false, false},  // a save that may still be running
+      {".abc.sdpack.part", Kind::File, true, false},
+      {".abc.sdpack.Ab3xY.part", Kind::File, true, false},
+      {".abc.sdpack.Ab3xY9Z.part", Kind::File, true, false},
+      {".abc.sdpack.Ab3x_9.part", Kind::File, true, false},
+      {".Abc.sdpack.Ab3xY9.part", Kind::File, true, false},
+      {"..sdpack.Ab3xY9.part", Kind::File, true, false},
+      {"abc.sdpack.Ab3xY9.part", Kind::File, true, false},
+      {".abc.sdpack.Ab3xY9.part.bak", Kind::File, true, false},
+      {".abc.json.Ab3xY9.part", Kind::File, true, false},
+      {"abc.sdpack", Kind::File, true, false},
+      {"target", Kind::File, true, false},
+      {".link.sdpack.Ab3xY9.part", Kind::Link, true, false},  // neither the link nor "target" goes
+      {".folder.sdpack.Ab3xY9.part", Kind::Folder, true, false},
+      {".fifo.sdpack.Ab3xY9.part", Kind::Fifo, true, false},
+  };
+  for (const auto& e : entries) {
+    const std::string path = folder + "/" + e.name;
+    switch (e.kind) {
+      case Kind::File: test::write_file(path, "half a pack"); break;
+      case Kind::Link: ASSERT_EQ(symlink((folder + "/target").c_str(), path.c_str()), 0); break;
+      case Kind::Folder: ASSERT_EQ(mkdir(path.c_str(), 0700), 0); break;
+      case Kind::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+    }
+    if (e.old) {
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), hour_ago, AT_SYMLINK_NOFOLLOW), 0) << e.name;
+    }
+  }
+
+  ASSERT_TRUE(save_pack(folder, "new", "{\"id\":\"new\"}").ok());
+
+  std::vector<std::string> want{"new.sdpack"};
+  for (const auto& e : entries) {
+    if (!e.removed) want.push_back(e.name);
+  }
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(test::list_dir(folder), want);
+  EXPECT_EQ(test::read_file(folder + "/target"), "half a pack");
 }
 
 TEST(ContentLength, UnsignedDecimalOrNothing) {

@@ -2,8 +2,13 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <map>
 
+#include "core/store_download.h"
+#include "fifo_writer.h"
 #include "main/embedded.h"
 #include "main/scheme.h"
 
@@ -79,6 +84,42 @@ TEST_F(Scheme, AnswersEveryKindOfRequest) {
     EXPECT_EQ(r.headers, c.headers) << c.path;
     EXPECT_EQ(r.body, c.body) << c.path;
   }
+}
+
+TEST_F(Scheme, ServesOnlyRegularPacksUpToTheLargestSavedSize) {
+  const std::string dir(dir_);
+  const std::string pack = "{\"id\":\"good-1\"}";
+  ASSERT_EQ(symlink((dir + "/good-1.sdpack").c_str(), (dir + "/linked.sdpack").c_str()), 0);
+  const int big = open((dir + "/big.sdpack").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(big, 0);
+  ASSERT_EQ(ftruncate(big, static_cast<off_t>(kMaxSavedPack) + 1), 0);
+  close(big);
+  const int largest = open((dir + "/largest.sdpack").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(largest, 0);
+  ASSERT_EQ(ftruncate(largest, static_cast<off_t>(kMaxSavedPack)), 0);
+  close(largest);
+  ASSERT_EQ(g_mkdir((dir + "/folder.sdpack").c_str(), 0700), 0);
+  {
+    FifoWithWriter fifo(dir + "/piped.sdpack", pack);
+    struct Case {
+      const char* name;
+      int status;
+      size_t length;
+    } cases[] = {
+        {"linked", 200, pack.size()},
+        {"largest", 200, kMaxSavedPack},
+        {"big", 404, 0},
+        {"folder", 404, 0},
+        {"piped", 404, 0},
+    };
+    for (const auto& c : cases) {
+      SchemeResponse r = serve(std::string("/store/downloads/") + c.name + ".sdpack");
+      EXPECT_EQ(r.status, c.status) << c.name;
+      EXPECT_EQ(r.body.size(), c.length) << c.name;
+    }
+  }
+  for (const char* name : {"linked", "big", "largest", "piped"}) g_unlink((dir + "/" + name + ".sdpack").c_str());
+  g_rmdir((dir + "/folder.sdpack").c_str());
 }
 
 TEST_F(Scheme, ResolverFallsBackToHtmlThenIndex) {

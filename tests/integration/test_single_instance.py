@@ -32,7 +32,7 @@ class HandOffTest(unittest.TestCase):
             first.wait_ready()
 
             # With links: the second start ends with status 0 without a window of its own; the
-            # first delivers the links in argument order, skips the rest, and raises.
+            # first delivers the last link of each kind, token first, skips the rest, and raises.
             m = first.mark()
             second = Host(d, home=first.home, args=[
                 'tockwheel://theme/abc', 'some-file.txt', 'tockwheel://link?k=' + TOKEN_A,
@@ -40,8 +40,7 @@ class HandOffTest(unittest.TestCase):
             self.assertEqual(second.wait_exit(), 0)
             self.assertEqual(second.texts(), [])
             raised = first.wait_for('raised', start=m)
-            self.assertEqual(calls(first.texts(m)[:raised - m]),
-                             [theme_call('abc'), link_call(TOKEN_A), theme_call('def')])
+            self.assertEqual(calls(first.texts(m)[:raised - m]), [link_call(TOKEN_A), theme_call('def')])
             self.assertEqual(len(d.visible_windows()), 1)
 
             # Without arguments: nothing is delivered, and a minimised clock comes back.
@@ -55,6 +54,35 @@ class HandOffTest(unittest.TestCase):
             self.assertEqual(calls(first.texts(m)), [])
             wait_until(lambda: d.visible_windows() == [w], harness.STEP_TIMEOUT, what='the window shown again')
             self.assertNotIn('_NET_WM_STATE_HIDDEN', d.net_wm_state(w))
+
+    def test_a_hand_off_of_many_links_costs_the_page_one_call_of_each_kind(self):
+        def links(count):
+            for i in range(count):
+                yield 'tockwheel://theme/t%d' % i
+                yield 'tockwheel://link?k=' + 'K' * 26 + '%06d' % i
+
+        with Desktop() as d:
+            first = Host(d)
+            first.window()
+            first.wait_ready()
+
+            # A second start with thousands of links.
+            m = first.mark()
+            second = Host(d, home=first.home, args=list(links(3000)))
+            self.assertEqual(second.wait_exit(), 0)
+            raised = first.wait_for('raised', start=m)
+            self.assertEqual(calls(first.texts(m)[:raised - m]), [link_call('K' * 26 + '002999'), theme_call('t2999')])
+
+            # A hundred thousand links in one Open call on the bus.
+            _, GLib = harness._gi()
+            m = first.mark()
+            d.bus().call_sync('app.tockwheel.clock.Link', '/app/tockwheel/clock/Link', 'app.tockwheel.clock.Link',
+                              'Open', GLib.Variant('(as)', (list(links(100000)),)), None, 0,
+                              int(harness.STEP_TIMEOUT * 1000), None)
+            raised = first.wait_for('raised', start=m)
+            self.assertEqual(calls(first.texts(m)[:raised - m]), [link_call('K' * 26 + '099999'), theme_call('t99999')])
+            # The page still answers.
+            self.assertEqual(first.eval('1 + 1'), 2)
 
     def test_links_handed_over_before_the_page_is_ready_wait_for_it_and_the_later_one_wins(self):
         with Desktop() as d:

@@ -2,6 +2,7 @@
 a fullscreen switch until the page has painted at the new size.'''
 
 import os
+import re
 import time
 import unittest
 
@@ -71,6 +72,37 @@ class StartTest(unittest.TestCase):
             self.assertEqual(path.read_text(), '1280,720,0')
             self.assertEqual(path.stat().st_mtime, 1_000_000_000)
             screenshot_of_the_clock(d, 'clock-windowed.png')
+
+
+class StateFileTest(unittest.TestCase):
+    def test_a_state_file_that_is_no_small_regular_file_gives_the_defaults(self):
+        def link_to_a_fifo(path):
+            fifo = path.parent / 'pipe'
+            os.mkfifo(fifo)
+            path.unlink()
+            path.symlink_to(fifo)
+
+        def over_four_kib(path):
+            # Valid once trimmed, but longer than any state file the host writes.
+            path.write_text('1280,720,0' + ' ' * 4096)
+
+        with Desktop() as d:
+            hosts = {}
+            for name, make in (('link to a FIFO', link_to_a_fifo), ('over 4 KiB', over_four_kib)):
+                home = d.new_home()
+                path = write_state(home, '1280,720,0')
+                make(path)
+                # Without a bus, so that each runs alone in the one desktop.
+                env = d.env(home=home, DBUS_SESSION_BUS_ADDRESS='unix:path=' + str(d.tmp / 'no-bus-here'))
+                hosts[name] = (Host(d, home=home, env=env), path)
+            for name, (h, path) in hosts.items():
+                with self.subTest(name):
+                    # The defaults: a fullscreen start, which saves its state over whatever was there.
+                    first = h.wait_for(re.compile(r'state .*'))
+                    self.assertEqual(h.text_of(first), 'state 980,470,1')
+                    self.assertFalse(path.is_symlink())
+                    self.assertEqual(path.read_text(), '980,470,1')
+                    h.window()
 
 
 class SizeTest(unittest.TestCase):
