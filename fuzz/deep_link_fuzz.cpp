@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tw::parse_one_deep_link(plain) != link) __builtin_trap();
   }
 
-  // The same text as a list of arguments, one a line: the links come out in their order,
-  // each exactly what the single-string parser makes of its line.
+  // The same text as a list of arguments, one a line: what is kept is the last theme and the
+  // last token among them, each exactly what the single-string parser makes of its line.
   std::vector<std::string> args;
   for (size_t start = 0;;) {
     const size_t nl = text.find('\n', start);
@@ -50,10 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
-  std::vector<tw::DeepLink> expected;
+  tw::LastLinks expected;
   for (const auto& arg : args) {
-    if (auto one = tw::parse_one_deep_link(arg)) expected.push_back(*one);
+    if (auto one = tw::parse_one_deep_link(arg)) {
+      (one->kind == tw::DeepLink::Kind::Theme ? expected.theme : expected.link) = one->value;
+    }
   }
-  if (tw::collect_links(args) != expected) __builtin_trap();
+  if (tw::last_links(args) != expected) __builtin_trap();
   return 0;
 }
