@@ -14,19 +14,11 @@ before(async () => {
 });
 after(async () => { await env.close(); });
 
+// How safeV corrects a length for the safe-area insets is tested without a
+// browser (tests/unit/safe_area.test.mjs); here the lengths it gives are drawn.
+
 // The height a clock module is drawn at, in px.
 const moduleHeight = (page) => js(page, 'Math.round(D.m[1].getBoundingClientRect().height * 10) / 10');
-
-test('safeV corrects every viewport length for the safe-area insets', async () => {
-  const rows = [
-    ['62vh', 'calc(62vh - 0.62 * (var(--sa-t) + var(--sa-b)))'],
-    ['min(48vh, 17.5vw)', 'min(calc(48vh - 0.48 * (var(--sa-t) + var(--sa-b))), calc(17.5vw - 0.175 * (var(--sa-l) + var(--sa-r))))'],
-    ['18.0vw', 'calc(18.0vw - 0.18 * (var(--sa-l) + var(--sa-r)))'],
-    ['12.345vh', 'calc(12.345vh - 0.1235 * (var(--sa-t) + var(--sa-b)))'],
-    ['10px', '10px'],
-  ];
-  for (const [input, want] of rows) assert.equal(await page.evaluate((x) => safeV(x), input), want, input);
-});
 
 test('layout: module heights follow the window, the ticker, the seconds and the case', async () => {
   const rows = [

@@ -11,9 +11,10 @@ before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 const openPanel = (fields, tab, opts) => openPanelIn(env, fields, tab, opts);
 
-test('the timer box keeps 1 to 99: 150 stores 99, an empty box stores 1, 7.6 stores 8', async () => {
+test('the timer box, when left, writes its whole number back into the box and stores it', async () => {
+  // Which number a typed text gives is tested without a browser (tests/unit/panel_texts.test.mjs).
   const { page } = await openPanel();
-  for (const [typed, want] of [['150', 99], ['', 1], ['7.6', 8], ['-3', 1]]) {
+  for (const [typed, want] of [['150', 99], ['7.6', 8]]) {
     await page.fill('#oTimerMin', typed);
     await page.locator('#oTimerMin').blur();
     assert.equal(await js(page, 'S.timerMin'), want, `typed ${JSON.stringify(typed)}`);

@@ -1,6 +1,9 @@
-// The ticker strip: laying a text out on its modules, what it shows and when
-// it moves on, its phrase pool, the date line and the per-cell drums; and
-// strange lists, which break neither the strip nor the board. The drums of
+// The ticker strip: its modules at the language's width, what it shows and
+// when it moves on, its phrase pool, the date line the loop keeps and the
+// per-cell drums; and strange lists, which break neither the strip nor the
+// board. How a text is cut and centred on the strip and which date line fits
+// are tested without a browser (tests/unit/strip_cells.test.mjs), the date-order
+// labels too (panel_texts.test.mjs). The drums of
 // Japanese strip positions are checked in layouts.test.mjs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -51,47 +54,11 @@ test('on one page: layout, width, pool, rotation, drums and date lines of the st
     await english();
   });
 
-  await t.test('letter texts are cut to two cells less than the strip and centred, the extra blank right (left in right-to-left)', async () => {
-    const A24 = 'ABCDEFGHIJKLMNOPQRSTUVWX';
-    const cases = [
-      // language, text, blanks left, shown text, blanks right
-      ['en', A24, 1, A24, 1],
-      ['en', A24.slice(0, 23), 1, A24.slice(0, 23), 2],
-      ['he', A24.slice(0, 23), 2, A24.slice(0, 23), 1],
-      ['en', A24 + 'YZ0123', 1, A24, 1],
-      ['en', '', 13, '', 13],
-      ['en', 'HI', 12, 'HI', 12],
-      ['he', 'HI THERE', 9, 'HI THERE', 9],
-      ['he', 'HI THER', 10, 'HI THER', 9],
-      ['he', 'שלום 2025', 9, '2025 םולש', 8],
-    ];
-    const got = await js(page, `arg.map(([lang, text]) => { S.lang = lang; return cellsFor(text); })`, cases);
-    cases.forEach(([lang, text, left, shown, right], i) => {
-      const want = [...' '.repeat(left), ...shown, ...' '.repeat(right)];
-      assert.equal(got[i].length, 26, `${lang} ${text}`);
-      assert.deepEqual(got[i], want, `${lang} ${JSON.stringify(text)}`);
-    });
-    await english();
-  });
-
   await t.test('the strip takes the width of the language: 30 in Polish, 14 square cells in Japanese, 7 words in Arabic', async () => {
     for (const [lang, n] of [['pl', 30], ['ja', 14], ['ar', 7], ['en', 26]]) {
       const r = await js(page, `(() => { S.lang = arg; commit(); return [STRIP_N, strip.length, document.querySelectorAll('#strip .digit').length, strip.every((m) => m.strip)]; })()`, lang);
       assert.deepEqual(r, [n, n, n, true], lang);
     }
-  });
-
-  await t.test('word languages: at most five words, centred with the empty word as blank', async () => {
-    const cases = [
-      ['A', ['', '', '', 'A', '', '', '']],
-      ['A B C', ['', '', 'A', 'B', 'C', '', '']],
-      ['  A   B  ', ['', '', '', 'A', 'B', '', '']],
-      ['A B C D E F G', ['', 'A', 'B', 'C', 'D', 'E', '']],
-      ['', ['', '', '', '', '', '', '']],
-    ];
-    const got = await js(page, `(() => { S.lang = 'ar'; commit(); return arg.map(([t]) => cellsFor(t)); })()`, cases);
-    cases.forEach(([t, want], i) => assert.deepEqual(got[i], want, t));
-    await english();
   });
 
   await t.test('the strip takes only phrases that fit, and only the roomier ones when at least two are', async () => {
@@ -161,29 +128,14 @@ test('on one page: layout, width, pool, rotation, drums and date lines of the st
     assert.deepEqual(r.w[0], ['']);
   });
 
-  await t.test('the date line falls back to the short date when the full one does not fit', async () => {
-    const cases = [
-      ['en', '2026-09-30', 'WEDNESDAY SEPTEMBER 30'],
-      ['es', '2026-09-30', '30 DE SEPTIEMBRE'],
-      ['pl', '2023-01-01', 'NIEDZIELA, 1 STYCZNIA'],
-    ];
-    const got = await js(page, `arg.map(([lang, day]) => { S.lang = lang; commit(); const [y, m, d] = day.split('-').map(Number); return dateLine(new Date(y, m - 1, d, 12)); })`, cases);
-    assert.deepEqual(got, cases.map((c) => c[2]));
-    await english();
-  });
-
-  await t.test('date order labels drop the words both orders share', async () => {
-    const r = await js(page, `(() => {
+  await t.test('the date order select is labelled with the two orders', async () => {
+    const labels = await js(page, `(() => {
       // The settings panel's own select.
       const sel = document.getElementById('oDateOrder');
-      S.dateOrder = 'intl';
       fillDateOrder();
-      return { lines: dateOrderLines(), labels: [...sel.options].map((o) => o.textContent), kept: S.dateOrder };
+      return [...sel.options].map((o) => o.textContent);
     })()`);
-    assert.deepEqual(r.labels, ['SEPTEMBER 10', '10 SEPTEMBER']);
-    assert.equal(r.kept, 'intl', 'the setting is restored');
-    assert.equal(r.lines.length, 2);
-    await english();
+    assert.deepEqual(labels, ['SEPTEMBER 10', '10 SEPTEMBER']);
   });
 
   await t.test('the missed line counts in the board\'s digits', async () => {

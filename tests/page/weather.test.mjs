@@ -79,33 +79,6 @@ test('at load the page asks once for the chosen city with three decimals, and th
   assert.deepEqual(errors, []);
 });
 
-test('names that do not fit the strip give the temperature alone; Maltese shows the temperature alone; digits in the page\'s style', async () => {
-  const page = await loadedPage();
-  const r = await js(page, `(() => {
-    const out = {};
-    out.en = wxFit('lightrainshowersandthunder_day', '5°C');
-    S.lang = 'ar'; commit();
-    out.arWide = [STRIP_N, wxFit('rain', '5°C')];
-    buildStrip(3);
-    out.arNarrow = wxFit('rain', '5°C');
-    S.lang = 'mt'; commit();
-    out.mt = wxFit('rain', '5°C');
-    // The page's temperature text takes the clock's digit style (the rounding
-    // and units are tested under Node, tests/unit/weather.test.mjs).
-    S.lang = 'hi'; S.indic = true;
-    out.deva = wxTempText(-12, false);
-    S.indic = false; S.lang = 'en'; commit();
-    return out;
-  })()`);
-  // "LIGHT RAIN SHOWERS AND THUNDER" is too long; the state name fits.
-  assert.equal(r.en, 'LIGHTNING, RAINY 5°C');
-  assert.equal(r.arWide[0], 7);
-  assert.equal(r.arWide[1], 'ممطر 5°C');
-  assert.equal(r.arNarrow, '5°C');
-  assert.equal(r.mt, '5°C');
-  assert.equal(r.deva, '-१२°C', 'the digit style of the page, the minus kept');
-});
-
 test('failures leave no weather text until the next request, which follows the Expires header or an hour', async () => {
   const cases = [
     ['server error with Expires', { status: 500, expires: T0 + 20 * MIN }, 20],

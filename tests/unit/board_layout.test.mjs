@@ -1,29 +1,23 @@
 // Laying a text out on the board without a browser: letter languages get the
 // narrowest, most even block that needs no more lines than the full width,
 // word languages rows of balanced word counts; both centred both ways, with the
-// extra blank on the left in right-to-left languages. The board's rows are
-// built on a bare stand-in for the document (the layout reads only how many
-// modules a row has); that a language gets its column count when the page
-// applies it is checked in the page (tests/page/board.test.mjs).
+// extra blank on the left in right-to-left languages. The layout is given the
+// board's width; that a language gets its column count when the page applies
+// it is checked in the page (tests/page/board.test.mjs).
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildBoard, layoutMessage } from '../../page/js/display/board.js';
-import { BOARD_N } from '../../page/js/display/board_grid.js';
-import { useBareDocument } from './bare_document.mjs';
+import { boardRows } from '../../page/js/state/cell_layout.js';
 import { loadSettings } from './fakes.mjs';
 
 let S;
-beforeEach(() => {
-  S = loadSettings({});
-  useBareDocument();
-});
+beforeEach(() => { S = loadSettings({}); });
 
 /** Lays `text` out for `lang` on a board of `cols` modules per row. */
 function layout(lang, cols, text, join) {
   S.lang = lang;
-  buildBoard(cols);
-  assert.equal(BOARD_N, cols);
-  return layoutMessage(text).map((r) => r.join(join));
+  const rows = boardRows(text, cols);
+  assert.ok(rows.every((r) => r.length === cols), 'every row has a face per module');
+  return rows.map((r) => r.join(join));
 }
 
 const B = ' '.repeat(16);

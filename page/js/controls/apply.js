@@ -23,7 +23,8 @@ import { actx, releaseAudio } from '../display/sound.js';
 import { STRIP_N, buildStrip, resetStripRotation, setStrip, stripRoom, stripText } from '../display/strip.js';
 import { vintageTextures } from '../rules/themes.js';
 import { addApplier, runAppliers } from '../state/appliers.js';
-import { PORTRAIT, applyLayout, rootVar, safeV } from '../display/page_layout.js';
+import { PORTRAIT, applyLayout, rootVar } from '../display/page_layout.js';
+import { safeV } from '../rules/safe_area.js';
 
 /** The language and digit style last applied (null before the first run). */
 let appliedLang = null;

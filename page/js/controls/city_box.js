@@ -5,7 +5,8 @@
 
 import { commit, S } from '../state/settings.js';
 import { EVENTS, emit } from '../rules/bus.js';
-import { cityList, findCity, wxMoved } from '../features/weather.js';
+import { wxMoved } from '../features/weather.js';
+import { cityList, findCity } from '../rules/cities.js';
 import { cityFold, suggestCities } from '../rules/weather_core.js';
 
 /** How long the list stays after the box loses the focus (a press on a

@@ -2,20 +2,24 @@
 // as rows with time, days and a switch; the user's phrases by category with
 // folding, switches, drag and drop and a menu per row; the language's built-in
 // phrases; inline forms; deletions with an 8-second undo. Every change goes
-// through the list model and its writer (phrases.js); the editor keeps only
-// transient state. Whatever the user typed is only ever set as text.
+// through the list model and its writer (phrases.js, list_writing.js); the
+// editor keeps only transient state. Whatever the user typed is only ever set
+// as text.
 
-import { BOARD_ROWS, boardDropOff, layoutMessage } from '../display/board.js';
+import { boardDropOff } from '../display/board.js';
+import { BOARD_ROWS, boardHoldsAt, cellCount } from '../state/cell_layout.js';
+import { daysText, isWorkdays, timeParts, timeText } from '../state/list_texts.js';
 import { BOARD_N } from '../display/board_grid.js';
 import { askFirst } from '../display/dialog.js';
 import { refitDrums } from '../display/drumfit.js';
 import { boardLang, drumSig } from '../state/layouts.js';
 import { listSetting, RE_REMINDER } from '../rules/line_format.js';
+import { catClean, dropAt, lineCount, moveInModel, phraseClean, reminderLine, reminderText } from '../rules/list_writing.js';
 import { builtinLines, cleanLine, cleanLines, groupOn, isHidden, listModel } from '../state/lines.js';
 import { panelIsOpen } from '../state/panel_state.js';
 import { setHidden, setRested, writeModel, writeRows } from '../features/phrases.js';
 import { S, save } from '../state/settings.js';
-import { STRIP_N, cellCount, stripFromTop, stripToPhrase, tickerHas } from '../display/strip.js';
+import { STRIP_N, stripFromTop, stripToPhrase, tickerHas } from '../display/strip.js';
 import { T, Tn, lfill } from '../state/texts.js';
 import { currentAlert } from '../state/alert_state.js';
 import { lineRTL } from '../state/bidi.js';
@@ -119,24 +123,9 @@ export function listSearchWords() {
 
 // ---- board fit ------------------------------------------------------------------
 
-/** Characters that are not white space. */
-function inkCount(s) {
-  let n = 0;
-  for (const ch of String(s)) if (!/\s/.test(ch)) n++;
-  return n;
-}
-
-/** Whether a text fits on the board. The board's layout only ever drops
- * characters (a cut word, rows beyond the last), never adds any, so the text
- * fits exactly when every character of its board form is still laid out;
- * counting them is independent of the visual order of right-to-left rows. */
+/** Whether a text fits on the board (boardHoldsAt at the board's width). */
 export function boardHolds(text) {
-  const form = cleanLine(text);
-  if (form === '') return true;
-  const rows = layoutMessage(form);
-  let laid = 0;
-  for (const row of rows) for (const face of row) laid += inkCount(face);
-  return laid === inkCount(form);
+  return boardHoldsAt(text, BOARD_N);
 }
 
 /** The board's capacity in cells. */
@@ -172,35 +161,6 @@ export function capToBoard(field) {
 }
 
 // ---- times and days -----------------------------------------------------------------
-
-/** A reminder's time as a row shows it: HH:MM, or h:MM with the half of the day. */
-function timeParts(hour, minute) {
-  if (S.h24) return { main: pad2(hour) + ':' + pad2(minute), half: '' };
-  const h = hour % 12 || 12;
-  let half = '';
-  try { half = boardLang().ampm(hour); } catch (e) { half = ''; }
-  if (!half) half = hour < 12 ? 'AM' : 'PM';
-  return { main: h + ':' + pad2(minute), half };
-}
-
-function timeText(hour, minute) {
-  const t = timeParts(hour, minute);
-  return t.half ? t.main + ' ' + t.half : t.main;
-}
-
-function isWorkdays(days) {
-  const wd = workdaysIso();
-  return days !== 'once' && days.length === wd.length && days.every((d, i) => d === wd[i]);
-}
-
-/** The days of a reminder as its row says them. */
-function daysText(days) {
-  const d = remDaysNorm(days);
-  if (d === 'once') return T('list.once');
-  if (d.length === 7) return T('list.daily');
-  if (isWorkdays(d)) return T('list.weekdays') + ' · ' + workdayRange();
-  return daysSaid(d, true);
-}
 
 // ---- rebuilding ---------------------------------------------------------------------
 
@@ -715,24 +675,16 @@ export function dropLine(src, dst) {
   const md = listModel();
   const g = md.groups[src.gi];
   if (!g || src.li >= g.lines.length) return;
-  let at = dst.at;
-  if (dst.gi === src.gi && at !== null) {
-    if (at === src.li) return;
-    if (at > src.li) at -= 1;
-  }
+  const at = dropAt(src, dst);
+  if (at === undefined) return;
   moveLine(src.gi, src.li, g.lines[src.li], dst.gi, at);
 }
 
 /** Moves a phrase to position `at` of group `dst` (the end when null or past it). */
 export function moveLine(srcGi, srcLi, line, dstGi, at) {
   const md = listModel();
-  const from = md.groups[srcGi];
-  const to = md.groups[dstGi];
-  if (!from || !to || from.lines[srcLi] !== line) return false;
-  from.lines.splice(srcLi, 1);
-  if (at === null || at === undefined || at >= to.lines.length) to.lines.push(line);
-  else to.lines.splice(Math.max(0, at), 0, line);
-  folded.delete(groupKey(to));
+  if (!moveInModel(md, srcGi, srcLi, line, dstGi, at)) return false;
+  folded.delete(groupKey(md.groups[dstGi]));
   hilite = line;
   writeModel(md);
   return true;
@@ -745,19 +697,6 @@ function toggleFold(key) {
 }
 
 // ---- phrase form --------------------------------------------------------------------------
-
-/** Leading "#" characters and spaces go from a category name. */
-function catClean(name) {
-  return String(name).replace(/^[#\s]+/, '').trim();
-}
-
-/** A phrase's text as a line: trimmed, and a text starting with "##" loses
- * its leading "#" characters, since it would be read back as a category
- * heading and the phrase would be lost. (A text field holds no line breaks.) */
-function phraseClean(text) {
-  const t = String(text).trim();
-  return /^##/.test(t) ? t.replace(/^[#\s]+/, '').trim() : t;
-}
 
 function phraseForm(md) {
   const f = form;
@@ -813,11 +752,6 @@ function phraseForm(md) {
   wrap.appendChild(btns);
   wrap.primary = primary;
   return wrap;
-}
-
-/** Lines counted against the limit: reminders and phrases of every group. */
-function lineCount(md) {
-  return md.reminders.length + md.groups.reduce((n, g) => n + g.lines.length, 0);
 }
 
 function savePhrase() {
@@ -940,12 +874,12 @@ function saveCategory() {
 function saveReminder() {
   const f = form;
   if (!f || f.kind !== 'reminder') return;
-  const text = String(f.text).replace(/[\u0000-\u001f\u007f]/g, ' ').trim();
+  const text = reminderText(f.text);
   if (text === '') return;
   const md = listModel();
   const adding = f.idx === null;
   if (adding && lineCount(md) >= LIST_MAX) { listToast(T('list.limit')); return; }
-  const line = pad2(f.hour) + ':' + pad2(f.minute) + ' ' + text;
+  const line = reminderLine(f.hour, f.minute, text);
   if (!adding) {
     const old = md.reminders[f.idx];
     if (!old) { closeForm(); return; }

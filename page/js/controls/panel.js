@@ -3,7 +3,8 @@
 // through commit() at once; the rows that depend on others are switched off
 // with their reason (applyDeps); the panel opens from the gear and closes on
 // Escape or a click outside. The Phrases tab holds the list editor
-// (list_editor.js).
+// (list_editor.js). The texts and values it shows are worked out in
+// panel_rules.js and panel_texts.js.
 
 import { currentAlert, missedCount } from '../state/alert_state.js';
 import { applyLayout } from '../display/page_layout.js';
@@ -27,7 +28,9 @@ import { normaliseSettings } from '../state/settings_init.js';
 import { commit, KEY, resetRecord, S } from '../state/settings.js';
 import { clack, setVolume } from '../display/sound.js';
 import { dateLine, setStrip, strip, stripFromTop, stripJump, stripPool, stripShown, stripText, tickerHas } from '../display/strip.js';
-import { STRINGS, T, Tn, lfill, textHas } from '../state/texts.js';
+import { T, Tn, lfill } from '../state/texts.js';
+import { findHit, findQuery, findWords, percent, timerValue } from '../rules/panel_rules.js';
+import { aliasWords, brightReadout, dateOrderWhy } from '../state/panel_texts.js';
 import { APP_VERSION } from '../rules/version.js';
 import { flipNow } from './hud.js';
 import { currentThemeName } from './library.js';
@@ -51,45 +54,6 @@ const CTL_CAP = 236;
 /** Windows at least this wide make room for the open panel beside the clock. */
 const ROOM_MIN_W = 900;
 const PANEL_W = 420;
-
-/** Search words of each row beyond its own texts. */
-const ALIAS = Object.freeze({
-  oRefresh: 'flip turn refresh burn in every module hour minute היפוך turn every module only what changed no animation',
-  oDrum: 'drum mode transition roll length board לוח normal roll short roll long roll',
-  oDrumClock: 'drum mode transition roll length clock שעון normal roll short roll one flip',
-  o24: '24 hour 24-hour 12 hour 12-hour format am pm',
-  oSec: 'seconds',
-  oColon: 'colon gap dots separator',
-  oTicker: 'ticker strip bar date day weekday phrases quotes show hide',
-  oShowDate: 'ticker strip date day weekday shows',
-  oShowPhrases: 'ticker strip phrases quotes shows',
-  oStripEvery: 'time on each ticker interval how long change rotate next line seconds strip every',
-  oDateOrder: 'date order format us international',
-  oPages: 'page pages board clock mode show clock and board clock only board only',
-  oBoardEvery: 'time between boards interval how often full board minutes every',
-  oBoardHold: 'how long the board stays duration full board seconds hold',
-  oSound: 'sound audio click volume mute סאונד',
-  oVolume: 'volume loudness sound audio סאונד',
-  oBright: 'brightness bright dim light',
-  oIdle: 'idle away dim idle dimming darken',
-  oProtect: 'protect protection screen burn-in burnin oled drift shift pixel breathe breathing pulse refresh turn',
-  oTheme: 'color colour theme palette amber green blue paper pink rose favorite favorites favourite favourites heart hearts '
-    + 'preferito preferita ulubiony ulubiona מועדף מועדפת suosikki oblíbený oblíbená favorită αγαπημένο αγαπημένη ఇష్టమైనది '
-    + 'பிடித்தது आवडती आवडते любима priljubljena obľúbený obľúbená mėgstamiausia mėgstamiausias ceanán favorita',
-  oAwake: 'awake sleep wake lock screensaver tablet phone stand charging display computer',
-  oFace: 'font typeface face letters',
-  oUiTheme: 'menus panel theme dark light color colour dark mode light mode',
-  oIndic: 'devanagari hindi digits numerals numbers',
-  oCity: 'location place city town where weather gps coordinates',
-  oUnits: 'units celsius fahrenheit degrees temperature',
-  oBoardSize: 'board size big small large scale fill',
-  oReset: 'reset defaults factory restore start over clear erase',
-  oPrank: 'prank remote phone scare qr code halloween jump scare',
-  oStats: 'statistics stats analytics telemetry usage data anonymous privacy tracking share',
-  oPhrasesEditor: 'phrase phrases new phrase reminder reminders new reminder category categories group built in my phrases list editor',
-  oAbout: 'about version update updates check new tockwheel',
-  oUpdAuto: 'automatic updates auto update install updates upgrade new version',
-});
 
 function panelEl() {
   return $('panel');
@@ -173,13 +137,6 @@ export function bind(id, key, kind, after) {
     if (after) after(el);
     emit(EVENTS.statsSetting, key);
   });
-}
-
-/** The timer box: any number while typing; on leaving it, a whole number 1 to 99. */
-function timerValue(text) {
-  const n = Math.round(Number(text));
-  if (String(text).trim() === '' || !Number.isFinite(n)) return 1;
-  return Math.min(99, Math.max(1, n));
 }
 
 function bindTimer() {
@@ -366,26 +323,6 @@ export function setReadout(id, text) {
   if (el && el.textContent !== text) el.textContent = text;
 }
 
-/** The date-order row: why it is off, or null while live. */
-function dateOrderWhy(L) {
-  if (L.dateOrder === false) return { why: T('dep.dayFirst'), quiet: false };
-  const d = new Date(2026, 8, 10, 12);
-  const keep = S.dateOrder;
-  let same;
-  try {
-    S.dateOrder = 'us';
-    const us = L.date(d);
-    S.dateOrder = 'intl';
-    same = us === L.date(d);
-  } finally {
-    S.dateOrder = keep;
-  }
-  if (same) return { why: T('dep.oneOrder'), quiet: false };
-  if (!S.ticker) return { why: T('dep.tickerOff'), quiet: true };
-  if (!S.stripDate) return { why: T('dep.dateStrip'), quiet: false };
-  return null;
-}
-
 /** How many things the ticker takes turns with (phrases count two when at
  * least two short ones exist). */
 function tickerThings() {
@@ -444,11 +381,8 @@ export function applyDeps() {
   setHint('oDrumClock', S.drumClock === 'single' ? 'oDrumClock.hint.single' : 'oDrumClock.hint');
   setHint('oDrum', S.drum === 'full' ? 'oDrum.hint.full' : 'oDrum.hint');
 
-  const notes = [];
-  const h = new Date().getHours();
-  if (h >= 23 || h < 7) notes.push(T('note.night'));
-  setReadout('oBrightOut', S.bright + '%' + (notes.length ? ' · ' + notes.join(' + ') : ''));
-  setReadout('oVolumeOut', S.volume + '%');
+  setReadout('oBrightOut', brightReadout(S.bright, new Date().getHours()));
+  setReadout('oVolumeOut', percent(S.volume));
   hostRows();
 }
 
@@ -506,19 +440,10 @@ function findText(row) {
   for (let el = row.previousElementSibling; el; el = el.previousElementSibling) {
     if (el.tagName === 'H4') { heading = el.textContent; break; }
   }
-  let alias = ALIAS[k] || '';
-  if (k === 'oLang') alias = langFindWords();
-  else if (k === 'oTheme') alias += ' ' + favTabWords();
-  else if (k === 'oPhrasesEditor') alias += ' ' + listSearchWords();
-  row.findText = [row.textContent, pane ? T(pane.dataset.tab) : '', heading, k, alias].join(' ').replace(/\s+/g, ' ').toLowerCase();
+  let alias = k === 'oLang' ? langFindWords() : aliasWords(k);
+  if (k === 'oPhrasesEditor') alias += ' ' + listSearchWords();
+  row.findText = findWords([row.textContent, pane ? T(pane.dataset.tab) : '', heading, k, alias]);
   return row.findText;
-}
-
-/** Every language's name of the favourites tab. */
-function favTabWords() {
-  const out = new Set();
-  for (const code of Object.keys(STRINGS)) if (textHas(STRINGS[code], 'fav.tab')) out.add(STRINGS[code]['fav.tab']);
-  return [...out].join(' ');
 }
 
 /** Runs the search for the text in the search box. */
@@ -526,7 +451,7 @@ export function runFind() {
   const box = $('oFind');
   const p = panelEl();
   if (!box || !p) return;
-  const q = box.value.trim().toLowerCase();
+  const q = findQuery(box.value);
   const searching = q !== '';
   setClass(document.body, 'searching', searching);
   let shown = 0;
@@ -537,7 +462,7 @@ export function runFind() {
       continue;
     }
     if (row.hidden) continue;
-    const hit = findText(row).includes(q);
+    const hit = findHit(findText(row), q);
     setClass(row, 'nomatch', !hit);
     if (hit) {
       shown++;

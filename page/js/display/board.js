@@ -5,7 +5,7 @@
 // modules as they appear (or shows it again as they go).
 
 import { acknowledge, currentAlert } from '../state/alert_state.js';
-import { bidiVisual, bidiWords, lineRTL } from '../state/bidi.js';
+import { BOARD_ROWS, boardRows, wordLang } from '../state/cell_layout.js';
 import { boardSizeSig, fitBoardPanels, sizeBoardWordCells } from './fit.js';
 import { START_JITTER, blankOf, newDigit, resetBoardCellsDealt, setDigit, startLater } from './flip.js';
 import { langPool } from '../state/layouts.js';
@@ -15,9 +15,8 @@ import { driftTurn } from './protect.js';
 import { render } from './schedule.js';
 import { S } from '../state/settings.js';
 import { BOARD_N, board, boardPool, setBoardN, setBoardRows } from './board_grid.js';
-import { DRUM_MIN, dropModule, oneUnitFace, padStartFor, setStrip, stripRoom, stripText, wordLang, wrapAt } from './strip.js';
+import { DRUM_MIN, dropModule, oneUnitFace, setStrip, stripRoom, stripText, wrapAt } from './strip.js';
 
-export const BOARD_ROWS = 4;
 /** Time over which every module of a turn starts (ms). */
 const TURN_SPAN = 1400;
 /** Safety margin after the last start before a turn finishes regardless (ms). */
@@ -73,75 +72,9 @@ export function buildBoard(n) {
   }
 }
 
-/** Length of a text in characters (code points). */
-function codeLen(s) {
-  let n = 0;
-  for (const _ of s) n++;
-  return n;
-}
-
-/** The first `n` characters of a text. */
-function codeCut(s, n) {
-  return codeLen(s) <= n ? s : Array.from(s).slice(0, n).join('');
-}
-
-/** Words wrapped at width `w`: a word joins the line while it fits, a longer word stands alone. */
-function wrapWords(words, lens, w) {
-  const lines = [];
-  let cur = '';
-  let len = 0;
-  for (let i = 0; i < words.length; i++) {
-    if (len === 0) { cur = words[i]; len = lens[i]; continue; }
-    if (len + 1 + lens[i] <= w) { cur += ' ' + words[i]; len += 1 + lens[i]; continue; }
-    lines.push(cur);
-    cur = words[i];
-    len = lens[i];
-  }
-  if (len > 0 || cur !== '') lines.push(cur);
-  return lines;
-}
-
-/** A text as four rows of BOARD_N faces: the narrowest, most even block that
- * needs no more lines than the full width would, centred both ways. */
+/** A text as four rows of BOARD_N faces, centred both ways. */
 export function layoutMessage(text) {
-  const t = text === undefined || text === null ? '' : String(text);
-  const words = t.split(/\s+/).filter((w) => w !== '');
-  const wordMode = wordLang();
-  const blank = wordMode ? '' : ' ';
-  let lines;
-  if (wordMode) {
-    const rtl = lineRTL(t);
-    const count = Math.max(1, Math.ceil(words.length / BOARD_N));
-    const base = Math.floor(words.length / count);
-    const extra = words.length % count;
-    lines = [];
-    for (let r = 0, at = 0; r < count && r < BOARD_ROWS && at < words.length; r++) {
-      const take = base + (r < extra ? 1 : 0);
-      lines.push(bidiWords(words.slice(at, at + take), rtl).slice(0, BOARD_N));
-      at += take;
-    }
-  } else {
-    const rtl = lineRTL(t);
-    const lens = words.map(codeLen);
-    const want = wrapWords(words, lens, BOARD_N).length;
-    const longest = lens.reduce((a, b) => Math.max(a, b), 1);
-    let w = Math.min(BOARD_N, longest);
-    while (w < BOARD_N && wrapWords(words, lens, w).length > want) w++;
-    lines = wrapWords(words, lens, w).slice(0, BOARD_ROWS)
-      .map((l) => Array.from(bidiVisual(codeCut(l, BOARD_N), rtl)));
-  }
-  const rows = [];
-  const above = Math.floor((BOARD_ROWS - lines.length) / 2);
-  const blankRow = () => new Array(BOARD_N).fill(blank);
-  for (let r = 0; r < above; r++) rows.push(blankRow());
-  for (const faces of lines) {
-    const left = padStartFor(BOARD_N - faces.length);
-    const row = blankRow();
-    for (let i = 0; i < faces.length && left + i < BOARD_N; i++) row[left + i] = faces[i];
-    rows.push(row);
-  }
-  while (rows.length < BOARD_ROWS) rows.push(blankRow());
-  return rows;
+  return boardRows(text, BOARD_N);
 }
 
 /** Delay of a module's start when a text goes up: the middle rows lead the outer ones. */

@@ -1,9 +1,10 @@
 // The page's frame for the window's shape: the heights of the clock's and the
 // strip's modules in portrait and landscape, with the seconds group and the
-// separators, and viewport lengths corrected for the safe-area insets.
+// separators, in viewport lengths corrected for the safe-area insets (safe_area.js).
 
 import { countOn } from '../state/countdown_state.js';
 import { setClass } from '../rules/dom.js';
+import { safeV } from '../rules/safe_area.js';
 import { S } from '../state/settings.js';
 
 export const PORTRAIT = typeof matchMedia === 'function' ? matchMedia('(orientation: portrait)') : null;
@@ -13,15 +14,6 @@ export function rootVar(name, value) {
   const st = document.documentElement.style;
   if (value === null || value === undefined || value === '') st.removeProperty(name);
   else st.setProperty(name, value);
-}
-
-/** Each viewport length corrected for the safe-area insets. */
-export function safeV(length) {
-  return String(length).replace(/(\d+(?:\.\d+)?)(vw|vh)/g, (all, n, unit) => {
-    const k = Number((Number(n) / 100).toFixed(4));
-    const sides = unit === 'vw' ? 'var(--sa-l) + var(--sa-r)' : 'var(--sa-t) + var(--sa-b)';
-    return `calc(${n}${unit} - ${k} * (${sides}))`;
-  });
 }
 
 /** Clock and strip module heights, separators and the seconds group. */

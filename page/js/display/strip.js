@@ -1,19 +1,20 @@
 // The ticker strip under the clock: a row of small text modules that shows,
 // in turn, the date, a phrase and the weather; an alert or the count of
-// missed reminders takes it over. Text is laid out here; the flaps are the
-// flip module's.
+// missed reminders takes it over. How a text is cut and centred is
+// cell_layout.js's; the flaps are the flip module's.
 
 import { acknowledge, currentAlert, missedCount } from '../state/alert_state.js';
 import { applyLayout } from './page_layout.js';
-import { bidiVisual, bidiWords, lineRTL } from '../state/bidi.js';
+import { cellCount, dateLineFor, stripCells, wordLang } from '../state/cell_layout.js';
 import { boardPool } from './board_grid.js';
 import { START_JITTER, newDigit, setDigit, startLater } from './flip.js';
-import { boardDrum, boardLang, indic, num } from '../state/layouts.js';
-import { cleanLine, perCellNow } from '../state/lines.js';
+import { boardDrum, indic, num } from '../state/layouts.js';
+import { perCellNow } from '../state/lines.js';
 import { markStripTime } from '../state/page_state.js';
 import { STRIP_LAND } from '../state/plans.js';
 import { S } from '../state/settings.js';
 import { Tn, wxCase } from '../state/texts.js';
+import { dateOrderLabels } from '../state/panel_texts.js';
 
 /** Fewest faces a per-cell letter drum carries. */
 export const DRUM_MIN = 14;
@@ -57,48 +58,9 @@ export function dropModule(m) {
   m.remove();
 }
 
-/** True in a language whose modules hold whole words. */
-export function wordLang() {
-  return !!boardLang().words;
-}
-
-/** The words of a text (split at white space, empty pieces dropped). */
-function textWords(text) {
-  return String(text).split(/\s+/).filter((w) => w !== '');
-}
-
-/** Faces a text needs: words in a word language, characters otherwise. */
-export function cellCount(text) {
-  return wordLang() ? textWords(text).length : Array.from(String(text)).length;
-}
-
-/** Blanks to the left of a text that leaves `gap` cells free: the extra one
- * goes left in a right-to-left board language. */
-export function padStartFor(gap) {
-  return boardLang().rtl ? Math.ceil(gap / 2) : Math.floor(gap / 2);
-}
-
-/** A text (string or list of faces) cut to STRIP_N - 2 faces and centred on STRIP_N. */
-function padded(text, blank) {
-  const b = blank === undefined ? ' ' : blank;
-  const faces = (Array.isArray(text) ? text : Array.from(String(text))).slice(0, Math.max(0, STRIP_N - 2));
-  const gap = STRIP_N - faces.length;
-  const left = padStartFor(gap);
-  const out = [];
-  for (let i = 0; i < left; i++) out.push(b);
-  out.push(...faces);
-  while (out.length < STRIP_N) out.push(b);
-  return out;
-}
-
 /** Exactly STRIP_N faces for a text, in display order and centred. */
 function cellsFor(text) {
-  const t = text === undefined || text === null ? '' : String(text);
-  if (wordLang()) {
-    const words = textWords(t).slice(0, Math.max(0, STRIP_N - 2));
-    return padded(bidiWords(words, lineRTL(t)), '');
-  }
-  return padded(bidiVisual(t, lineRTL(t)));
+  return stripCells(text, STRIP_N);
 }
 
 /** Shows a text on the strip; with animation each module starts after its own
@@ -205,14 +167,7 @@ export function stripPool() {
 
 /** The date line that fits the strip: the full date, else the short one, else the full one cut. */
 export function dateLine(now) {
-  const L = boardLang();
-  const full = L.date(now);
-  if (cellCount(cleanLine(full)) <= STRIP_N - 2) return full;
-  if (typeof L.dateShort === 'function') {
-    const short = L.dateShort(now);
-    if (cellCount(cleanLine(short)) <= STRIP_N - 2) return short;
-  }
-  return full;
+  return dateLineFor(now, STRIP_N);
 }
 
 /** The date lines of the last two days asked, with what shaped them. */
@@ -237,31 +192,11 @@ export function dayLine(now) {
   return line;
 }
 
-/** 10 September 2026 written in the "us" and the "intl" order of the board language. */
-function dateOrderLines() {
-  const d = new Date(2026, 8, 10, 12);
-  const keep = S.dateOrder;
-  try {
-    S.dateOrder = 'us';
-    const us = boardLang().date(d);
-    S.dateOrder = 'intl';
-    const intl = boardLang().date(d);
-    return [us, intl];
-  } finally {
-    S.dateOrder = keep;
-  }
-}
-
 /** Labels the date-order options with the two orders, minus the words they share at the start. */
 export function fillDateOrder() {
   const sel = document.getElementById('oDateOrder');
   if (!sel) return;
-  const [us, intl] = dateOrderLines();
-  const a = us.split(' ');
-  const b = intl.split(' ');
-  let i = 0;
-  while (i < a.length - 1 && i < b.length - 1 && a[i] === b[i]) i++;
-  const labels = { us: a.slice(i).join(' '), intl: b.slice(i).join(' ') };
+  const labels = dateOrderLabels();
   for (const opt of sel.options) if (labels[opt.value] !== undefined) opt.textContent = labels[opt.value];
 }
 

@@ -2,37 +2,28 @@
 // switching a line off or resting a built-in one, and bringing what shows the
 // lines up to date afterwards (drums, board, ticker; the editor's list
 // follows the list-changed event). The line format and the
-// views of the lines are in lines.js.
+// views of the lines are in lines.js, the canonical order in list_writing.js.
 
 import { remLineOff, remSyncAlert } from './alerts.js';
 import { boardDropOff } from '../display/board.js';
 import { refitDrums } from '../display/drumfit.js';
 import { drumSig } from '../state/layouts.js';
 import { listSetting } from '../rules/line_format.js';
-import { sortByTime } from '../state/lines.js';
+import { modelRows } from '../rules/list_writing.js';
 import { EVENTS, emit } from '../rules/bus.js';
 import { S, save } from '../state/settings.js';
 import { stripFromTop } from '../display/strip.js';
 
-/** Writes a list model back in canonical order: reminders by time, the
- * phrases without a category, then each category under its "## " heading. */
+/** Writes a list model back in canonical order (modelRows) and forgets the
+ * days and repeats of reminders that are gone. */
 export function writeModel(md) {
-  const rows = [];
-  const rems = sortByTime(listSetting(md && md.reminders));
-  const kept = new Set();
-  for (const r of rems) { rows.push(r.line); kept.add(r.line); }
-  const groups = listSetting(md && md.groups);
-  for (const g of groups) if (g.name === null || g.name === undefined || g.name === '') rows.push(...listSetting(g.lines));
-  for (const g of groups) {
-    if (g.name === null || g.name === undefined || g.name === '') continue;
-    rows.push('## ' + g.name, ...listSetting(g.lines));
-  }
+  const kept = new Set(listSetting(md && md.reminders).map((r) => r.line));
   for (const f of ['remDays', 'remRep']) {
     const map = S[f];
     if (!map || typeof map !== 'object' || Array.isArray(map)) continue;
     for (const k of Object.keys(map)) if (!kept.has(k)) delete map[k];
   }
-  writeRows(rows);
+  writeRows(modelRows(md));
 }
 
 /** Stores the lines as S.custom and brings everything that shows them up to date. */

@@ -2,13 +2,12 @@
 // list, or the device's position), asking the forecast service at most once
 // every 15 minutes and at least once an hour as its Expires header allows,
 // the temperature along the series each minute, and the strip's weather text.
-// The rules themselves are weather_core.js's; this module holds the state and
-// talks to the page.
+// The rules themselves are weather_core.js's, the city lookup cities.js's and
+// the texts weather_text.js's; this module holds the state and talks to the page.
 
 import { currentAlert } from '../state/alert_state.js';
 import { page } from '../display/board.js';
 import { turning } from '../state/page_state.js';
-import { num } from '../state/layouts.js';
 import { embeddedData } from '../rules/embedded.js';
 import { EVENTS, emit } from '../rules/bus.js';
 import { render } from '../display/schedule.js';
@@ -16,12 +15,10 @@ import { onWallSetBack } from '../display/loop.js';
 import { addTask } from '../rules/scheduler.js';
 import { SERVICES } from '../rules/services.js';
 import { S } from '../state/settings.js';
-import { STRIP_N, addTickerSource, cellCount, setStrip, stripRoom, stripShown } from '../display/strip.js';
-import { uiLang, wxCase } from '../state/texts.js';
-import {
-  WX_SOONEST, WX_LATEST, cityLabel, findCityIn, forecastUrl, parseCities, wxAt, wxDue, wxFitIn,
-  wxCodes, wxSeries, wxTemp,
-} from '../rules/weather_core.js';
+import { STRIP_N, addTickerSource, setStrip, stripRoom, stripShown } from '../display/strip.js';
+import { wxFitFor, wxTempText } from '../state/weather_text.js';
+import { placeFor } from '../rules/cities.js';
+import { WX_SOONEST, WX_LATEST, forecastUrl, wxAt, wxDue, wxCodes, wxSeries } from '../rules/weather_core.js';
 
 /** The weather's task period. */
 const WX_TICK_MS = 60000;
@@ -41,29 +38,9 @@ let wxNext = false;
  * so that a slow answer for the previous location never overwrites the new one. */
 let wxSeq = 0;
 
-let cities = null;
-
-/** The carried city list, parsed on first use. */
-export function cityList() {
-  if (cities === null) cities = parseCities(typeof window.CITIES === 'string' ? window.CITIES : '');
-  return cities;
-}
-
-/** The city a text names (label, name or alias), or null. */
-export function findCity(text) {
-  return findCityIn(cityList(), text);
-}
-
-export { cityLabel };
-
-/** The temperature text for °C value `c`. */
-export function wxTempText(c, fahrenheit) {
-  return wxTemp(c, fahrenheit, num);
-}
-
 /** The weather text of a condition and a temperature text, fitted to the strip. */
 export function wxFit(code, temp) {
-  return wxFitIn(code, temp, { lang: uiLang(), room: STRIP_N - 2, count: cellCount, upper: wxCase });
+  return wxFitFor(code, temp, STRIP_N);
 }
 
 /** The strip's weather text now: the last one without a temperature. */
@@ -83,9 +60,8 @@ function wxClear() {
 /** Where to ask for: a listed city's position; none for other text; else the
  * device's position, asked once (none when refused, unknown or too slow). */
 export function wxWhere() {
-  const city = findCity(S.city);
-  if (city) return Promise.resolve({ lat: city.lat, lon: city.lon });
-  if (String(S.city || '').trim() !== '') return Promise.resolve(null);
+  const place = placeFor(S.city);
+  if (place !== 'device') return Promise.resolve(place);
   const geo = typeof navigator !== 'undefined' ? navigator.geolocation : null;
   if (!geo || typeof geo.getCurrentPosition !== 'function') return Promise.resolve(null);
   return new Promise((done) => {

@@ -7,6 +7,7 @@ import { alertDrumText } from './alert_state.js';
 import { boardDrum, boardLang } from './layouts.js';
 import { PHRASE_SETS } from '../rules/phrase_sets.js';
 import { listSetting, liveRowsOf, parseRows, plainLine } from '../rules/line_format.js';
+import { sortByTime } from '../rules/list_writing.js';
 import { S } from './settings.js';
 import { remDaysOf } from './weekdays.js';
 
@@ -143,11 +144,6 @@ export function listModel() {
     }
   }
   return { reminders: sortByTime(rems), groups };
-}
-
-/** Reminders sorted by time of day; ties keep their order (the sort is stable). */
-export function sortByTime(rems) {
-  return rems.slice().sort((a, b) => (a.hour * 60 + a.minute) - (b.hour * 60 + b.minute));
 }
 
 /** The built-in lists of the interface language, or the English ones (a
