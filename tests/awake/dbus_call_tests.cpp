@@ -11,10 +11,10 @@
 namespace tw {
 namespace {
 
-constexpr const char* kSaver = "org.freedesktop.ScreenSaver";
-constexpr const char* kSaverPath = "/org/freedesktop/ScreenSaver";
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+using test::kPortal;
+using test::kPortalPath;
+using test::kSaver;
+using test::kSaverPath;
 
 class DbusCallTest : public ::testing::Test {
  protected:

@@ -14,16 +14,16 @@
 namespace tw {
 namespace {
 
+using test::kPortal;
+using test::kPortalPath;
+using test::kSaver;
+using test::kSaverPath;
 using test::PrivateBus;
 using test::RecordedCall;
 using test::wait_until;
 using Cmd = AwakeCommand;
 
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kRequestPrefix = "/org/freedesktop/portal/desktop/request/1_1/t";
-constexpr const char* kSaver = "org.freedesktop.ScreenSaver";
-constexpr const char* kSaverPath = "/org/freedesktop/ScreenSaver";
 
 // What the desktop must receive, as the stand-ins record it.
 constexpr const char* kPortalInhibitArgs =

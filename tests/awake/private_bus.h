@@ -10,6 +10,12 @@
 
 namespace tw::test {
 
+// The desktop services the stand-ins play: their bus names and object paths.
+inline constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
+inline constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+inline constexpr const char* kSaver = "org.freedesktop.ScreenSaver";
+inline constexpr const char* kSaverPath = "/org/freedesktop/ScreenSaver";
+
 // One call that a dbusmock object recorded: the method name and its arguments as printed by
 // g_variant_print (for example "[<uint32 4242>]").
 struct RecordedCall {

@@ -11,6 +11,7 @@ namespace tw {
 namespace {
 
 using test::base64;
+using test::bytes;
 using test::TestSigner;
 
 constexpr const char* kNoLine = "This file carries no signature line.";
@@ -22,8 +23,6 @@ constexpr const char* kUnreadable = "The signature is not readable.";
 constexpr const char* kNoTheme = "The signed file has a signature and no theme.";
 constexpr const char* kTable = "The built-in key table is inconsistent.";
 constexpr const char* kAltered = "This theme has been altered since it was signed.";
-
-std::span<const uint8_t> bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 std::string spki_of_new_key(const char* curve, bool compressed) {
   EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve);

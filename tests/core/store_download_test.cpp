@@ -22,15 +22,15 @@
 namespace tw {
 namespace {
 
+using test::kPictures;
+using test::kTooLarge;
 using test::TestSigner;
 using test::TestStore;
 
 constexpr const char* kNotInStore = "This theme is not in the store.";
 constexpr const char* kNoAnswer = "The store did not answer.";
-constexpr const char* kTooLarge = "The downloaded theme is too large.";
 constexpr const char* kEmpty = "The download is empty.";
 constexpr const char* kNotAsked = "The downloaded theme is not the one that was asked for.";
-constexpr const char* kPictures = "This theme's pictures could not be prepared.";
 constexpr const char* kNotSaved = "The theme could not be saved.";
 
 std::string pack_json(std::string_view id, std::string_view extra = {}) {

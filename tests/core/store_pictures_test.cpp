@@ -12,11 +12,9 @@ namespace tw {
 namespace {
 
 using test::base64;
-
-constexpr const char* kPictures = "This theme's pictures could not be prepared.";
-constexpr const char* kTooLarge = "The downloaded theme is too large.";
-
-std::span<const uint8_t> bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+using test::bytes;
+using test::kPictures;
+using test::kTooLarge;
 
 void run(const std::string& command) {
   ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;

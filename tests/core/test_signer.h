@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ class TestSigner {
   std::string key_id_;
   std::string spki_base64_;
 };
+
+// The bytes of a string, as the verifier takes them.
+inline std::span<const uint8_t> bytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 
 std::string base64(std::string_view bytes);
 std::string base64(const std::vector<uint8_t>& bytes);

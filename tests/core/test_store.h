@@ -11,6 +11,10 @@
 
 namespace tw::test {
 
+// The store download's messages that more than one test expects, word for word.
+inline constexpr const char* kTooLarge = "The downloaded theme is too large.";
+inline constexpr const char* kPictures = "This theme's pictures could not be prepared.";
+
 // A fresh folder, removed with everything in it.
 class TempDir {
  public:
