@@ -8,6 +8,7 @@ import { canFull } from './hud.js';
 import { S, save } from '../state/settings.js';
 import { T } from '../state/texts.js';
 import { $ } from '../rules/dom.js';
+import { holdRoom } from '../display/page_layout.js';
 
 /** How long the hint stays without any input (ms). */
 const HINT_MS = 20000;
@@ -52,6 +53,7 @@ export function hintFit() {
   const hint = $('hint');
   const cab = $('cabinet');
   if (!hint || !cab) return;
+  holdRoom(true);
   setStageVars(null);
   document.body.classList.remove('hint-room');
   roomMade = false;
@@ -104,13 +106,14 @@ export function hintRoom(on) {
     if (roomWatch.observer) roomWatch.observer.disconnect();
     roomWatch = null;
   }
-  if (!roomMade) return;
+  if (!roomMade) { holdRoom(false); return; }
   roomMade = false;
   setStageVars('1', '0px');
   clearTimeout(roomTimer);
   roomTimer = setTimeout(() => {
     document.body.classList.remove('hint-room');
     setStageVars(null);
+    holdRoom(false);
   }, ROOM_BACK_MS);
 }
 

@@ -19,6 +19,7 @@ import { T } from '../state/texts.js';
 import { builtinThemeKey, vintageLoaded, vintageTextures } from '../rules/themes.js';
 import { THEME_BUILTINS, reviewMode } from '../state/theme_state.js';
 import { $, setTextWithDetail } from '../rules/dom.js';
+import { sheetRoom } from '../display/page_layout.js';
 import { prankSync } from '../features/prank.js';
 import { syncDropQuestion, syncFold, syncRender, syncSoon, syncTake } from '../features/sync.js';
 
@@ -287,6 +288,8 @@ export function openThemeLibrary(view) {
   }
   dlg.hidden = false;
   document.body.classList.add('library-open');
+  // From 900 px the library is a side sheet: the picture takes the room left of it.
+  sheetRoom('library', dlg);
   // A message that arrived while hidden has now been seen.
   status.unseen = false;
   syncFold();
@@ -304,6 +307,7 @@ export function closeThemeLibrary() {
   const wasOpen = !dlg.hidden;
   dlg.hidden = true;
   document.body.classList.remove('library-open');
+  sheetRoom('library', null);
   for (const el of madeInert) el.inert = false;
   madeInert = [];
   if (!wasOpen) return;

@@ -7,7 +7,7 @@
 // panel_rules.js and panel_texts.js.
 
 import { currentAlert, missedCount } from '../state/alert_state.js';
-import { applyLayout } from '../display/page_layout.js';
+import { applyLayout, sheetRoom } from '../display/page_layout.js';
 import { $, setClass } from '../rules/dom.js';
 import { panelIsOpen } from '../state/panel_state.js';
 import { applyPages, boardText, page, setBoard } from '../display/board.js';
@@ -51,9 +51,6 @@ const PANES = Object.freeze(['clock', 'board', 'list', 'flip', 'screen']);
 /** The control cell's width, and what a select may widen it to. */
 const CTL_W = 172;
 const CTL_CAP = 236;
-/** Windows at least this wide make room for the open panel beside the clock. */
-const ROOM_MIN_W = 900;
-const PANEL_W = 420;
 
 function panelEl() {
   return $('panel');
@@ -467,7 +464,9 @@ export function runFind() {
     if (hit) {
       shown++;
       const pane = row.closest('.pane');
-      row.setAttribute('data-tabname', pane ? T(pane.dataset.tab) : '');
+      const name = pane ? T(pane.dataset.tab) : '';
+      row.setAttribute('data-tabname', name);
+      tabLabel(row, name);
     } else {
       row.removeAttribute('data-tabname');
     }
@@ -476,6 +475,21 @@ export function runFind() {
   if (none) none.hidden = !(searching && shown === 0);
   if (!searching) showPane(currentPane());
   findHold();
+}
+
+/** The tab's name in a line of its own above a found row's title (shown only
+ * while searching); read out already by the tab, so hidden from assistive tech. */
+function tabLabel(row, name) {
+  const rt = row.querySelector('.rt');
+  if (!rt) return;
+  let label = rt.querySelector(':scope > .rtab');
+  if (!label) {
+    label = document.createElement('span');
+    label.className = 'rtab';
+    label.setAttribute('aria-hidden', 'true');
+    rt.prepend(label);
+  }
+  if (label.textContent !== name) label.textContent = name;
 }
 
 /** Clears the search. */
@@ -564,13 +578,6 @@ export function fitControls() {
   }
 }
 
-/** The stage gives the open panel room on wide windows. */
-function stageRoom() {
-  const on = panelIsOpen() && innerWidth >= ROOM_MIN_W;
-  const st = document.body.style;
-  if (on) st.setProperty('--panel-scale', ((innerWidth - PANEL_W) / innerWidth).toFixed(4));
-  else st.removeProperty('--panel-scale');
-}
 
 // ---- opening and closing ----------------------------------------------------------
 
@@ -598,7 +605,8 @@ export function panelOpen(on) {
     if (currentPane() === 'list') listNeeded();
     updNoticed();
   }
-  stageRoom();
+  // On wide windows the picture takes the room left of the open panel.
+  sheetRoom('panel', on ? p : null);
   findHold();
 }
 
@@ -699,7 +707,6 @@ export function initPanel() {
   window.addEventListener('resize', () => {
     fitTabs();
     fitControls();
-    stageRoom();
     findHold();
   });
   showPane(storedPane() || 'clock');

@@ -42,4 +42,119 @@ export function applyLayout() {
   }
   if (gS) gS.style.display = secs ? '' : 'none';
   rootVar('--dh', safeV(dh));
+  watchRoom();
+}
+
+// ---- room beside a side sheet and above the corner buttons ------------------------
+
+/** Windows from this width show the panel and the theme library as side sheets
+ * beside the picture; narrower ones lay them over it. */
+const SHEET_MIN_W = 900;
+/** Space kept between the picture and a sheet or the corner buttons (px). */
+const PICTURE_GAP = 12;
+/** The side sheets open now, by name. */
+const sheets = new Map();
+let roomWatched = false;
+/** The first-run hint keeps its own room: the corner buttons' room waits. */
+let roomHeld = false;
+
+/** A side sheet opened (`el`) or closed (null): the picture moves into the room left of it. */
+export function sheetRoom(name, el) {
+  if (el) sheets.set(name, el);
+  else sheets.delete(name);
+  watchRoom();
+  fitRoom();
+}
+
+/** While the first-run hint moves the picture above itself (it measures the
+ * picture as it stands), the room above the corner buttons is given up, at once. */
+export function holdRoom(on) {
+  if (roomHeld === on) return;
+  roomHeld = on;
+  const st = document.getElementById('stage');
+  if (!on || !st) { fitRoom(); return; }
+  st.style.transition = 'none';
+  fitRoom();
+  void getComputedStyle(st).scale;
+  st.style.removeProperty('transition');
+}
+
+/** Keeps the room fitted as the window and the picture change size (once). */
+function watchRoom() {
+  if (roomWatched || typeof window === 'undefined') return;
+  roomWatched = true;
+  window.addEventListener('resize', () => fitRoom());
+  const cab = document.getElementById('cabinet');
+  // The cabinet's size follows the fonts, the seconds and the strip; the
+  // stage's room never changes it (the stage is scaled, not the cabinet).
+  if (cab && typeof ResizeObserver === 'function') new ResizeObserver(() => fitRoom()).observe(cab);
+}
+
+/** The left edge of the leftmost side sheet that shows, or null. */
+function sheetEdge() {
+  if (innerWidth < SHEET_MIN_W) return null;
+  let edge = null;
+  for (const el of sheets.values()) {
+    if (!el.isConnected || getComputedStyle(el).visibility === 'hidden') continue;
+    const r = el.getBoundingClientRect();
+    if (r.width > 0 && (edge === null || r.left < edge)) edge = r.left;
+  }
+  return edge;
+}
+
+/**
+ * Lays the stage out in the room it has. The picture is laid out for the whole
+ * window (its sizes are in viewport units), so beside a side sheet the stage ends
+ * at the sheet and is scaled by the share of the width left: what fits the window
+ * then fits the room. Where the ticker strip would reach the corner buttons, the
+ * picture moves up and, if it must, shrinks until it ends above them (with room for
+ * the drift). No room to make leaves the stage as it is.
+ */
+export function fitRoom() {
+  const body = document.body;
+  if (!body) return;
+  const W = innerWidth;
+  const H = innerHeight;
+  const edge = sheetEdge();
+  let right = 0;
+  let k = 1;
+  if (edge !== null && edge < W) {
+    const room = Math.max(1, edge - PICTURE_GAP);
+    right = W - room;
+    k = room / W;
+  }
+  let dy = 0;
+  const cab = document.getElementById('cabinet');
+  const hud = document.getElementById('hud');
+  const hr = hud ? hud.getBoundingClientRect() : null;
+  if (!roomHeld && cab && hr && hr.height > 0 && cab.offsetHeight > 0) {
+    // The cabinet as laid out (transforms aside): centred across the stage, at
+    // its own height; the stage's scale works about the stage's middle.
+    const top = cab.offsetTop;
+    const h = cab.offsetHeight;
+    const cx = (W - right) / 2;
+    const half = k * cab.offsetWidth / 2;
+    const amp = driftRoom(W, H);
+    const limit = hr.top - PICTURE_GAP - amp;
+    const roof = amp + PICTURE_GAP;
+    const low = H / 2 + k * (top + h - H / 2);
+    if (cx + half + amp > hr.left && cx - half - amp < hr.right && low > limit) {
+      k = Math.min(k, Math.max(0.05, (limit - roof) / h));
+      const mid = H / 2 + k * (top + h / 2 - H / 2);
+      dy = Math.min(0, limit - k * h / 2 - mid);
+    }
+  }
+  const st = body.style;
+  const set = (name, on, value) => (on ? st.setProperty(name, value) : st.removeProperty(name));
+  set('--room-right', right > 0, right.toFixed(1) + 'px');
+  set('--room-scale', k !== 1, k.toFixed(4));
+  set('--room-shift', dy !== 0, '0px ' + dy.toFixed(1) + 'px');
+}
+
+/** How far the drift may move the picture (px): the root's `--amp` (a share of the smaller side). */
+function driftRoom(W, H) {
+  const v = getComputedStyle(document.documentElement).getPropertyValue('--amp').trim();
+  const m = /^(-?\d+(?:\.\d+)?)(px|vmin)$/.exec(v);
+  if (!m) return 0;
+  return m[2] === 'px' ? Number(m[1]) : Number(m[1]) * Math.min(W, H) / 100;
 }
