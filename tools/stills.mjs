@@ -66,7 +66,7 @@ function compare(a, b) {
 
 const args = process.argv.slice(2);
 if (args[0] === '--compare' && args.length === 3) compare(args[1], args[2]);
-else if (args.length === 1) await shoot(args[0]);
+else if (args.length === 1 && !args[0].startsWith('-')) await shoot(args[0]);
 else {
   console.error('usage: node tools/stills.mjs OUT_DIR | --compare A B');
   process.exit(2);
