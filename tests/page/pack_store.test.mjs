@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startPage, js, storedRecord, STILL } from './harness.mjs';
+import { startPage, js, storedRecord, clockFaces, STILL } from './harness.mjs';
 
 const SAMPLES = resolve(dirname(fileURLToPath(import.meta.url)), '../fixtures/packs');
 
@@ -131,7 +131,7 @@ test('a refused pack stores nothing, keeps the theme, and the user sees why', as
     ['an SVG picture', JSON.stringify(pack('second', 'Second', { scene: 'data:image/svg+xml;base64,PHN2Zz4=' })), 'invalid image asset'],
     ['a built-in id', JSON.stringify(pack('classic', 'Classic', { scene })), 'invalid or reserved id'],
     ['not JSON', '{"format":', 'invalid JSON'],
-    ['deeply nested JSON', deep, 'assets are missing'],
+    ['deeply nested JSON', deep, 'invalid pack structure'],
     ['an unknown key', JSON.stringify({ ...pack('second', 'Second', { scene }), script: 'alert(1)' }), 'theme: unsupported field script'],
   ];
   for (const [what, text, message] of cases) {
@@ -158,6 +158,54 @@ test('a refused pack stores nothing, keeps the theme, and the user sees why', as
   assert.equal(await js(page, `document.querySelectorAll('#oTheme option[value^="pack:"]').length`), 1);
   assert.equal(await js(page, 'document.querySelectorAll("[onerror], img[src=x]").length'), 0,
     'no markup of a pack reached the document');
+});
+
+test('a hostile pack is refused before it is built, and a large text is read in slices with the page free between them', async () => {
+  const { page, scene } = await openPage();
+  assert.deepEqual(await install(page, JSON.stringify(pack('first', 'First', { scene }))), { ok: 'first' });
+  // Each text is made in the page (recipe, n) and installed from a dropped
+  // file or as a text, while a beat counts the page's own tasks that run
+  // before the install settles: the text is read in slices only if the page
+  // gets to run between them.
+  const cases = [
+    // [what, recipe, n, how, message, fewest beats]
+    ['a million nested arrays', 'nest', 1000000, 'file', 'invalid pack structure', 0],
+    ['a palette of 500,000 keys', 'palette', 500000, 'file', 'invalid pack structure', 0],
+    ['100,001 values in a layer list', 'values', 100000, 'text', 'invalid pack structure', 0],
+    ['a 16 MiB picture in a field no pack has', 'string', 16777000, 'text', 'theme: unsupported field big', 3],
+  ];
+  for (const [what, recipe, n, how, message, fewest] of cases) {
+    const got = await js(page, `(async () => {
+      const head = '{"format":"slatedeck-themepack/1","id":"hostile","name":"Hostile",';
+      const text = {
+        nest: () => '['.repeat(arg.n),
+        palette: () => head + '"palette":{' + Array.from({ length: arg.n }, (_, i) => '"k' + i + '":"#000000"').join(',') + '}}',
+        values: () => head + '"layers":[' + '0,'.repeat(arg.n) + '0]}',
+        string: () => head + '"big":"' + 'A'.repeat(arg.n) + '"}',
+      }[arg.recipe]();
+      let settled = false;
+      let beats = 0;
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => { if (!settled) { beats++; channel.port2.postMessage(0); } };
+      const done = arg.how === 'file'
+        ? window.installThemePackFile(new File([text], 'hostile.sdpack')).then(() => null)
+        : window.installThemePackText(text, '').then(() => null, (e) => e.message);
+      channel.port2.postMessage(0);
+      const error = await done;
+      settled = true;
+      channel.port1.close();
+      return { error, beats, status: document.getElementById('themePackStatus').textContent };
+    })()`, { recipe, n, how });
+    if (how === 'file') assert.equal(got.status, BAD + message, what);
+    else assert.equal(got.error, message, what);
+    assert.ok(got.beats >= fewest, `${what}: the page ran ${got.beats} times while the text was read`);
+  }
+  assert.deepEqual((await js(page, 'window.records()')).map((r) => r.id), ['first']);
+  assert.equal(await js(page, 'window.S.theme'), 'pack:first');
+  // The clock goes on: a minute later it shows the next minute.
+  const before = await clockFaces(page);
+  await page.clock.runFor(60000);
+  assert.notEqual(await clockFaces(page), before);
 });
 
 test('a failed write keeps the earlier pack and the current theme, and shows the storage error', async () => {

@@ -300,3 +300,47 @@ test('the haunting apparition stirs now and then: blink or reach for 190 ms, the
   await page.clock.runFor(4200);
   assert.equal(await src(), pack.assets[pack.scare.motionSrcs[0]]);
 });
+
+test('a stalled page never brings an ended phase back: every mode, stalled in each of its phases', async () => {
+  const { page, errors } = await fresh();
+  // The page stands still for 2.5 s (a busy main thread, a screenshot), then
+  // every timer that fell due meanwhile fires at once.
+  const STALL = 2500;
+  const modes = ROWS.filter(([name]) => !/ with | without /.test(name) || name === 'apparition with four motion pictures');
+  for (const [mode, id] of modes) {
+    const pack = samplePack(id);
+    const { steps, end } = expectedRun(pack);
+    const want = steps.map((s) => s.name);
+    for (let k = 0; k < steps.length; k++) {
+      const next = k + 1 < steps.length ? steps[k + 1].at : end;
+      if (next <= steps[k].at) continue; // a step that passes at once
+      const what = `${mode}, stalled in ${steps[k].name || 'the gap'} (step ${k})`;
+      // Armed afresh each time, so that a portrait starts on its first set.
+      pack.id = `${id}-stalled-${k}`;
+      await install(page, pack);
+      assert.equal(await runNow(page), true, what);
+      await page.clock.runFor(steps[k].at + 1);
+      await page.clock.fastForward(STALL);
+      await page.clock.runFor(end + 1000);
+      const shown = (await recorded(page)).map((s) => s.name);
+      // The phases shown are the mode's own, in its order: what the stall cut
+      // short may be missing (the twitch's return to the grip), nothing comes back.
+      let j = 0;
+      for (const name of shown) {
+        while (j < want.length && want[j] !== name) j++;
+        assert.ok(j < want.length, `${what}: ${JSON.stringify(shown)} is not in the order of ${JSON.stringify(want)}`);
+        j++;
+      }
+      const steady = want.filter((n) => n !== 'twitch' && n !== 'grip');
+      assert.deepEqual(shown.filter((n) => n !== 'twitch' && n !== 'grip'), steady, what);
+      const o = await overlay(page);
+      assert.equal(o.running, false, what);
+      assert.equal(o.phase, want.at(-1) === 'haunt' ? 'haunt' : 'waiting', what);
+      if (pack.scare.mode === 'rise') {
+        assert.equal(await js(page, 'document.querySelector("#themeScare img").getAttribute("src")'), pack.assets[pack.scare.src],
+          `${what}: the hand ends on its base picture`);
+      }
+    }
+  }
+  assert.deepEqual(errors, []);
+});

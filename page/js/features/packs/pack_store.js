@@ -6,6 +6,7 @@
 // stored or registered; a pack's name reaches the document only as text.
 
 import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from '../../rules/pack_format.js';
+import { packTextParser, packTextScanner } from '../../rules/pack_text.js';
 import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
 import { S, commit } from '../../state/settings.js';
 import { EVENTS, emit } from '../../rules/bus.js';
@@ -238,18 +239,57 @@ async function storeValidated(pack) {
   }
 }
 
+// Reading a pack's text runs in slices of at most SLICE_MS, so that the clock,
+// its flips and the user's input go on between them however large or hostile
+// the text is. A slice also ends after SLICE_STEPS steps of SLICE_CHARS
+// characters, for when the page's time stands still (a paused test clock).
+const SLICE_MS = 4;
+const SLICE_CHARS = 32768;
+const SLICE_STEPS = 48;
+
+/** Resolves in a task of its own, after what the page has waiting (timers,
+ * input, a frame). A message, not a timer: timers may be held back. */
+function nextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(0);
+  });
+}
+
+/** Runs step(SLICE_CHARS) until it returns true, in slices. */
+async function inSlices(step) {
+  for (;;) {
+    const started = performance.now();
+    for (let k = 0; k < SLICE_STEPS; k++) {
+      if (step(SLICE_CHARS)) return;
+      if (performance.now() - started >= SLICE_MS) break;
+    }
+    await nextTask();
+  }
+}
+
+/** The value of a pack's JSON text, read in slices: first the structure check
+ * (nesting and number of values, "invalid pack structure"), then the parse
+ * ("invalid JSON"). */
+export async function readPackText(text) {
+  const scanner = packTextScanner(text);
+  await inSlices((n) => scanner.step(n));
+  const parser = packTextParser(text);
+  await inSlices((n) => parser.step(n));
+  return parser.value;
+}
+
 /** Installs one pack from its JSON text; resolves with the registered pack.
  * A quiet install (library sync) leaves the current theme alone; any other
  * makes the pack the current theme. Nothing is stored or registered unless
  * the text is a valid pack (of expectedId, when given) and was stored. */
 export async function installThemePackText(text, expectedId, quiet) {
   if (typeof text !== 'string' || text.length > PACK_TEXT_LIMIT) packError('the file is too large');
-  let raw;
-  try {
-    raw = JSON.parse(text);
-  } catch (e) {
-    packError('invalid JSON');
-  }
+  const raw = await readPackText(text);
   const pack = validateThemePack(raw);
   if (expectedId && pack.id !== expectedId) packError('the downloaded theme did not match the request');
 

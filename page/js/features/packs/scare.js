@@ -23,6 +23,11 @@ export let packScare = null;
 let packScareTimers = [];
 /** Raised by every clear: callbacks made under an older number do nothing. */
 let packScareGeneration = 0;
+/** Raised by every phase step: a timer made for a phase does nothing once a
+ * later step has begun. A page that stalls (a busy main thread, a screenshot)
+ * fires its late timers together, and a timer of an ended phase must not
+ * bring that phase's picture or sub-phase back over the next one. */
+let packScareStep = 0;
 /** True while a run is in progress. */
 export let packScareRunning = false;
 /** The overlay and its picture (looked up when a scare is armed). */
@@ -88,6 +93,15 @@ function themePackScareLater(fn, ms) {
   }, Math.max(0, Math.round(ms)));
   packScareTimers.push(t);
   return t;
+}
+
+/** A timer of the phase step showing now: it does nothing once another step
+ * has begun (or the scare has been cleared). */
+function themePackScarePhaseLater(fn, ms) {
+  const step = packScareStep;
+  return themePackScareLater(() => {
+    if (step === packScareStep) fn();
+  }, ms);
 }
 
 function clearThemePackScareTimers() {
@@ -270,11 +284,12 @@ function themePackScareSteps(steps, end) {
       return;
     }
     const [name, z, role, duration, extra] = steps[i];
+    packScareStep += 1;
     if (extra && extra.before) extra.before();
     themePackScarePhase(name, z, role);
     if (extra && extra.during) extra.during(duration);
     if (duration === undefined) next(i + 1);
-    else themePackScareLater(() => next(i + 1), numberOr(duration, 0));
+    else themePackScarePhaseLater(() => next(i + 1), numberOr(duration, 0));
   };
   next(0);
 }
@@ -373,7 +388,9 @@ function themePackScareGhost(duration, easing) {
 /** Picture swaps at fractions of a phase's duration. */
 function themePackScareSwaps(swaps) {
   return (duration) => {
-    for (const [at, role] of swaps) themePackScareLater(() => themePackScareImage(role), Math.round(numberOr(duration, 0) * at));
+    for (const [at, role] of swaps) {
+      themePackScarePhaseLater(() => themePackScareImage(role), Math.round(numberOr(duration, 0) * at));
+    }
   };
 }
 const themePackScareMotion = themePackScareSwaps(SWAPS_STALK);
@@ -383,10 +400,10 @@ const themePackScareBurstAttack = themePackScareSwaps(SWAPS_ATTACK);
 
 /** The haunting figure stirs now and then, for as long as it haunts. */
 function themePackScareHauntMotion() {
-  themePackScareLater(() => {
+  themePackScarePhaseLater(() => {
     if (!packScareRoot || packScareRoot.dataset.phase !== 'haunt') return;
     themePackScareImage(Math.random() < HAUNT_BLINK_ODDS ? 'blink' : 'reach');
-    themePackScareLater(() => {
+    themePackScarePhaseLater(() => {
       if (!packScareRoot || packScareRoot.dataset.phase !== 'haunt') return;
       themePackScareImage('base');
       themePackScareHauntMotion();
@@ -429,10 +446,12 @@ function twitchMs(c) {
 function runThemePackScareRise(c) {
   const hold = numberOr(c.holdMs, 0);
   const twitch = {
+    // Both belong to the grip: after a stall that ran into the sink, neither
+    // brings the gripping hand back.
     during: () => {
-      themePackScareLater(() => {
+      themePackScarePhaseLater(() => {
         themePackScarePhase('twitch', 'b', 'reach');
-        themePackScareLater(() => themePackScarePhase('grip', 'b', 'blink'), twitchMs(c));
+        themePackScarePhaseLater(() => themePackScarePhase('grip', 'b', 'blink'), twitchMs(c));
       }, Math.round(hold * 0.42));
     },
   };
