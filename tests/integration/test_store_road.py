@@ -244,9 +244,11 @@ class StoreRoadTest(unittest.TestCase):
             h.wait_for('install-theme misty-moor', start=m)
             message = 'Theme download failed: The store answered 404.'
             h.wait_for(call_line('window.tockWheelThemeDownloadFailed', message, 'misty-moor'), start=m)
+            # The page says it in its own words, with the host's reason after them.
+            shown_text = 'The theme could not be downloaded. The store answered 404.'
             shown = h.eval(LIBRARY)
-            self.assertEqual(shown['cards'][0], ['pack:misty-moor', 'app-theme-card linked failed', 'Install', message])
-            self.assertEqual(shown['status'], message)
+            self.assertEqual(shown['cards'][0], ['pack:misty-moor', 'app-theme-card linked failed', 'Install', shown_text])
+            self.assertEqual(shown['status'], shown_text)
             self.assertEqual(shown['theme'], 'pack:harbour-night')
             h.settle(0.5)
             d.screenshot('store-road-failed.png', wid)
