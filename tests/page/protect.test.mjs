@@ -1,6 +1,7 @@
 // Screen protection and dimming in Chromium, time driven by page.clock: the
-// veil by brightness, night and idleness, its fades, the drift at page turns,
-// after a stall and on showing the page, the pull-in after a shrink, reduced
+// veil by brightness, night and idleness, its fades (none at start), the drift
+// at page turns, after a stall, on showing the page and in steady running in
+// every page mode, the pull-in after a shrink, reduced
 // motion, the case, and the pointer hiding after 2.6 s without input.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -86,6 +87,28 @@ test('input lifts idle dimming with the 4 s fade; a brightness change shows with
   assert.equal(await js(page, 'getComputedStyle(document.getElementById("veil")).transitionDuration'), '0s');
   await page.clock.runFor(400);
   assert.equal(await cssVar(page, '--veil-fade'), '');
+});
+
+test('a start shows the veil at its level at once; only later changes fade', async () => {
+  // A start at night with brightness 60: the page must not show the clock at
+  // full brightness and fade it down. The veil's level is in place before the
+  // first frame, and no transition of its opacity runs (transitions run on the
+  // compositor's time, not the page's paused clock, so one would still show).
+  const { page, errors } = await env.open({ time: '2026-03-02T23:30:00', stored: { ...BASE, bright: 60, idle: false } });
+  const veilNow = () => page.evaluate(() => {
+    const el = document.getElementById('veil');
+    return { opacity: Number(getComputedStyle(el).opacity), fading: el.getAnimations().length };
+  });
+  assert.deepEqual(await veilNow(), { opacity: 0.568, fading: 0 });
+  await page.clock.runFor(1000);
+  assert.deepEqual(await veilNow(), { opacity: 0.568, fading: 0 });
+  // Later changes still fade: morning comes at 07:00.
+  assert.equal(await js(page, 'getComputedStyle(document.getElementById("veil")).transitionDuration'), '4s');
+  await page.clock.setSystemTime(new Date('2026-03-03T07:00:05'));
+  await page.clock.runFor(1000);
+  assert.equal(await veil(page), 0.4);
+  assert.equal((await veilNow()).fading, 1, 'the morning change fades');
+  assert.deepEqual(errors, []);
 });
 
 test('the pointer hides after 2.6 s without input and comes back on the next move', async () => {
@@ -208,7 +231,7 @@ test('after the window shrinks, offsets beyond the new amplitude are pulled in a
   assert.deepEqual(s.written.cabinet, ['-40px', '30px']);
 });
 
-test('nothing drifts under reduced motion or with protection off; in the case clock and board move together, at wakes only', async (t) => {
+test('nothing drifts under reduced motion or with protection off; in the case clock and board move together and a page turn moves nothing', async (t) => {
   // One start for all three: the page asks for the motion preference and the
   // settings each time it would move, so each case is set up in place.
   const { page } = await env.open({ time: '2026-03-02T10:00:05', stored: TURNS });
@@ -250,4 +273,67 @@ test('nothing drifts under reduced motion or with protection off; in the case cl
   assert.deepEqual([s.stage, s.clock, s.board], [{ x: 0, y: 0 }, { x: 0, y: 0 }, { x: 0, y: 0 }]);
   assert.deepEqual(s.written, { stage: ['', ''], cabinet: ['', ''], board: ['', ''] });
   assert.ok((await bodyClasses(page)).includes('nodrift'));
+});
+
+test('with protection on the picture drifts in steady running in every page mode, a step at a time, within the amplitude', async () => {
+  // On 1920 × 1080 a step is 6 px (a little more once rounded to whole px) and
+  // the amplitude 36.72 px. A quarter of an hour of steady running per mode: no stall,
+  // the page never hidden; only the page turns of "auto" come in between.
+  const STEP = 6.75;
+  const MAX_GAP_MS = 180000;
+  const RUN_MS = 16 * 60000;
+  const rows = [
+    { name: 'clock only', pages: 'clock' },
+    { name: 'board only', pages: 'board' },
+    { name: 'clock and board in turn', pages: 'auto' },
+    { name: 'clock only, in the case', pages: 'clock', cabinet: true },
+    { name: 'in turn, in the case', pages: 'auto', cabinet: true },
+  ];
+  for (const r of rows) {
+    const { page, errors } = await env.open({ time: '2026-03-02T10:00:05', viewport: { width: 1920, height: 1080 },
+      stored: { ...TURNS, pages: r.pages, cabinet: !!r.cabinet } });
+    await page.clock.runFor(100);
+    // Every write of the transforms is recorded as the places it puts stage,
+    // clock and board at on the screen (the cabinet's and the board's offsets
+    // are relative to the element around them).
+    // (A start on the board has already stepped it once, at the first turn.)
+    const first = await page.evaluate(() => {
+      const px = (id, n) => Number.parseFloat(document.getElementById(id).style.getPropertyValue(n)) || 0;
+      const shown = () => {
+        const stage = [px('stage', '--stage-dx'), px('stage', '--stage-dy')];
+        const clock = [stage[0] + px('cabinet', '--cabinet-dx'), stage[1] + px('cabinet', '--cabinet-dy')];
+        const board = [clock[0] + px('board', '--board-dx'), clock[1] + px('board', '--board-dy')];
+        return { at: Date.now(), stage, clock, board };
+      };
+      window.placed = [];
+      const place = window.placeDrift;
+      window.placeDrift = function () {
+        place();
+        window.placed.push(shown());
+      };
+      return shown();
+    });
+    const start = first.at;
+    for (let t = 0; t < RUN_MS; t += 60000) await page.clock.runFor(60000);
+    const placed = await js(page, 'placed');
+    let last = first;
+    let movedAt = start;
+    let moves = 0;
+    for (const p of placed) {
+      for (const part of ['stage', 'clock', 'board']) {
+        const d = Math.hypot(p[part][0] - last[part][0], p[part][1] - last[part][1]);
+        assert.ok(d <= STEP, `${r.name}: the ${part} jumped ${d} px at ${p.at - start} ms`);
+        assert.ok(Math.max(Math.abs(p[part][0]), Math.abs(p[part][1])) <= 37, `${r.name}: the ${part} at ${p[part]}`);
+      }
+      if (p.stage[0] !== last.stage[0] || p.stage[1] !== last.stage[1]) {
+        assert.ok(p.at - movedAt <= MAX_GAP_MS, `${r.name}: the picture stood still from ${movedAt - start} to ${p.at - start} ms`);
+        movedAt = p.at;
+        moves++;
+      }
+      last = p;
+    }
+    assert.ok(start + RUN_MS - movedAt <= MAX_GAP_MS, `${r.name}: the picture stood still from ${movedAt - start} ms on (${moves} moves)`);
+    if (r.cabinet) assert.deepEqual(last.board, last.clock, `${r.name}: board and clock together`);
+    assert.deepEqual(errors, [], r.name);
+  }
 });

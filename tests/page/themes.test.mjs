@@ -231,3 +231,84 @@ test('vintage flaps wear their plates and the board and strip ink its tone', asy
   assert.equal(got.stripInk, 'rgb(194, 166, 117)');
   assert.equal(got.bodyBg, 'url("blob:');
 });
+
+// Holds every picture decode of the page until the test lets them go, run
+// before the page's own script.
+const HOLD_DECODES = `(() => {
+  window.heldDecodes = [];
+  HTMLImageElement.prototype.decode = function () { return new Promise((ok) => window.heldDecodes.push(ok)); };
+})()`;
+
+/** Records, at every change of the body's theme or classes, what the clock's
+ * characters are drawn with: the theme, whether the vintage pictures are
+ * decoded, and a clock character's mask. */
+function watchFace(p) {
+  return p.evaluate(() => {
+    window.faces = [];
+    const look = () => {
+      const span = document.querySelector('#clock .digit .half.top span');
+      window.faces.push({ theme: document.body.dataset.theme, decoded: vintageDecoded,
+        mask: getComputedStyle(span).maskImage.slice(0, 10), face: span.textContent });
+    };
+    look();
+    new MutationObserver(look).observe(document.body, { attributes: true, attributeFilter: ['data-theme', 'class'] });
+  });
+}
+
+test('choosing vintage keeps the face shown until its pictures are decoded; the cards never show empty', async () => {
+  const { page: p, errors } = await env.open({ init: HOLD_DECODES, stored: { theme: 'classic', hint: false } });
+  await p.clock.runFor(1000);
+  await watchFace(p);
+  await p.evaluate(() => { S.theme = 'vintage'; commit(); });
+  await p.clock.runFor(3000);
+  // The pictures are being decoded: classic stays, its characters unmasked.
+  assert.equal(await js(p, 'heldDecodes.length'), 5);
+  assert.equal(await js(p, 'document.body.dataset.theme'), 'classic');
+  assert.equal(await js(p, 'S.theme'), 'vintage');
+  await p.evaluate(() => heldDecodes.forEach((ok) => ok()));
+  await p.waitForFunction(() => document.body.dataset.theme === 'vintage');
+  const faces = await js(p, 'faces');
+  // Vintage shows only with its pictures decoded (the mask then has its picture).
+  for (const f of faces) {
+    assert.ok(f.theme !== 'vintage' || (f.decoded && f.mask.startsWith('url(')), JSON.stringify(f));
+    assert.match(f.face, /^\d$/);
+  }
+  assert.equal(faces.at(-1).theme, 'vintage');
+  assert.deepEqual(errors, []);
+});
+
+test('a start in vintage shows its characters without the wear mask until the pictures are decoded', async () => {
+  const { page: p, errors } = await env.open({ init: HOLD_DECODES, stored: { theme: 'vintage', hint: false } });
+  await p.clock.runFor(1000);
+  const state = () => js(p, `[document.body.dataset.theme, document.body.classList.contains('vintage-plain'),
+    getComputedStyle(document.querySelector('#clock .digit .half.top span')).maskImage.slice(0, 10)]`);
+  assert.deepEqual(await state(), ['vintage', true, 'none']);
+  await p.evaluate(() => heldDecodes.forEach((ok) => ok()));
+  await p.waitForFunction(() => !document.body.classList.contains('vintage-plain'));
+  assert.deepEqual(await state(), ['vintage', false, 'url("blob:']);
+  assert.deepEqual(errors, []);
+});
+
+test('the library miniature of vintage is inked as the clock is', async () => {
+  const { page: p, errors } = await env.open({ stored: { theme: 'vintage', hint: false } });
+  await p.clock.runFor(1000);
+  await p.waitForFunction(() => vintageDecoded);
+  await p.evaluate(() => openThemeLibrary('mine'));
+  const ink = await js(p, `(() => {
+    const of = (span) => {
+      const s = getComputedStyle(span);
+      return { color: s.color, clip: s.backgroundClip, blend: s.backgroundBlendMode,
+        layers: s.backgroundImage.split(/,\\s*(?=url|linear)/) };
+    };
+    const mini = document.querySelectorAll('#themeBuiltinGrid .app-theme-preview')[2];
+    return { clock: of(document.querySelector('#clock .digit .half.top span')), mini: of(mini.querySelector('.tm-top span')) };
+  })()`);
+  // The same stain picture multiplied over the same ink colour, clipped to the characters.
+  assert.equal(ink.mini.color, 'rgba(0, 0, 0, 0)');
+  assert.equal(ink.mini.clip, ink.clock.clip);
+  assert.equal(ink.mini.blend, ink.clock.blend);
+  assert.deepEqual(ink.mini.layers, ink.clock.layers);
+  assert.match(ink.mini.layers[0], /^url\("blob:/);
+  assert.equal(ink.mini.layers[1], 'linear-gradient(rgb(218, 188, 135), rgb(218, 188, 135))');
+  assert.deepEqual(errors, []);
+});

@@ -21,7 +21,7 @@ import { applyDim, applyDimNow, clearDrift, driftOn, placeDrift } from '../displ
 import { S } from '../state/settings.js';
 import { actx, releaseAudio } from '../display/sound.js';
 import { STRIP_N, buildStrip, resetStripRotation, setStrip, stripRoom, stripText } from '../display/strip.js';
-import { vintageTextures } from '../rules/themes.js';
+import { vintageDecoded, vintageTextures } from '../rules/themes.js';
 import { addApplier, runAppliers } from '../state/appliers.js';
 import { PORTRAIT, applyLayout, rootVar } from '../display/page_layout.js';
 import { safeV } from '../rules/safe_area.js';
@@ -93,12 +93,32 @@ addApplier('guards', () => {
   if (deskApp() && !S.awakeDesk) { S.awake = true; S.awakeDesk = true; }
 });
 
+/** Whether the settings wait to be applied again once the vintage pictures are decoded. */
+let vintageWait = false;
+
 // The theme on the body (a drawn pack follows at its own step), then the light flags.
 addApplier('theme', (ctx) => {
-  const th = S.theme || 'classic';
+  const body = document.body;
+  let th = S.theme || 'classic';
+  const pending = th === 'vintage' && !vintageDecoded;
+  if (pending) {
+    // The vintage pictures take a moment to decode, and the clock's characters,
+    // masked by one of them, would show empty cards until then: the face shown
+    // stays until they are ready. At start there is none, and the theme's
+    // plain look (no pictures on the characters) stands in.
+    if (!vintageWait) {
+      vintageWait = true;
+      vintageTextures().then(() => {
+        vintageWait = false;
+        if (S.theme === 'vintage') applyAll();
+      });
+    }
+    if (body.dataset.theme) th = body.dataset.theme;
+  }
   ctx.theme = th;
   if (th === 'vintage') vintageTextures();
-  document.body.dataset.theme = th;
+  setClass(body, 'vintage-plain', pending && th === 'vintage');
+  body.dataset.theme = th;
 });
 addApplier('themeLight', (ctx) => {
   const body = document.body;

@@ -8,7 +8,7 @@
 import { cssString, fitFace } from '../display/clock.js';
 import { askFirst, askNow } from '../display/dialog.js';
 import { favHeart, favSync, initFavourites, renderFavGrid } from '../features/favourites.js';
-import { INK_TONES, setPanel } from '../display/flip.js';
+import { setPanel } from '../display/flip.js';
 import { appPlatform, hostPost } from '../rules/host.js';
 import { clearThemePackVisuals } from '../features/packs/pack_draw.js';
 import { customThemes, errorText, installThemePackText, themePackDelete, themePackStatus } from '../features/packs/pack_store.js';
@@ -27,7 +27,7 @@ import { syncDropQuestion, syncFold, syncRender, syncSoon, syncTake } from '../f
 export const THEME_MINI_VARS = Object.freeze(['--fg', '--shadow', '--rim', '--bg-1', '--bg-2', '--bg-3', '--top-1',
   '--top-2', '--top-3', '--bot-1', '--bot-2', '--bot-3', '--pin-1', '--pin-2', '--pin-3', '--edge-top', '--edge-bot']);
 /** What the miniature reads from the style sheets beyond those: the vintage pictures. */
-const MINI_EXTRA_VARS = Object.freeze(['--plates-small', '--wall']);
+const MINI_EXTRA_VARS = Object.freeze(['--plates-small', '--wall', '--stain']);
 
 /** The store id the last theme link handed over; "" when none. Cleared on close. */
 export let linkedStoreThemeId = '';
@@ -609,7 +609,8 @@ export function themeMini(visual, value) {
       card.style.setProperty('--tm-top-y', uy);
       card.style.setProperty('--tm-bot-x', lx);
       card.style.setProperty('--tm-bot-y', ly);
-      card.style.setProperty('--ink-tone', INK_TONES[(13 * n + 5) % 20]);
+      card.style.setProperty('--tm-ink-x', (23 * n) % 100 + '%');
+      card.style.setProperty('--tm-ink-y', (41 * n) % 100 + '%');
     }
     const own = pack && pack.palette && Array.isArray(pack.palette.cards) ? pack.palette.cards[n] : null;
     if (own) {

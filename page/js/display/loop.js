@@ -8,7 +8,7 @@ import { applyPages, boardText, goTo, page, setBoard } from './board.js';
 import { boardAt, setBoardAt, setStripAt, stripAt, turning } from '../state/page_state.js';
 import { count, countHeld, countOn, countdownRunning } from '../state/countdown_state.js';
 import { hhmm, pad2 } from '../state/plans.js';
-import { IDLE_UI_MS, applyDim, driftTick, idleAt, idleSetBack } from './protect.js';
+import { IDLE_UI_MS, applyDim, driftSteady, driftTick, idleAt, idleSetBack } from './protect.js';
 import { render, timeModules } from './schedule.js';
 import { addTask, startTasks } from '../rules/scheduler.js';
 import { S } from '../state/settings.js';
@@ -66,6 +66,7 @@ export function tick() {
       (S.flipAll === 'always' || (S.flipAll === 'hour' && now.getMinutes() === 0));
     render(now, !document.hidden, whole);
   }
+  driftSteady(now);
   applyDim(now);
   if (countdownRunning() && !(Number(count.end) - now.getTime() > 0)) {
     for (const fn of countdownDueHooks) fn();

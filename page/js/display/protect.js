@@ -1,7 +1,8 @@
 // Screen protection and dimming. A clock that stays on a screen for days must
 // not burn its picture in and must not glare at night. The picture drifts in
 // small steps along a closed path, taken only when a movement goes unseen (a
-// page turn, the page coming back into view, waking after a long gap); a black
+// page turn, the page coming back into view, waking after a long gap, and in
+// steady running a flip of the clock every couple of minutes); a black
 // veil dims it by the brightness setting, further at night and when nobody has
 // touched the machine for ten minutes. Input is tracked here too: the pointer
 // and the corner controls hide after a short while without it.
@@ -14,6 +15,10 @@ import { S } from '../state/settings.js';
 
 /** A gap between drift checks longer than this counts as waking. */
 const DRIFT_GAP_MS = 60000;
+/** In steady running everything steps at the first flip of the clock after
+ * this long without such a step: a page shown alone, or in the case, has no
+ * page turns to hide a step behind, and would otherwise never move. */
+const DRIFT_STEADY_MS = 120000;
 /** No input for this long dims the page (with the setting `idle`). */
 const IDLE_DIM_MS = 600000;
 /** After this long without input the pointer and the corner controls hide (ms). */
@@ -38,10 +43,14 @@ const clockDrift = driftRecord(Math.random());
 const boardDrift = driftRecord(Math.random());
 /** Time of the last drift check (wall clock, ms). */
 let checkAt = Date.now();
+/** When everything last stepped (wall clock, ms). */
+let steadyAt = Date.now();
 /** The amplitude in px, and when it was read (monotonic ms). */
 let ampPx = 0;
 let ampReadAt = -Infinity;
 let fadeTimer = null;
+/** Whether the veil has been given a level yet: the first one is put without a fade. */
+let veilSet = false;
 
 /** Drift runs with protection on, unless the user prefers reduced motion. */
 export function driftOn() {
@@ -64,6 +73,7 @@ function stepAll() {
   driftStep(stageDrift, amp);
   driftStep(clockDrift, amp);
   driftStep(boardDrift, amp);
+  steadyAt = Date.now();
 }
 
 /** The cabinet's own scale (a theme pack may scale it); 1 when it has none. */
@@ -141,6 +151,17 @@ export function driftTick() {
   placeDrift();
 }
 
+/** The clock turns to a new minute (or second): its flip hides a step of
+ * the whole picture, taken when everything has not stepped for a while. */
+export function driftSteady(now) {
+  const t = now instanceof Date ? now.getTime() : Number(now);
+  // A wall clock set back starts the wait afresh.
+  if (t < steadyAt) steadyAt = t;
+  if (!driftOn() || document.hidden || turning || t - steadyAt < DRIFT_STEADY_MS) return;
+  stepAll();
+  placeDrift();
+}
+
 function protectOnVisibility() {
   checkAt = Date.now();
   if (document.hidden || !driftOn() || turning) return;
@@ -165,9 +186,20 @@ export function applyDim(now) {
   // The veil's level is a property of the root that every element inherits:
   // rewritten unchanged it may still restyle the whole page in some engines.
   const root = document.documentElement.style;
+  // The page may have been styled before its first level (the veil's default
+  // is none): that first level would then fade in over the clock shown at full
+  // brightness, a flash at night. It is put without a fade and taken at once.
+  const first = !veilSet;
+  veilSet = true;
+  if (first) root.setProperty('--veil-fade', '0s');
   if (root.getPropertyValue('--veil') !== veil) root.setProperty('--veil', veil);
   const body = document.body;
   if (body.classList.contains('dimmed') !== idleDimmed) body.classList.toggle('dimmed', idleDimmed);
+  if (first) {
+    const el = document.getElementById('veil');
+    if (el) void getComputedStyle(el).opacity;
+    if (!fadeTimer) root.removeProperty('--veil-fade');
+  }
 }
 
 /** The same without the fade, so that a change of brightness shows at once. */
