@@ -215,11 +215,75 @@ test('dropped streams reconnect after 1, 2, 4 s ... up to 30 s; the state line s
     await page.waitForFunction(() => !room.live && room.reconnectTimer !== null);
   }
   assert.equal(await state(page), 'No connection yet. Still trying…');
-  // Back: live again, the count starts over.
+  // Back: live again. Once the stream has stayed open for 30 s, the count
+  // starts over: the next drop is retried after 1 s.
   fake.db.streamStatus = 200;
   await page.clock.runFor(30000);
-  await page.waitForFunction(() => room.live && room.retries === 0);
+  await page.waitForFunction(() => room.live);
   assert.equal(await state(page), 'Waiting for your phone…');
+  await page.clock.runFor(30000);
+  const n = attempts();
+  (await liveFire(code)).end();
+  await page.waitForFunction(() => !room.live && room.reconnectTimer !== null);
+  await page.clock.runFor(999);
+  assert.equal(attempts(), n, 'not before 1 s');
+  await page.clock.runFor(1);
+  await fake.until(() => attempts() === n + 1, 'the attempt after 1 s');
+});
+
+test('a service that closes every stream after one event is asked at most a few times a minute', async (t) => {
+  fake.db.now = () => T0;
+  fake.db.flap = true;
+  t.after(() => { fake.db.flap = false; });
+  const { page } = await openArmed(t);
+  const since = fake.requests.length;
+  // The card shows (for its first 5 minutes): each open of the fire stream also opens the phone watch.
+  await js(page, `prankShow()`);
+  const code = await roomCode(since);
+  const asked = () => fake.requests.slice(since).filter((r) => r.path.startsWith(`/pranks/${code}/`)).length;
+  const perMinute = [];
+  for (let minute = 0; minute < 10; minute++) {
+    const before = asked();
+    for (let s = 0; s < 60; s++) {
+      await page.clock.runFor(1000);
+      // Whatever the second brought has run its course: the streams are closed and the next try is waiting.
+      await page.waitForFunction(() => room.on && room.reconnectTimer !== null && !room.fireStream && !room.phoneStream);
+    }
+    perMinute.push(asked() - before);
+  }
+  t.diagnostic('requests per minute: ' + perMinute.join(', '));
+  // Streams that never stay open keep the back-off growing: 1, 2, 4, 8, 16 s, then every 30 s.
+  assert.ok(perMinute.slice(1).every((n) => n <= 4), 'requests per minute: ' + perMinute.join(', '));
+  assert.ok(perMinute.reduce((a, b) => a + b, 0) <= 40, 'requests in 10 minutes: ' + perMinute.join(', '));
+  assert.equal(await state(page), 'No connection yet. Still trying…');
+});
+
+test('answers past 64 KiB count as failed: the claim is tried again, the stream is dropped and retried', async (t) => {
+  fake.db.now = () => T0;
+  fake.db.putBody = JSON.stringify({ at: T0, pad: 'x'.repeat(64 * 1024) });
+  t.after(() => { fake.db.putBody = null; });
+  const { page } = await openArmed(t);
+  const since = fake.requests.length;
+  await js(page, `prankOn()`);
+  const code = await roomCode(since);
+  const fire = await liveFire(code);
+  await page.waitForFunction(() => room.live && room.claimFailed && !room.claiming && !room.claimed);
+  fake.db.putBody = null;
+  await page.clock.runFor(Math.min(30000, 2000 * 2 ** ((await js(page, `room.claimTries`)) - 1)));
+  await page.waitForFunction((at) => room.claimed && room.fire.baseline === at, T0);
+  // A press padded past the cap: the stream is dropped as broken and nothing fires.
+  await page.clock.runFor(1000);
+  fire.send('put', { path: '/', data: { at: T0 + 1000, delay: 0, pad: 'x'.repeat(64 * 1024) } });
+  await page.waitForFunction(() => !room.live && room.reconnectTimer !== null);
+  assert.equal(fire.open, false, 'the page hung up');
+  assert.deepEqual(await js(page, `window.scares`), []);
+  // The retry listens again, and a press of ordinary size fires.
+  const n = fireStreams(code).length;
+  await page.clock.runFor(1000);
+  await fake.until(() => fireStreams(code).length === n + 1 && fireStreams(code)[n].open, 'the new stream');
+  await page.waitForFunction(() => room.live);
+  fireStreams(code)[n].send('put', { path: '/', data: { at: T0 + 2000, delay: 0 } });
+  await page.waitForFunction(() => window.scares.length === 1);
 });
 
 test('a refused claim is retried with a doubling wait; the room is dated by the server once it is claimed', async (t) => {

@@ -11,6 +11,8 @@
 //   fake.docs.set(key, { status: 200, body: {...} });     // or { status: 404 }, { hold: true }, { raw: 'text' }
 //   fake.requests                                         // [{ method, path, body, headers }]
 //   fake.streams                                          // open event streams: { path, send(type, data), end() }
+//   fake.db.flap = true                                   // each stream: one event, then the server closes it
+//   fake.db.putBody = 'text'                              // what a PUT answers instead of the value written
 //   await fake.close();
 
 import https from 'node:https';
@@ -28,8 +30,9 @@ export async function startFakes() {
   const held = new Set();
   /** Library documents by key. */
   const docs = new Map();
-  /** The realtime database's answers: the server's clock, and whether PUTs fail. */
-  const db = { now: () => Date.now(), putStatus: 200, streamStatus: 200 };
+  /** The realtime database's answers: the server's clock, whether PUTs fail
+   * (or answer other text), whether streams are refused or close after one event. */
+  const db = { now: () => Date.now(), putStatus: 200, putBody: null, streamStatus: 200, flap: false };
   const waiters = new Set();
 
   const server = https.createServer(loopbackCert(), (req, res) => {
@@ -84,6 +87,12 @@ export async function startFakes() {
       res.on('close', () => { s.open = false; });
       streams.push(s);
       for (const w of [...waiters]) w();
+      if (db.flap) {
+        // A failing service: it takes the stream, says one thing and hangs up.
+        s.send('put', { path: '/', data: null });
+        s.open = false;
+        res.end();
+      }
       return;
     }
     if (req.method === 'PUT') {
@@ -98,7 +107,7 @@ export async function startFakes() {
       const resolve = (v) => (v && typeof v === 'object' && v['.sv'] === 'timestamp' ? db.now()
         : v && typeof v === 'object' ? Object.fromEntries(Object.entries(v).map(([k, x]) => [k, resolve(x)])) : v);
       res.writeHead(200, { ...CORS, 'content-type': 'application/json' });
-      res.end(JSON.stringify(resolve(value)));
+      res.end(db.putBody !== null ? db.putBody : JSON.stringify(resolve(value)));
       return;
     }
     if (req.method === 'DELETE') {

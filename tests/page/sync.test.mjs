@@ -2,8 +2,8 @@
 // the library document at start, installing the missing store themes one at a
 // time through the host and quietly, the note, the read timing, the 404 grace
 // and disconnect, untrusted answers (missing, empty, malformed, slow, 403, ids
-// that are no store ids), the connect wait with its check code, deep links,
-// and the key never shown.
+// that are no store ids, too large), the connect wait with its check code,
+// deep links, and the key never shown.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { packPage, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
@@ -136,6 +136,7 @@ test('untrusted answers: 403, malformed, empty, non-store ids and a slow store i
     ['forbidden', { status: 403, body: { error: 'denied' } }],
     ['malformed', { raw: '{"fields": {"ids": ' }],
     ['empty', { body: library([]) }],
+    ['a document past 1 MiB', { body: { ...library(['deep-sea']), pad: 'x'.repeat(1024 * 1024) } }],
     ['no ids', { body: { fields: { other: { stringValue: 'deep-sea' } } } }],
     ['ids of the wrong kind', { body: { fields: { ids: { arrayValue: { values: [{ integerValue: '3' },
       { stringValue: '../../etc/passwd' }, { stringValue: '<b>x</b>' }, { stringValue: 'classic' }] } } } } }],
@@ -182,6 +183,37 @@ test('a missing document is retried within 120 s of connecting, then disconnects
   await page.waitForFunction(() => S.link === '');
   assert.equal(await note(page), 'Disconnected from your Tockwheel account');
   assert.equal((await storedRecord(page)).link, '');
+});
+
+test('after a restart one 404 never loses the link: a second one at least 120 s later does; a document between starts over', async () => {
+  const cases = [
+    // name, the answers of the reads in turn, whether the link is kept at the end
+    ['404, then 404 again', [404, 404], false],
+    ['404, then the document', [404, 'doc'], true],
+    ['404, the document, a 404 an hour later', [404, 'doc', 404], true],
+  ];
+  for (const [name, answers, kept] of cases) {
+    const key = newKey();
+    const { page } = await openHosted({ stored: { link: key, ticker: false, pages: 'clock' } });
+    for (let i = 0; i < answers.length; i++) {
+      if (answers[i] === 404) fake.docs.delete(key);
+      else fake.docs.set(key, { body: library([]) });
+      if (i > 0) {
+        // The next read comes when it is due, never sooner than 120 s after a 404.
+        const wait = await js(page, `readAt - Date.now()`);
+        if (answers[i - 1] === 404) assert.ok(wait >= 120000, `${name}: read ${i + 1} after ${wait} ms`);
+        await page.clock.runFor(wait - 1);
+        assert.equal(reads(key).length, i, `${name}: not before it is due`);
+        await page.clock.runFor(1);
+      }
+      await fake.until(() => reads(key).length === i + 1, `${name}: read ${i + 1}`);
+      await page.waitForFunction(() => !busy);
+      if (i < answers.length - 1) assert.equal(await js(page, `S.link`), key, `${name}: kept after read ${i + 1}`);
+    }
+    assert.equal(await js(page, `S.link`), kept ? key : '', name);
+    assert.equal(await note(page), kept ? '' : 'Disconnected from your Tockwheel account', name);
+    assert.equal((await storedRecord(page)).link, kept ? key : '', name);
+  }
 });
 
 test('host answers: a failed download is skipped silently; an answer after the job timed out still installs', async () => {

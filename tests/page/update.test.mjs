@@ -43,6 +43,14 @@ function file(version, url = DOWNLOAD) {
   return { status: 200, body: { linux: { version, url }, windows: { version: '9.9.9', url: DOWNLOAD } } };
 }
 
+/** A valid version file naming `version`, padded past 64 KiB; `declared`
+ * sends its length ahead (else it comes in chunks of unknown total). */
+function big(version, declared = false) {
+  const f = file(version);
+  const body = JSON.stringify({ ...f.body, notes: 'x'.repeat(70 * 1024) });
+  return { ...f, body, ...(declared ? { headers: { 'content-length': String(Buffer.byteLength(body)) } } : {}) };
+}
+
 /** Opens the page as the desktop host shows it; flips land at once and the
  * ticker stays still, since these tests look at where the check ends up. */
 function open(opts = {}) {
@@ -79,6 +87,9 @@ test('which version file counts, and when the line shows', async (t) => {
       seen: '1.0.2', line: true, hosts: 2 },
     { name: 'the site answers with text that is not JSON', first: { status: 200, body: '<html>', type: 'text/html' },
       second: file('1.0.10'), seen: '1.0.10', line: true, hosts: 2 },
+    { name: 'the site sends a file past 64 KiB', first: big('1.0.9'), second: file('1.0.2'), seen: '1.0.2', line: true, hosts: 2 },
+    { name: 'the site declares a file past 64 KiB', first: big('1.0.9', true), second: file('1.0.2'), seen: '1.0.2', line: true,
+      hosts: 2 },
     { name: 'a version with a suffix fails the check without asking the fallback',
       first: file('1.0.2-beta'), second: file('1.0.3'), seen: '', line: false, hosts: 1 },
     { name: 'no member for this host kind', first: { status: 200, body: { windows: { version: '2.0', url: DOWNLOAD } } },

@@ -5,7 +5,7 @@
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js } from './harness.mjs';
-import { startWeatherFake } from './weather_fake.mjs';
+import { compactBody, startWeatherFake } from './weather_fake.mjs';
 
 const MIN = 60000;
 const START = '2026-03-02T12:00:00';
@@ -86,6 +86,11 @@ test('failures leave no weather text until the next request, which follows the E
     ['bad JSON', { body: '{"properties": ', expires: T0 + 5 * MIN }, 15],
     ['no usable temperature', { points: [[T0, null, 'rain']], expires: T0 + 30 * MIN }, 30],
     ['empty series', { points: [], expires: T0 + 30 * MIN }, 30],
+    ['a forecast past 2 MiB', { body: JSON.stringify({ ...compactBody([[T0, 10, 'cloudy']]), pad: 'x'.repeat(2 * 1024 * 1024) }),
+      expires: T0 + 30 * MIN }, 30],
+    ['a temperature of 1e300 °C', { points: [[T0, 1e300, 'rain']], expires: T0 + 30 * MIN }, 30],
+    ['a temperature above 70 °C', { points: [[T0, 70.5, 'rain']], expires: T0 + 30 * MIN }, 30],
+    ['a temperature below -100 °C', { points: [[T0, -100.5, 'rain']], expires: T0 + 30 * MIN }, 30],
   ];
   const page = await loadedPage();
   for (const [name, answer, minutes] of cases) {
@@ -95,6 +100,19 @@ test('failures leave no weather text until the next request, which follows the E
     assert.equal(r.series, null, name);
     assert.equal(r.due, minutes * MIN, name);
     assert.deepEqual(r.kinds, ['date'], `${name}: the strip shows no weather item`);
+  }
+});
+
+test('temperatures from -100 to 70 °C are shown; a point out of that range is passed over', async () => {
+  const page = await loadedPage();
+  const cases = [
+    ['the lowest', [[T0, -100, 'cloudy']], 'CLOUDY -100°C'],
+    ['the highest', [[T0, 70, 'cloudy']], 'CLOUDY 70°C'],
+    ['a wild point after a good one', [[T0 - 60 * MIN, 9, 'cloudy'], [T0 + 60 * MIN, 1e300, 'rain']], 'CLOUDY 9°C'],
+  ];
+  for (const [name, points, text] of cases) {
+    fake.answer = { points, expires: T0 + 30 * MIN };
+    assert.equal(await js(page, `wxFetch(true).then(() => wx.text)`), text, name);
   }
 });
 

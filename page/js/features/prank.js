@@ -16,8 +16,9 @@ import { RTL } from '../rules/langs.js';
 import { SVG_NS, appliedPackId } from './packs/pack_draw.js';
 import { $ } from '../rules/dom.js';
 import { onWallSetBack } from '../display/loop.js';
-import { PRANK_CARD_MS, PRANK_DELAY_MS, PRANK_GAP_MS, PRANK_IDLE_MS, PRANK_QUIET, claimTime, claimWait, fireEvent,
-  newFireState, phoneLink, phoneSeen, qrSymbol, reconnectWait, roomUrl } from '../rules/prank_rules.js';
+import { PRANK_CARD_MS, PRANK_DELAY_MS, PRANK_GAP_MS, PRANK_IDLE_MS, PRANK_QUIET, PRANK_STEADY_MS, claimTime, claimWait,
+  fireEvent, newFireState, phoneLink, phoneSeen, qrSymbol, reconnectWait, roomUrl } from '../rules/prank_rules.js';
+import { overCap, readCapped } from '../rules/capped_body.js';
 import { packScare, runThemePackScareNow } from './packs/scare.js';
 import { SERVICES } from '../rules/services.js';
 import { randomKey } from '../rules/sync_rules.js';
@@ -38,6 +39,8 @@ let cardOpener = null;
 let cardInert = [];
 /** The text the QR code was last drawn for (kept here, never in the document). */
 let drawnFor = '';
+/** The most the page reads of one answer or event of the database. */
+const PRANK_ANSWER_CAP = 64 * 1024;
 
 const CARD_NOT_INERT = new Set(['SCRIPT', 'STYLE', 'TEMPLATE', 'LINK', 'META']);
 
@@ -110,7 +113,14 @@ function prankClaim(r) {
   send(r, 'PUT', 'app', { at: { '.sv': 'timestamp' } })
     .then((res) => {
       if (!res.ok) throw new Error('claim refused');
-      return res.json().then(claimTime, () => null);
+      // An answer past the cap fails the claim; one that is no JSON only leaves the room undated.
+      return readCapped(res, PRANK_ANSWER_CAP).then((text) => {
+        try {
+          return claimTime(JSON.parse(text));
+        } catch (e) {
+          return null;
+        }
+      });
     })
     .then(done, failed);
 }
@@ -136,28 +146,36 @@ function prankListen(r) {
   }
   r.fireStream = es;
   r.fire.first = true;
+  r.openedAt = null;
   es.onopen = () => {
     if (r.fireStream !== es || !current(r)) return;
     r.live = true;
-    r.retries = 0;
+    // The back-off starts over only once this stream has proved steady (see broken).
+    r.openedAt = Date.now();
     r.reconnected = false;
     prankClaim(r);
     prankPhoneWatch();
     prankPaint();
   };
-  const onEvent = (type) => (e) => {
-    if (r.fireStream !== es || !current(r)) return;
-    prankEvent(r, type, e.data);
-  };
-  es.addEventListener('put', onEvent('put'));
-  es.addEventListener('patch', onEvent('patch'));
   const broken = () => {
     if (r.fireStream !== es) return;
+    // A service that takes the stream and drops it at once must not be
+    // asked again every second: only a stream that stayed open for a while
+    // resets the back-off.
+    if (r.openedAt !== null && Date.now() - r.openedAt >= PRANK_STEADY_MS) r.retries = 0;
     closeFire(r);
     r.reconnected = true;
     prankReconnect(r);
     prankPaint();
   };
+  const onEvent = (type) => (e) => {
+    if (r.fireStream !== es || !current(r)) return;
+    // An event past the cap is a broken stream, not a press.
+    if (typeof e.data === 'string' && overCap(e.data, PRANK_ANSWER_CAP)) broken();
+    else prankEvent(r, type, e.data);
+  };
+  es.addEventListener('put', onEvent('put'));
+  es.addEventListener('patch', onEvent('patch'));
   // The browser's own retry is not used: the back-off is the remote's.
   es.onerror = broken;
   es.addEventListener('cancel', broken);
@@ -222,6 +240,10 @@ function prankPhoneWatch() {
   r.phoneStream = es;
   es.addEventListener('put', (e) => {
     if (r.phoneStream !== es || !current(r)) return;
+    if (typeof e.data === 'string' && overCap(e.data, PRANK_ANSWER_CAP)) {
+      closePhone(r);
+      return;
+    }
     if (typeof e.data !== 'string' || !phoneSeen(e.data)) return;
     r.phoneSeen = true;
     closePhone(r);
@@ -253,7 +275,7 @@ export function prankOn() {
   room = {
     on: true, code: randomKey(), packId: appliedPackId, fireStream: null, phoneStream: null,
     claimed: false, claiming: false, claimFailed: false, claimTimer: null, claimTries: 0,
-    fire: newFireState(), live: false, retries: 0, reconnectTimer: null, reconnected: false,
+    fire: newFireState(), live: false, openedAt: null, retries: 0, reconnectTimer: null, reconnected: false,
     idleTimer: null, pending: [], phoneSeen: false,
   };
   prank.on = true;

@@ -22,6 +22,7 @@ import { onWallSetBack } from '../display/loop.js';
 import { SERVICES } from '../rules/services.js';
 import { S, save } from '../state/settings.js';
 import { EVENTS, emit } from '../rules/bus.js';
+import { dropBody, readJsonCapped } from '../rules/capped_body.js';
 import { connectUrl, countText, isLibraryDoc, isSyncKey, libraryDocUrl, libraryIds, randomKey, canMakeKeys,
   syncCode } from '../rules/sync_rules.js';
 import { T, Tn, lfill, uiLang } from '../state/texts.js';
@@ -41,6 +42,8 @@ export const SYNC_GRACE = 120000;
 /** Connect-page poll interval and duration. */
 export const SYNC_POLL = 2000;
 export const SYNC_POLL_FOR = 600000;
+/** The most the page reads of a library document. */
+const SYNC_DOC_CAP = 1024 * 1024;
 /** How long a quiet download of a saved pack may take. */
 const SYNC_FETCH_MS = 60000;
 /** The floating note: shown this long, then fading for the second time. */
@@ -65,6 +68,8 @@ const late = new Set();
 let question = '';
 /** When the current key was connected (null: forgotten). */
 let connectedAt = null;
+/** When a read first found no document, with none found since (null: not missing). */
+let missingSince = null;
 /** The floating note's timers. */
 let noteTimer = null;
 /** The connect wait: { key, end, timer, busy }, or null. */
@@ -102,7 +107,8 @@ async function getJson(url, ms) {
   const timer = setTimeout(() => abort.abort(), ms);
   try {
     const res = await fetch(url, { cache: 'no-store', credentials: 'omit', signal: abort.signal });
-    return { status: res.status, ok: res.ok, doc: res.ok ? await res.json() : null };
+    if (!res.ok) dropBody(res);
+    return { status: res.status, ok: res.ok, doc: res.ok ? await readJsonCapped(res, SYNC_DOC_CAP) : null };
   } finally {
     clearTimeout(timer);
   }
@@ -163,14 +169,19 @@ async function syncRead() {
     const answer = await getJson(libraryDocUrl(SERVICES.docStore, key), SYNC_READ);
     if (S.link !== key) return;
     if (answer.status === 404) {
-      if (connectedAt !== null && Date.now() - connectedAt < SYNC_GRACE) syncArm(Date.now() + SYNC_GAP);
-      else {
+      // One missing answer may be a passing fault of the store: the link goes
+      // only when the document is still missing at least SYNC_GRACE later.
+      const now = Date.now();
+      if (missingSince === null) missingSince = now;
+      if (now - missingSince >= SYNC_GRACE) {
         syncForget();
         syncNote(T('themeSync.gone'));
-      }
+      } else if (connectedAt !== null && now - connectedAt < SYNC_GRACE) syncArm(now + SYNC_GAP);
+      else syncArm(missingSince + SYNC_GRACE);
       return;
     }
     if (!answer.ok) return;
+    missingSince = null;
     const ids = libraryIds(answer.doc, THEME_BUILTINS).filter((id) => !packInstalled(id) && !syncSkipped(id));
     await installMissing(key, ids);
   } catch (e) {
@@ -350,6 +361,7 @@ export function syncKeep(key) {
   S.link = key;
   save();
   connectedAt = Date.now();
+  missingSince = null;
   lastStart = null;
   if (!ready) return;
   if (busy) again = true;
@@ -362,6 +374,7 @@ export function syncForget() {
   save();
   cancelRead();
   connectedAt = null;
+  missingSince = null;
   syncRender();
 }
 
@@ -494,6 +507,7 @@ export function syncFold() {
 export function syncSetBack(ms) {
   if (lastStart !== null) lastStart -= ms;
   if (connectedAt !== null) connectedAt -= ms;
+  if (missingSince !== null) missingSince -= ms;
   readAt -= ms;
   if (wait) wait.end -= ms;
 }

@@ -20,6 +20,7 @@ import { S, saveFields } from '../state/settings.js';
 import { EVENTS, emit } from '../rules/bus.js';
 import { T, lfill } from '../state/texts.js';
 import { APP_VERSION, updUrlOk, versionEntry, versionNewer, webDomain } from '../rules/version.js';
+import { dropBody, readJsonCapped } from '../rules/capped_body.js';
 
 /** A check is made when this long has passed since the last one. */
 export const UPDATE_EVERY = 86400000;
@@ -29,6 +30,8 @@ const UPDATE_CONSIDER_MS = 3600000;
 const UPDATE_AHEAD_MS = 60000;
 /** A version file request gives up after this long. */
 const UPDATE_FETCH_MS = 15000;
+/** The most the page reads of a version file: it names a few short versions and addresses. */
+const VERSION_CAP = 64 * 1024;
 /** Where the version file lives on each host. */
 const VERSION_PATH = '/api/version.json';
 
@@ -58,14 +61,17 @@ function versionUrls() {
 }
 
 /** Reads one address: the parsed JSON, or null for a failed status, a
- * network failure, the time-out or a body that is not JSON. */
+ * network failure, the time-out, a body past the cap or one that is not JSON. */
 async function readVersionFile(url) {
   const abort = new AbortController();
   const timer = setTimeout(() => abort.abort(), UPDATE_FETCH_MS);
   try {
     const res = await fetch(url, { cache: 'no-store', credentials: 'omit', signal: abort.signal });
-    if (!res.ok) return null;
-    return JSON.parse(await res.text());
+    if (!res.ok) {
+      dropBody(res);
+      return null;
+    }
+    return await readJsonCapped(res, VERSION_CAP);
   } catch (e) {
     return null;
   } finally {

@@ -14,6 +14,7 @@ import { render } from '../display/schedule.js';
 import { onWallSetBack } from '../display/loop.js';
 import { addTask } from '../rules/scheduler.js';
 import { SERVICES } from '../rules/services.js';
+import { dropBody, readJsonCapped } from '../rules/capped_body.js';
 import { S } from '../state/settings.js';
 import { STRIP_N, addTickerSource, setStrip, stripRoom, stripShown } from '../display/strip.js';
 import { wxFitFor, wxTempText } from '../state/weather_text.js';
@@ -24,6 +25,8 @@ import { WX_SOONEST, WX_LATEST, forecastUrl, wxAt, wxDue, wxCodes, wxSeries } fr
 const WX_TICK_MS = 60000;
 /** A forecast request gives up after this long. */
 const WX_ABORT_MS = 20000;
+/** The most the page reads of a forecast (a compact one is some tens of KiB). */
+const WX_FORECAST_CAP = 2 * 1024 * 1024;
 /** The device's position: how old it may be, and how long to wait for it. */
 const GEO_MAX_AGE_MS = 3600000;
 const GEO_WAIT_MS = 15000;
@@ -114,8 +117,11 @@ export async function wxFetch(force) {
     });
     if (seq !== wxSeq) return;
     wx.due = wxDue(at, res.headers.get('expires'));
-    if (!res.ok) throw new Error('status ' + res.status);
-    const series = wxSeries(await res.json());
+    if (!res.ok) {
+      dropBody(res);
+      throw new Error('status ' + res.status);
+    }
+    const series = wxSeries(await readJsonCapped(res, WX_FORECAST_CAP));
     if (seq !== wxSeq) return;
     if (!series.length) { wxClear(); return; }
     wx.series = series;

@@ -17,6 +17,8 @@ export const PRANK_CARD_MS = 5 * 60 * 1000;
 export const PRANK_QUIET = 4;
 /** How long a delayed press waits. */
 export const PRANK_DELAY_MS = 5000;
+/** A fire stream open at least this long resets the reconnect back-off. */
+export const PRANK_STEADY_MS = 30000;
 
 /** Wait before reconnect number n (0, 1, ...): 1 s doubling, at most 30 s. */
 export function reconnectWait(n) {

@@ -179,8 +179,12 @@ export function wxSymbol(entry) {
   return '';
 }
 
+/** The range of air temperatures taken from a forecast, in °C. */
+const WX_COLDEST = -100;
+const WX_HOTTEST = 70;
+
 /** The forecast's points { t, c, sym }, ordered by time: every entry with a
- * readable time and a finite air temperature. */
+ * readable time and an air temperature from WX_COLDEST to WX_HOTTEST. */
 export function wxSeries(json) {
   const list = wxPath(json, 'properties', 'timeseries');
   if (!Array.isArray(list)) return [];
@@ -188,7 +192,8 @@ export function wxSeries(json) {
   for (const e of list) {
     const t = typeof wxPath(e, 'time') === 'string' ? Date.parse(e.time) : NaN;
     const c = wxPath(e, 'data', 'instant', 'details', 'air_temperature');
-    if (!Number.isFinite(t) || typeof c !== 'number' || !Number.isFinite(c)) continue;
+    // A temperature no place on earth has is a fault of the answer, never shown.
+    if (!Number.isFinite(t) || typeof c !== 'number' || !(c >= WX_COLDEST && c <= WX_HOTTEST)) continue;
     out.push({ t, c, sym: wxSymbol(e) });
   }
   return out.sort((a, b) => a.t - b.t);
