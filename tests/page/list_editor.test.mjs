@@ -219,3 +219,79 @@ test('a deleted built-in phrase is offered back after a reload, and restoring it
   await page.waitForFunction(() => !S.hidden.includes('TRUST THYSELF'));
   assert.equal(await row(page, 'TRUST THYSELF').count(), 1);
 });
+
+test('a one-shot reminder that has rung shows switched off in the open list at once', async () => {
+  const line = '10:01 ONCE';
+  const { page } = await openList({ h24: true, h24Chosen: true, custom: line, remDays: { [line]: 'once' } }, { time: '2026-03-02T10:00:50' });
+  assert.equal(await row(page, 'ONCE').locator('.lsub').textContent(), 'Just once');
+  await page.clock.runFor(15000);
+  assert.deepEqual(await js(page, 'S.hidden'), [line], 'it rang and was switched off');
+  assert.equal(await row(page, 'ONCE').locator('.lsub').textContent(), 'Off');
+  assert.equal(await row(page, 'ONCE').locator('input[role="switch"]').isChecked(), false);
+});
+
+// The hour and minute fields, reached by mouse or by keyboard: the text is
+// selected, so two typed digits replace it, and a redraw keeps the focus.
+for (const how of ['mouse', 'keyboard']) {
+  test(`reminder time by keyboard after focusing the hour by ${how}: 07, Tab, 45 gives 07:45`, async () => {
+    const { page, errors } = await openList({ h24: true, h24Chosen: true }, { time: '2026-03-02T14:10:00' });
+    await page.click('#bNewReminder');
+    if (how === 'mouse') await page.click('[data-fk="fHour"]', { position: { x: 4, y: 8 } });
+    else await page.focus('[data-fk="fHour"]');
+    assert.deepEqual(await js(page, `[document.activeElement.dataset.fk, document.activeElement.selectionStart, document.activeElement.selectionEnd]`), ['fHour', 0, 2]);
+    await page.keyboard.type('07');
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await js(page, `[document.activeElement.dataset.fk, document.activeElement.selectionStart, document.activeElement.selectionEnd]`), ['fMinute', 0, 2]);
+    await page.keyboard.type('45');
+    assert.equal(await js(page, 'document.activeElement.dataset.fk'), 'fMinute', 'the focus stays in the field');
+    assert.deepEqual([await page.inputValue('[data-fk="fHour"]'), await page.inputValue('[data-fk="fMinute"]')], ['07', '45']);
+    await page.fill('[data-fk="fRemText"]', 'TEA');
+    await page.click('[data-fk="fSave"]');
+    assert.equal(await js(page, 'S.custom'), '07:45 TEA');
+    assert.deepEqual(errors, []);
+  });
+}
+
+test('the time steppers are at least 24 px each way and step the field', async () => {
+  const { page } = await openList({ h24: true, h24Chosen: true }, { time: '2026-03-02T14:10:00' });
+  await page.click('#bNewReminder');
+  const sizes = await js(page, `[...document.querySelectorAll('.remForm .fstep')].map((b) => { const r = b.getBoundingClientRect(); return [r.width, r.height]; })`);
+  assert.equal(sizes.length, 4);
+  for (const [w, h] of sizes) assert.ok(w >= 24 && h >= 24, `${w} x ${h}`);
+  await page.locator('.remForm .fnum').first().locator('.fstep').first().click();
+  assert.equal(await page.inputValue('[data-fk="fHour"]'), '16');
+});
+
+// Pasting into a field kept to the board: the longest start that fits stays,
+// without white space at its end; spaces typed past a full board do not go in.
+const FULL = 'ABCDEFGHIJKLMNOP ABCDEFGHIJKLMNOP ABCDEFGHIJKLMNOP ABCDEFGHIJKLMNOP';
+const FIELDS = [
+  { name: 'a new phrase', open: async (page) => page.click('#bNewPhrase'), field: 'fPhrText' },
+  { name: 'a reminder', open: async (page) => { await page.click('#bNewReminder'); await page.focus('[data-fk="fRemText"]'); }, field: 'fRemText' },
+  { name: 'a new category', open: async (page) => page.click('#bNewCat'), field: 'fCatName' },
+  { name: 'a category chosen in the phrase form', open: async (page) => { await page.click('#bNewPhrase'); await page.selectOption('#fCatSel', 'new'); }, field: 'fNewCat' },
+];
+for (const f of FIELDS) {
+  test(`pasting 10,000 characters into ${f.name} keeps the longest start that fits`, async () => {
+    const { page, errors } = await openList({});
+    await f.open(page);
+    const sel = `[data-fk="${f.field}"]`;
+    await page.focus(sel);
+    for (const paste of ['ABCDEFGHIJ'.repeat(1000), 'WORDS AND '.repeat(1000)]) {
+      await page.fill(sel, '');
+      await page.keyboard.insertText(paste);
+      const v = await page.inputValue(sel);
+      assert.ok(v.length > 0 && paste.startsWith(v), JSON.stringify(v));
+      assert.equal(v, v.trimEnd(), 'no white space at the end');
+      assert.equal(await js(page, 'boardHolds(arg)', v), true);
+      assert.equal(await js(page, 'boardHolds(arg)', paste.slice(0, v.length + 1).trimEnd() + paste.slice(v.length + 1).split(' ')[0]), false, 'one more would not fit');
+      assert.equal(await js(page, 'document.activeElement.selectionStart'), v.length, 'the caret is after it');
+    }
+    await page.fill(sel, FULL);
+    await page.keyboard.press('End');
+    await page.keyboard.type('   ');
+    assert.equal(await page.inputValue(sel), FULL, 'no trailing space past a full board');
+    assert.equal(await page.textContent('#listSay'), 'Too long for the board.');
+    assert.deepEqual(errors, []);
+  });
+}

@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js, storedRecord } from './harness.mjs';
-import { openListIn, LINES, sorted, row } from './panel_driver.mjs';
+import { openListIn, LINES, sorted, row, menu } from './panel_driver.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -114,10 +114,45 @@ test('thousands of lines: the list opens, edits and undoes without losing one', 
   const lines = Array.from({ length: 3000 }, (_, i) => (i % 500 === 0 ? '## G' + i : 'LINE ' + i));
   const { page, errors } = await openList({ custom: lines.join('\n') });
   const before = await js(page, LINES);
+  await drawAll(page);
   assert.equal(await page.locator('#listEditor .lrow.phrase').count(), 3000 - 6);
   await js(page, `deletePhrase(1, 3, listModel().groups[1].lines[3])`);
   await page.click('#bListUndo');
   assert.deepEqual(await js(page, LINES), before);
   await page.fill('#oFind', 'line 2999');
+  assert.deepEqual(errors, []);
+});
+
+/** Scrolls the Phrases pane down until every row of a long list is drawn. */
+async function drawAll(page) {
+  await page.waitForFunction(() => {
+    const pane = document.querySelector('#panel .panes');
+    pane.scrollTop = pane.scrollHeight;
+    return rowNext >= rowQueue.length && !rowTurnAsked;
+  });
+}
+
+/** The list as the editor shows it, top to bottom: group names and lines. */
+const SHOWN = `[...document.querySelectorAll('#listEditor .lrow.rem, #listEditor .lrow.phrase, #listEditor .lsection:not(.builtins) .ghead .gname')].map((e) => e.lineText || e.textContent)`;
+
+test('3,000 stored lines: the tab opens on the first rows, the rest come in order as the pane scrolls, and an edit far down loses nothing', async () => {
+  const lines = Array.from({ length: 3000 }, (_, i) => (i % 500 === 0 ? '## G' + i : i % 97 === 5 ? '07:' + String(i % 60).padStart(2, '0') + ' PILLS ' + i : 'LINE ' + i));
+  const { page, errors } = await openList({ custom: lines.join('\n') });
+  const before = await js(page, LINES);
+  const first = await js(page, `document.querySelectorAll('#listEditor .lrow').length`);
+  assert.ok(first > 0 && first < 300, `${first} rows drawn when the tab opens`);
+  // What the model holds, in the editor's order: reminders, then each category with its lines.
+  const want = await js(page, `(() => { const md = listModel(); return [...md.reminders.map((r) => r.line), 'My phrases', ...md.groups.slice(1).flatMap((g) => [g.name, ...g.lines])]; })()`);
+  assert.deepEqual(await js(page, SHOWN), want.slice(0, (await js(page, SHOWN)).length), 'the first rows are the start of the list');
+  await drawAll(page);
+  assert.deepEqual(await js(page, SHOWN), want);
+  // Switching a line near the end off keeps the place: the row is still in view afterwards.
+  const last = row(page, 'LINE 2998');
+  await last.scrollIntoViewIfNeeded();
+  await menu(page, 'LINE 2998', 'Hide from the board');
+  assert.deepEqual(await js(page, 'S.hidden'), ['LINE 2998']);
+  assert.equal(await row(page, 'LINE 2998').locator('.lpill').textContent(), 'Hidden');
+  assert.equal(await js(page, `(() => { const r = [...document.querySelectorAll('#listEditor .lrow')].find((x) => x.lineText === 'LINE 2998').getBoundingClientRect(); const p = document.querySelector('#panel .panes').getBoundingClientRect(); return r.bottom > p.top && r.top < p.bottom; })()`), true, 'still in view');
+  assert.deepEqual(await js(page, LINES), before, 'no line lost');
   assert.deepEqual(errors, []);
 });

@@ -61,6 +61,28 @@ let hiddenNow = new Set();
 /** The list needs a rebuild the next time it is seen; the state it last showed. */
 let dirty = true;
 let shownSig = '';
+/** Rows drawn at once by a rebuild; a longer list (an older record may hold
+ * thousands of lines) gets the rest drawn in turns of this many, in order, as
+ * the pane is scrolled towards them, so that neither opening the tab nor an
+ * edit holds the page up. */
+const ROW_TURN = 120;
+/** The next turn is drawn when the last row drawn comes this close below the pane's bottom. */
+const ROW_AHEAD_PX = 600;
+/** Rows still to draw, in order, and where the next one is. */
+let rowQueue = [];
+let rowNext = 0;
+/** Rows drawn by the current rebuild, and the last of them. */
+let rowsDrawn = 0;
+let rowLast = null;
+/** What the rebuild still gives back once the row is drawn: the focus (and
+ * selection) of a control, and the highlight of a line. */
+let keepAfter = null;
+/** The pane whose scrolling draws the rows that wait, and the asked turn:
+ * turns run through a message port, a turn of the event loop that timers do
+ * not delay. */
+let rowPane = null;
+let rowPort = null;
+let rowTurnAsked = false;
 
 
 /** A new element with a class and text (text is always set as text). */
@@ -111,9 +133,10 @@ export function listRefresh() {
   renderList();
 }
 
-/** The tab is being shown: bring a list that waited up to date. */
+/** The tab is being shown: bring a list that waited up to date. A long list
+ * is drawn anew too, so that laying it out again comes in turns as well. */
 export function listNeeded() {
-  if (dirty || listSig() !== shownSig) renderList();
+  if (dirty || listSig() !== shownSig || rowsDrawn > ROW_TURN) renderList(true);
 }
 
 /** Search words of the list editor's jump row. */
@@ -140,18 +163,62 @@ function say(text) {
   s.textContent = text;
 }
 
-/** Keeps a text field to what the board holds: an input that makes the text
- * not fit is taken back, the caret moves back and the field warns. */
+/** A field's text fits when the board holds it and, when it ends in white
+ * space, something could still follow that space: the board's form of a line
+ * trims its end, so spaces past a full board would never show. */
+function fieldFits(t) {
+  if (!boardHolds(t)) return false;
+  const core = t.replace(/\s+$/u, '');
+  if (core === t || core === '') return true;
+  const last = Array.from(core).pop();
+  return boardHolds(core + ' ' + last);
+}
+
+/** The length of the start two texts share, not splitting a surrogate pair. */
+function sharedStart(a, b) {
+  let n = 0;
+  while (n < a.length && n < b.length && a[n] === b[n]) n++;
+  if (n > 0 && /[\ud800-\udbff]/.test(a[n - 1])) n--;
+  return n;
+}
+
+/** Keeps a text field to what the board holds: of what an input put in (a
+ * key or a paste), the longest start that fits stays, without white space at
+ * the end of the field; the caret follows it and the field warns when
+ * anything was left out. */
 export function capToBoard(field) {
   const v = field.value;
   const back = typeof field.lastFit === 'string' ? field.lastFit : '';
   // A line stored longer than the board holds (typed elsewhere, or from an
   // older version) is not wiped by the first key: it may shrink freely.
   const shrinking = !boardHolds(back) && Array.from(v).length < Array.from(back).length;
-  if (shrinking || boardHolds(v)) { field.lastFit = v; return true; }
-  const added = Math.max(0, v.length - back.length);
-  const caret = Math.max(0, (field.selectionStart === null ? v.length : field.selectionStart) - added);
-  field.value = back;
+  if (shrinking || fieldFits(v)) { field.lastFit = v; return true; }
+  // What the input put in: the text between the start and the end it left as they were.
+  const pre = sharedStart(v, back);
+  let post = 0;
+  while (post < v.length - pre && post < back.length - pre && v[v.length - 1 - post] === back[back.length - 1 - post]) post++;
+  if (post > 0 && /[\udc00-\udfff]/.test(v[v.length - post])) post--;
+  const head = v.slice(0, pre);
+  const tail = v.slice(v.length - post);
+  const added = Array.from(v.slice(pre, v.length - post));
+  let next = back;
+  let caret = pre;
+  if (fieldFits(head + tail)) {
+    // The fitting starts of the added text run from none up to some length.
+    let lo = 0;
+    let hi = added.length;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (fieldFits(head + added.slice(0, mid).join('') + tail)) lo = mid;
+      else hi = mid - 1;
+    }
+    let keep = added.slice(0, lo).join('');
+    if (tail === '') keep = keep.replace(/\s+$/u, '');
+    next = head + keep + tail;
+    caret = head.length + keep.length;
+  }
+  field.value = next;
+  field.lastFit = next;
   try { field.setSelectionRange(caret, caret); } catch (e) { /* not a text field */ }
   say(T('list.full'));
   field.classList.add('full');
@@ -164,14 +231,112 @@ export function capToBoard(field) {
 
 // ---- rebuilding ---------------------------------------------------------------------
 
+/** Draws a row now, or after the rows waiting before it. `now`: it must be
+ * there when the rebuild returns (an open form), so all before it are drawn too. */
+function putRow(draw, now) {
+  if (now) while (rowNext < rowQueue.length) drawQueued();
+  if (now || (rowNext === rowQueue.length && rowsDrawn < ROW_TURN)) { rowLast = draw(); rowsDrawn++; return; }
+  rowQueue.push(draw);
+}
+
+function drawQueued() {
+  const draw = rowQueue[rowNext];
+  rowQueue[rowNext++] = null;
+  rowLast = draw();
+  rowsDrawn++;
+}
+
+/** While rows wait: the next turn is drawn once the last row drawn is near
+ * the pane's visible part, or above it (a place kept further down). */
+function watchRows() {
+  const pane = rowLast && rowLast.isConnected ? rowLast.closest('.panes') : null;
+  if (rowNext >= rowQueue.length || !pane) return;
+  if (rowPane !== pane) {
+    if (rowPane) rowPane.removeEventListener('scroll', rowsOnScroll);
+    pane.addEventListener('scroll', rowsOnScroll, { passive: true });
+    rowPane = pane;
+  }
+  if (rowsNear()) askRowTurn();
+}
+
+function rowsNear() {
+  return rowLast.getBoundingClientRect().top < rowPane.getBoundingClientRect().bottom + ROW_AHEAD_PX;
+}
+
+function rowsOnScroll() {
+  if (rowNext < rowQueue.length && rowLast && rowLast.isConnected && rowsNear()) askRowTurn();
+}
+
+function askRowTurn() {
+  if (rowTurnAsked) return;
+  rowTurnAsked = true;
+  if (!rowPort) {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = rowTurn;
+    rowPort = ch.port2;
+  }
+  rowPort.postMessage(0);
+}
+
+/** One turn of drawing the rows that waited. */
+function rowTurn() {
+  rowTurnAsked = false;
+  if (rowNext >= rowQueue.length) return;
+  // A list no longer seen waits for its next showing, which draws it anew.
+  if (!listVisible()) { dirty = true; return; }
+  const end = Math.min(rowQueue.length, rowNext + ROW_TURN);
+  while (rowNext < end) drawQueued();
+  giveBack();
+  if (rowNext < rowQueue.length) { watchRows(); return; }
+  rowQueue = [];
+  rowNext = 0;
+  const root = $('listEditor');
+  if (root) root.style.removeProperty('min-height');
+}
+
+/** Gives the focus and the highlight back once their rows are drawn. */
+function giveBack() {
+  const root = $('listEditor');
+  if (!root || !keepAfter) return;
+  const k = keepAfter;
+  if (k.fk) {
+    const back = root.querySelector('[data-fk="' + cssEsc(k.fk) + '"]');
+    if (back) {
+      k.fk = null;
+      back.focus({ preventScroll: true });
+      if (k.start !== null && typeof back.setSelectionRange === 'function') {
+        try { back.setSelectionRange(k.start, k.end); } catch (e) { /* not a text field */ }
+      }
+    }
+  }
+  if (k.line !== null) {
+    const row = [...root.querySelectorAll('.lrow')].find((r) => r.lineText === k.line);
+    if (row) {
+      k.line = null;
+      row.classList.add('hilite');
+      setTimeout(() => row.classList.remove('hilite'), HILITE_MS);
+      row.scrollIntoView({ block: 'nearest' });
+    }
+  }
+  if (!k.fk && k.line === null) keepAfter = null;
+}
+
 /** Rebuilds the whole tab from the list model (only while it can be seen;
- * otherwise when it is next shown). */
-export function renderList() {
+ * otherwise when it is next shown). `shown`: the tab has just come into
+ * view, so there is no place in a long list to keep. */
+export function renderList(shown) {
   const root = $('listEditor');
   if (!root) return;
   if (!listVisible()) { dirty = true; return; }
   dirty = false;
   shownSig = listSig();
+  // A long list keeps its height while its rows are drawn again, so that the
+  // place scrolled to stays (a list just shown has none, and is not measured).
+  const hold = shown !== true && rowsDrawn > ROW_TURN ? root.offsetHeight : 0;
+  rowQueue = [];
+  rowNext = 0;
+  rowsDrawn = 0;
+  rowLast = null;
 
   // The focused field of an open form (or any control) and its selection.
   const active = document.activeElement;
@@ -222,26 +387,13 @@ export function renderList() {
   frag.appendChild(renderBuiltins(builtins));
 
   root.replaceChildren(frag);
+  if (hold && rowNext < rowQueue.length) root.style.minHeight = hold + 'px';
+  else root.style.removeProperty('min-height');
 
-  if (keep) {
-    const back = root.querySelector('[data-fk="' + cssEsc(keep.fk) + '"]');
-    if (back) {
-      back.focus({ preventScroll: true });
-      if (keep.start !== null && typeof back.setSelectionRange === 'function') {
-        try { back.setSelectionRange(keep.start, keep.end); } catch (e) { /* not a text field */ }
-      }
-    }
-  }
-  if (hilite !== null) {
-    const line = hilite;
-    hilite = null;
-    const row = [...root.querySelectorAll('.lrow')].find((r) => r.lineText === line);
-    if (row) {
-      row.classList.add('hilite');
-      setTimeout(() => row.classList.remove('hilite'), HILITE_MS);
-      row.scrollIntoView({ block: 'nearest' });
-    }
-  }
+  keepAfter = { fk: keep ? keep.fk : null, start: keep ? keep.start : null, end: keep ? keep.end : null, line: hilite };
+  hilite = null;
+  giveBack();
+  watchRows();
 }
 
 function cssEsc(s) {
@@ -256,8 +408,8 @@ function renderReminders(md) {
   if (!md.reminders.length && !form) card.appendChild(el('p', 'lempty', T('list.remEmpty')));
   if (!md.reminders.length && form && form.kind !== 'reminder') card.appendChild(el('p', 'lempty', T('list.remEmpty')));
   md.reminders.forEach((r, i) => {
-    if (form && form.kind === 'reminder' && form.idx === i) { card.appendChild(reminderForm(md)); return; }
-    card.appendChild(reminderRow(r, i));
+    if (form && form.kind === 'reminder' && form.idx === i) { putRow(() => card.appendChild(reminderForm(md)), true); return; }
+    putRow(() => card.appendChild(reminderRow(r, i)), hilite !== null && r.line === hilite);
   });
   return card;
 }
@@ -449,6 +601,15 @@ function numField(fk, label, get, set, step) {
   input.setAttribute('aria-label', label);
   input.value = pad2(get());
   input.addEventListener('focus', () => input.select());
+  // A click would put the caret where the pointer is once the focus has
+  // selected the text (WebKitGTK does), and two more digits could not go in:
+  // a click on a field without the focus focuses and selects it instead.
+  input.addEventListener('mousedown', (ev) => {
+    if (ev.button !== 0 || document.activeElement === input) return;
+    ev.preventDefault();
+    input.focus({ preventScroll: true });
+    input.select();
+  });
   input.addEventListener('input', () => {
     const digits = input.value.replace(/[^0-9]/g, '');
     if (digits !== input.value) input.value = digits;
@@ -456,7 +617,9 @@ function numField(fk, label, get, set, step) {
     set(Number(digits));
     if (digits.length >= 2) refreshForm();
   });
-  input.addEventListener('change', () => refreshForm());
+  // A single digit is written out in two when the field is left; a field
+  // already taken away by a redraw has nothing left to do.
+  input.addEventListener('change', () => { if (input.isConnected) refreshForm(); });
   input.addEventListener('keydown', (ev) => {
     if (ev.key === 'ArrowUp' || ev.key === 'ArrowDown') {
       ev.preventDefault();
@@ -496,8 +659,18 @@ function cancelButton() {
   return b;
 }
 
+/** A form redraw is under way: what it sets off meanwhile (a field losing
+ * the focus reports its change) must not redraw the form it is replacing. */
+let refreshing = false;
+
 /** Redraws the open form after a change of its fields; the rows around it stay. */
 function refreshForm() {
+  if (refreshing) return;
+  refreshing = true;
+  try { redrawForm(); } finally { refreshing = false; }
+}
+
+function redrawForm() {
   const root = $('listEditor');
   const old = root && root.querySelector('.lform');
   if (!form || !old || !listVisible()) { renderList(); return; }
@@ -539,16 +712,22 @@ function renderMine(md, count) {
   if (form && form.kind === 'phrase' && form.gi === null) card.appendChild(phraseForm(md));
   if (!count && !cats.length && !form) card.appendChild(el('p', 'lempty', T('list.mineEmpty')));
   if (!cats.length) {
-    md.groups[0].lines.forEach((line, li) => card.appendChild(phraseSlot(md, 0, li, line)));
+    md.groups[0].lines.forEach((line, li) => putRow(() => card.appendChild(phraseSlot(md, 0, li, line)), slotHasForm(0, li, line)));
   } else {
     md.groups.forEach((g, gi) => {
       if (gi === 0) return;
-      card.appendChild(groupBlock(md, g, gi));
+      groupBlock(md, g, gi, card);
     });
-    if (md.groups[0].lines.length) card.appendChild(groupBlock(md, md.groups[0], 0));
+    if (md.groups[0].lines.length) groupBlock(md, md.groups[0], 0, card);
   }
   box.appendChild(card);
   return box;
+}
+
+/** A row drawn with the rebuild whatever its place: the form editing a
+ * phrase stands in its row's place, and a line just added or moved is shown. */
+function slotHasForm(gi, li, line) {
+  return (!!form && form.kind === 'phrase' && form.gi === gi && form.li === li) || (hilite !== null && line === hilite);
 }
 
 /** A phrase row, or the form editing it. */
@@ -557,9 +736,12 @@ function phraseSlot(md, gi, li, line) {
   return phraseRow(md, gi, li, line);
 }
 
-function groupBlock(md, g, gi) {
+/** A group's head and rows, put into `card` in their turn: after the rows of
+ * the groups before it. */
+function groupBlock(md, g, gi, card) {
   const box = el('div', 'lgroup');
   const key = groupKey(g);
+  putRow(() => card.appendChild(box), !!form && form.kind === 'category' && form.gi === gi);
   if (form && form.kind === 'category' && form.gi === gi) {
     box.appendChild(categoryForm(md));
   } else {
@@ -592,7 +774,7 @@ function groupBlock(md, g, gi) {
   if (form && form.kind === 'phrase' && form.gi === null && form.target === gi && gi !== 0) { /* the new form stands at the top */ }
   if (!folded.has(key)) {
     if (!g.lines.length && g.name !== null) box.appendChild(el('p', 'lempty', T('list.catEmpty')));
-    g.lines.forEach((line, li) => box.appendChild(phraseSlot(md, gi, li, line)));
+    g.lines.forEach((line, li) => putRow(() => box.appendChild(phraseSlot(md, gi, li, line)), slotHasForm(gi, li, line)));
   }
   return box;
 }
@@ -733,8 +915,10 @@ function phraseForm(md) {
     name.placeholder = T('list.catPh');
     name.setAttribute('aria-label', T('list.catPh'));
     name.value = f.newCat;
+    name.lastFit = f.newCat;
     name.dir = 'auto';
-    name.addEventListener('input', () => { f.newCat = name.value; refreshForm(); });
+    // A name is held to the board's capacity, as a phrase is.
+    name.addEventListener('input', () => { capToBoard(name); f.newCat = name.value; refreshForm(); });
     wrap.appendChild(name);
   }
   const rem = RE_REMINDER.exec(phraseClean(f.text));
@@ -812,8 +996,10 @@ function categoryForm(md) {
   name.placeholder = T('list.catPh');
   name.setAttribute('aria-label', T('list.catPh'));
   name.value = f.name;
+  name.lastFit = f.name;
   name.dir = 'auto';
-  name.addEventListener('input', () => { f.name = name.value; f.note = ''; refreshForm(); });
+  // A name is held to the board's capacity, as a phrase is.
+  name.addEventListener('input', () => { capToBoard(name); f.name = name.value; f.note = ''; refreshForm(); });
   row.append(icon, name);
   wrap.appendChild(row);
   const note = el('p', 'fnote warnText', f.note || '');

@@ -229,7 +229,8 @@ export function checkReminders(now, late) {
     S.hidden = listSetting(S.hidden).filter((l) => l !== hit.line).concat(hit.line);
     save();
     refitDrums(sig);
-    // The list editor, once it is there, is rebuilt here to show it switched off.
+    // The list editor shows it switched off.
+    emit(EVENTS.listChanged);
   }
 }
 
