@@ -23,6 +23,9 @@ Cases (each with WebKit's default renderer and with WEBKIT_DISABLE_DMABUF_RENDER
   pack-large   the real page with the largest pack the format allows drawn (six 2560 x 1440
                layers with wind and flow, 24 sprites, four decals); its web process's resident
                memory against the plain page's is what the pictures of a pack cost
+  pack-away, pack-large-away
+               the same packs drawn, visible, with the last input more than ten minutes ago: the
+               pack rests, so each may cost no more than the plain clock dimmed alike (real-away)
   scare        the sample pack with a pumpkin scare armed, awake (its endless idle loop runs);
                its first run falls due two minutes after drawing, so a measurement of more than
                about 1.75 min sees one run (scare - pack is about what that run costs)
@@ -82,23 +85,31 @@ sys.path.insert(0, str(ROOT / 'tests' / 'integration'))
 import harness  # noqa: E402  (Xvfb, session bus, window manager, the host under test)
 
 TICKS = os.sysconf('SC_CLK_TCK')
-CASES = ['real', 'real-away', 'floor', 'real-clock', 'floor-clock', 'blank', 'pack', 'pack-large', 'scare', 'scare-hidden', 'scare-away']
+CASES = ['real', 'real-away', 'floor', 'real-clock', 'floor-clock', 'blank', 'pack', 'pack-away', 'pack-large',
+         'pack-large-away', 'scare', 'scare-hidden', 'scare-away']
 # The cases that show the real page (the others write their own document into the boot page).
 REAL_PAGE = [n for n in CASES if n.startswith(('real', 'pack', 'scare'))]
-PACK_KIND = {'pack': 'sample', 'pack-large': 'large', 'scare': 'scare', 'scare-hidden': 'scare', 'scare-away': 'scare'}
+PACK_KIND = {'pack': 'sample', 'pack-away': 'sample', 'pack-large': 'large', 'pack-large-away': 'large', 'scare': 'scare',
+             'scare-hidden': 'scare', 'scare-away': 'scare'}
 # Seconds from drawing to the scare's first run (scare packs only).
 FIRST_RUN_S = {'scare': 120, 'scare-hidden': 3600, 'scare-away': 3600}
 # Cases whose pack rests while measured: each may cost at most the plain clock (real), and
 # scare-away at most the plain clock dimmed alike (real-away).
-RESTING = ['scare-hidden', 'scare-away']
+RESTING = ['pack-away', 'pack-large-away', 'scare-hidden', 'scare-away']
 # Cases whose last input is moved more than ten minutes back once the page is shown.
-AWAY = ['real-away', 'scare-away']
+AWAY = ['real-away', 'pack-away', 'pack-large-away', 'scare-away']
 MODES = ['default', 'dmabuf-off']
 MODE_LABEL = {'default': 'default renderer', 'dmabuf-off': 'DMA-BUF off'}
 SAMPLE_S = 0.2
 # The page may cost at most this much more than its floor, in every renderer mode and
 # with the clock alone as with everything on.
 GOAL_RATIO = 1.25
+# A drawn pack, the user present, may cost at most this much of the plain clock (real) in CPU;
+# the largest pack at most PACK_LARGE_GOAL, and its web process at most PACK_RSS_GOAL of the
+# plain clock's resident memory.
+PACK_GOAL = 1.5
+PACK_LARGE_GOAL = 2.0
+PACK_RSS_GOAL = 1.3
 BUSY_SHARE = 0.20          # of one core, within one sample
 DESCENDANTS_EVERY_S = 5.0  # WebKit may start a helper late
 SETTINGS_KEY = 'slatedeck.v32'
@@ -217,7 +228,7 @@ class Case:
                 script = (HERE / 'sample_pack.js').read_text().split('*/', 1)[1]
                 script = script.replace('__KIND__', json.dumps(PACK_KIND[self.name]))
                 script = ' '.join(script.replace('__FIRST_RUN_S__', str(FIRST_RUN_S.get(self.name, 120))).split())
-                harness.wait_until(lambda: host.eval("typeof change === 'function' && !!D.h[0] && D.h[0].val !== null"),
+                harness.wait_until(lambda: host.eval("typeof commit === 'function' && !!D.h[0] && D.h[0].val !== null"),
                                    harness.STEP_TIMEOUT, interval=0.2, what='the clock')
                 host.eval(script)
                 harness.wait_until(lambda: host.eval('window.__packReady') is not False, PACK_TIMEOUT_S, interval=0.5,
@@ -442,13 +453,19 @@ def print_table(results, minutes, cases, modes):
                   % (real, floor, MODE_LABEL[mode], ', '.join(parts), verdict, GOAL_RATIO))
     for mode in modes:
         plain = results.get(('real', mode))
-        for name in ('pack', 'pack-large', 'scare', 'scare-hidden', 'scare-away'):
+        for name in ('pack', 'pack-away', 'pack-large', 'pack-large-away', 'scare', 'scare-hidden', 'scare-away'):
             r = results.get((name, mode))
             if not r or not plain:
                 continue
             parts = ['CPU %s (%+.3f s/min)' % (ratio(r['all'], plain['all']), r['all'] - plain['all'])]
+            goal = {'pack': PACK_GOAL, 'pack-large': PACK_LARGE_GOAL}.get(name)
+            if goal:
+                parts.append('%s the %.2fx goal' % ('within' if r['all'] <= goal * plain['all'] else 'over', goal))
             if r['rss'] is not None and plain['rss'] is not None:
                 parts.append('web RSS %s (%+.0f MiB)' % (ratio(r['rss'], plain['rss']), r['rss'] - plain['rss']))
+                if name == 'pack-large':
+                    parts.append('RSS %s the %.2fx goal' % ('within' if r['rss'] <= PACK_RSS_GOAL * plain['rss'] else 'over',
+                                                             PACK_RSS_GOAL))
             if name in RESTING:
                 parts.append('resting %s the plain clock' % ('within' if r['all'] <= plain['all'] else 'over'))
             print('%s / real, %s: %s' % (name, MODE_LABEL[mode], ', '.join(parts)))
