@@ -59,5 +59,9 @@ class FavouritesInWindowTest(PageTestCase):
         self.assertEqual(h.eval("twErrors"), [])
 
 
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
+
+
 if __name__ == '__main__':
     unittest.main()

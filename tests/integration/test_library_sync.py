@@ -158,5 +158,9 @@ class LibrarySyncTest(unittest.TestCase):
             d.screenshot('prank-card.png', wid)
 
 
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
+
+
 if __name__ == '__main__':
     unittest.main()

@@ -113,54 +113,80 @@ class MessagesTest(unittest.TestCase):
             self.assertEqual(path.read_text(), '1024,600,1')
 
 
-class LinksTest(unittest.TestCase):
+class DefaultHostTest(unittest.TestCase):
+    '''Links for the browser and store downloads, on one host of a first start (harness: one_job):
+    each test counts only the links and reports that come after its own start.'''
+    one_job = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.addClassCleanup(cls.desktop.close)
+        cls.host = Host(cls.desktop)
+        cls.host.wait_ready()
+
     def test_only_secure_links_to_the_web_domain_open_in_the_browser_and_not_in_a_burst(self):
-        with Desktop() as d:
-            h = Host(d)
-            h.wait_ready()
-            h.eval('window.__same_page = true, 1')
-            refused = [
-                'http://%s/store' % DOMAIN,
-                'https://user@%s/store' % DOMAIN,
-                'https://user:pw@%s/store' % DOMAIN,
-                'https://%s:8443/store' % DOMAIN,
-                'https://shop.%s/store' % DOMAIN,
-                'https://evil-%s/store' % DOMAIN,
-                'https://%s.evil.example/store' % DOMAIN,
-                'https://example.org/',
-                'https://%s/%s' % (DOMAIN, 'x' * (2049 - len('https://%s/' % DOMAIN))),
-                'slatedeck://app/slatedeck.html',
-                '',
-            ]
-            m = h.mark()
-            for url in refused:
-                h.post({'type': 'open-url', 'url': url})
-            self.assertEqual(only_host_lines(h.settle(since=m)), [])
+        h = self.host
+        opened_before = len(h.opened_urls())
+        h.eval('window.__same_page = true, 1')
+        refused = [
+            'http://%s/store' % DOMAIN,
+            'https://user@%s/store' % DOMAIN,
+            'https://user:pw@%s/store' % DOMAIN,
+            'https://%s:8443/store' % DOMAIN,
+            'https://shop.%s/store' % DOMAIN,
+            'https://evil-%s/store' % DOMAIN,
+            'https://%s.evil.example/store' % DOMAIN,
+            'https://example.org/',
+            'https://%s/%s' % (DOMAIN, 'x' * (2049 - len('https://%s/' % DOMAIN))),
+            'slatedeck://app/slatedeck.html',
+            '',
+        ]
+        m = h.mark()
+        for url in refused:
+            h.post({'type': 'open-url', 'url': url})
+        self.assertEqual(only_host_lines(h.settle(since=m)), [])
 
-            # Allowed: the domain in any case, the default port dropped; a second link right
-            # after (from the same script, so "right after" holds on a busy machine too) is not
-            # opened.
-            m = h.mark()
-            h.post({'type': 'open-url', 'url': 'https://%s:443/store?theme=abc' % DOMAIN.upper()},
-                   {'type': 'open-url', 'url': 'https://www.%s/second' % DOMAIN})
-            h.wait_for('open https://%s/store?theme=abc' % DOMAIN, start=m)
-            wait_until(lambda: h.opened_urls(), harness.STEP_TIMEOUT, what='the browser to be started')
-            self.assertEqual(h.opened_urls(), ['https://%s/store?theme=abc' % DOMAIN])
-            self.assertEqual(only_host_lines(h.settle(2.5, since=m)), ['open https://%s/store?theme=abc' % DOMAIN])
+        # Allowed: the domain in any case, the default port dropped; a second link right
+        # after (from the same script, so "right after" holds on a busy machine too) is not
+        # opened.
+        m = h.mark()
+        h.post({'type': 'open-url', 'url': 'https://%s:443/store?theme=abc' % DOMAIN.upper()},
+               {'type': 'open-url', 'url': 'https://www.%s/second' % DOMAIN})
+        h.wait_for('open https://%s/store?theme=abc' % DOMAIN, start=m)
+        wait_until(lambda: h.opened_urls()[opened_before:], harness.STEP_TIMEOUT,
+                   what='the browser to be started')
+        self.assertEqual(h.opened_urls()[opened_before:], ['https://%s/store?theme=abc' % DOMAIN])
+        self.assertEqual(only_host_lines(h.settle(2.5, since=m)), ['open https://%s/store?theme=abc' % DOMAIN])
 
-            # A navigation away is refused; an allowed address goes to the browser instead.
-            m = h.mark()
-            h.eval("location.href = 'https://www.%s/connect', 1" % DOMAIN)
-            h.wait_for('open https://www.%s/connect' % DOMAIN, start=m)
-            wait_until(lambda: len(h.opened_urls()) == 2, harness.STEP_TIMEOUT, what='the browser again')
-            time.sleep(2.5 * harness.SLOW)
+        # A navigation away is refused; an allowed address goes to the browser instead.
+        m = h.mark()
+        h.eval("location.href = 'https://www.%s/connect', 1" % DOMAIN)
+        h.wait_for('open https://www.%s/connect' % DOMAIN, start=m)
+        wait_until(lambda: len(h.opened_urls()) == opened_before + 2, harness.STEP_TIMEOUT,
+                   what='the browser again')
+        time.sleep(2.5 * harness.SLOW)
 
-            m = h.mark()
-            h.eval("location.href = 'https://example.org/', 1")
-            self.assertEqual(only_host_lines(h.settle(3, since=m)), [])
-            self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
-            self.assertIs(h.eval('window.__same_page'), True)
-            self.assertEqual(h.opened_urls()[-1], 'https://www.%s/connect' % DOMAIN)
+        m = h.mark()
+        h.eval("location.href = 'https://example.org/', 1")
+        self.assertEqual(only_host_lines(h.settle(3, since=m)), [])
+        self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
+        self.assertIs(h.eval('window.__same_page'), True)
+        self.assertEqual(h.opened_urls()[-1], 'https://www.%s/connect' % DOMAIN)
+
+    def test_an_install_request_starts_a_download_whose_failure_reaches_the_page(self):
+        # The default store hosts do not exist, so the download fails; each request has its
+        # own worker.
+        h = self.host
+        m = h.mark()
+        h.post({'type': 'install-theme', 'id': 'abc'})
+        h.post({'type': 'install-theme', 'id': 'abc'})
+        failed = re.compile(r'call window\.tockWheelThemeDownloadFailed && '
+                            r'window\.tockWheelThemeDownloadFailed\("Theme download failed: [^"]+","abc"\)')
+        first = h.wait_for(failed, timeout=harness.READY_TIMEOUT, start=m)
+        h.wait_for(failed, timeout=harness.READY_TIMEOUT, start=first + 1)
+        self.assertEqual(h.texts(m).count('install-theme abc'), 2)
+        self.assertLess(h.texts(m).index('install-theme abc'), first - m)
 
 
 class OriginTest(unittest.TestCase):
@@ -187,24 +213,6 @@ class OriginTest(unittest.TestCase):
             h.wait_for('ready', timeout=harness.READY_TIMEOUT, start=m)
             h.post({'type': 'window-mode', 'mode': 'full'})
             h.wait_for('state 1024,600,1', start=m)
-
-
-class StoreTest(unittest.TestCase):
-    def test_an_install_request_starts_a_download_whose_failure_reaches_the_page(self):
-        # The default store hosts do not exist, so the download fails; each request has its
-        # own worker.
-        with Desktop() as d:
-            h = Host(d)
-            h.wait_ready()
-            m = h.mark()
-            h.post({'type': 'install-theme', 'id': 'abc'})
-            h.post({'type': 'install-theme', 'id': 'abc'})
-            failed = re.compile(r'call window\.tockWheelThemeDownloadFailed && '
-                                r'window\.tockWheelThemeDownloadFailed\("Theme download failed: [^"]+","abc"\)')
-            first = h.wait_for(failed, timeout=harness.READY_TIMEOUT, start=m)
-            h.wait_for(failed, timeout=harness.READY_TIMEOUT, start=first + 1)
-            self.assertEqual(h.texts(m).count('install-theme abc'), 2)
-            self.assertLess(h.texts(m).index('install-theme abc'), first - m)
 
 
 def load_tests(loader, tests, pattern):

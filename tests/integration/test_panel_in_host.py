@@ -107,5 +107,9 @@ class PanelInWindowTest(PageTestCase):
         self.assertEqual(h.eval('twErrors'), [])
 
 
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
+
+
 if __name__ == '__main__':
     unittest.main()

@@ -101,33 +101,45 @@ def call_line(function, *args):
 
 
 class StoreRoadTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.store = Store(self.tmp.name)
-        self.addCleanup(self.tmp.cleanup)
-        self.addCleanup(self.store.close)
+    '''Downloads asked for by "install-theme" messages, on one store and one host (harness:
+    one_job): each test asks for packs of its own and looks only at what changed since its start.'''
+    one_job = True
+
+    @classmethod
+    def setUpClass(cls):
+        tmp = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(tmp.cleanup)
+        cls.store = Store(tmp.name)
+        cls.addClassCleanup(cls.store.close)
+        cls.desktop = d = Desktop()
+        cls.addClassCleanup(d.close)
+        cls.home = d.new_home()
+        cls.host = Host(d, home=cls.home, env=cls.store.host_env(d, cls.home))
+        cls.host.wait_ready()
+        cls.downloads = Path(cls.home) / 'data' / 'Tockwheel' / 'store' / 'downloads'
+
+    def downloaded(self):
+        return sorted(p.name for p in self.downloads.iterdir()) if self.downloads.exists() else []
 
     def test_a_downloaded_pack_is_saved_served_and_announced(self):
         payload = json.dumps({'format': 'slatedeck-themepack/1', 'id': 'sunny-day', 'name': 'Sunny day',
                               'assets': {'a': 'data:image/png;base64,iVBORw0KGgo='}}).encode()
         # The primary store fails; the fallback has the pack.
         self.store.put('fallback', 'sunny-day', payload)
-        with Desktop() as d:
-            home = d.new_home()
-            h = Host(d, home=home, env=self.store.host_env(d, home))
-            h.wait_ready()
-            m = h.mark()
-            h.post({'type': 'install-theme', 'id': 'sunny-day'})
-            url = 'slatedeck://app/store/downloads/sunny-day.sdpack'
-            h.wait_for(call_line('window.tockWheelThemeDownloadReady', 'sunny-day', url), start=m)
-            saved = Path(home) / 'data' / 'Tockwheel' / 'store' / 'downloads' / 'sunny-day.sdpack'
-            self.assertEqual(saved.read_bytes(), payload)
-            # The page reads it back through the app scheme, unchanged.
-            served = h.eval("(function(){var x=new XMLHttpRequest();x.open('GET','%s',false);x.send();"
-                            "return [x.status,x.getResponseHeader('Content-Type'),x.responseText];})()" % url)
-            self.assertEqual(served, [200, 'application/json', payload.decode()])
-            # No temporary file is left behind.
-            self.assertEqual(sorted(p.name for p in saved.parent.iterdir()), ['sunny-day.sdpack'])
+        h = self.host
+        earlier = self.downloaded()
+        m = h.mark()
+        h.post({'type': 'install-theme', 'id': 'sunny-day'})
+        url = 'slatedeck://app/store/downloads/sunny-day.sdpack'
+        h.wait_for(call_line('window.tockWheelThemeDownloadReady', 'sunny-day', url), start=m)
+        saved = self.downloads / 'sunny-day.sdpack'
+        self.assertEqual(saved.read_bytes(), payload)
+        # The page reads it back through the app scheme, unchanged.
+        served = h.eval("(function(){var x=new XMLHttpRequest();x.open('GET','%s',false);x.send();"
+                        "return [x.status,x.getResponseHeader('Content-Type'),x.responseText];})()" % url)
+        self.assertEqual(served, [200, 'application/json', payload.decode()])
+        # No temporary file is left behind.
+        self.assertEqual(self.downloaded(), sorted(set(earlier) | {'sunny-day.sdpack'}))
 
     def test_a_sample_pack_is_converted_installed_and_applied_by_the_page(self):
         # The harbour sample carries AVIF, WebP and PNG pictures; it is signed here with the
@@ -136,70 +148,72 @@ class StoreRoadTest(unittest.TestCase):
         sent = json.loads(payload)
         self.assertTrue(any(v.startswith('data:image/avif;') for v in sent['assets'].values()))
         self.store.put('primary', 'harbour-night', payload)
-        with Desktop() as d:
-            home = d.new_home()
-            h = Host(d, home=home, env=self.store.host_env(d, home))
-            h.wait_ready()
-            m = h.mark()
-            h.post({'type': 'install-theme', 'id': 'harbour-night'})
-            url = 'slatedeck://app/store/downloads/harbour-night.sdpack'
-            h.wait_for(call_line('window.tockWheelThemeDownloadReady', 'harbour-night', url), start=m)
-            saved = json.loads((Path(home) / 'data' / 'Tockwheel' / 'store' / 'downloads' /
-                                'harbour-night.sdpack').read_bytes())
-            # The AVIF pictures were turned into PNG; the others are as they were sent.
-            for name, picture in sent['assets'].items():
-                if picture.startswith('data:image/avif;'):
-                    self.assertTrue(saved['assets'][name].startswith('data:image/png;base64,iVBORw0KGgo'), name)
-                else:
-                    self.assertEqual(saved['assets'][name], picture, name)
-            # The page fetched, validated, stored and applied it.
-            status = "document.getElementById('themePackStatus').textContent"
-            harness.wait_until(lambda: h.eval(status) == 'Theme installed: Harbour at night', harness.STEP_TIMEOUT,
-                               what='the installed status')
-            self.assertEqual(h.eval("JSON.parse(localStorage.getItem('slatedeck.v32')).theme"), 'pack:harbour-night')
-            self.assertEqual(h.eval("document.body.dataset.theme"), 'pack:harbour-night')
-            # The web view's storage keeps the record, its pictures as Blobs, across a reload.
-            h.eval('window.beforeReload = 1, location.reload(), 1')
-            read = ("(function(){var r=indexedDB.open('slatedeck-theme-packs-v1',1);r.onsuccess=function(){"
-                    "var q=r.result.transaction('packs').objectStore('packs').getAll();q.onsuccess=function(){"
-                    "window.packRecords=q.result.map(function(p){return [p.id,Object.keys(p.assets).map(function(k){"
-                    "return p.assets[k] instanceof Blob?p.assets[k].type:typeof p.assets[k];}).sort()];});r.result.close();};};"
-                    "return 1;})()")
-            def reloaded():
-                try:
-                    return h.eval("!window.beforeReload && document.readyState === 'complete'")
-                except AssertionError:  # a script that meets the navigation half way fails
-                    return False
-            harness.wait_until(reloaded, harness.STEP_TIMEOUT, what='the reloaded page')
-            h.eval(read)
-            records = harness.wait_until(lambda: h.eval('window.packRecords || null'), harness.STEP_TIMEOUT,
-                                         what='the stored records')
-            types = sorted(('image/png' if v.startswith('data:image/avif') else v[5:v.index(';')])
-                           for v in sent['assets'].values())
-            self.assertEqual(records, [['harbour-night', types]])
+        h = self.host
+        m = h.mark()
+        h.post({'type': 'install-theme', 'id': 'harbour-night'})
+        url = 'slatedeck://app/store/downloads/harbour-night.sdpack'
+        h.wait_for(call_line('window.tockWheelThemeDownloadReady', 'harbour-night', url), start=m)
+        saved = json.loads((self.downloads / 'harbour-night.sdpack').read_bytes())
+        # The AVIF pictures were turned into PNG; the others are as they were sent.
+        for name, picture in sent['assets'].items():
+            if picture.startswith('data:image/avif;'):
+                self.assertTrue(saved['assets'][name].startswith('data:image/png;base64,iVBORw0KGgo'), name)
+            else:
+                self.assertEqual(saved['assets'][name], picture, name)
+        # The page fetched, validated, stored and applied it.
+        status = "document.getElementById('themePackStatus').textContent"
+        harness.wait_until(lambda: h.eval(status) == 'Theme installed: Harbour at night', harness.STEP_TIMEOUT,
+                           what='the installed status')
+        self.assertEqual(h.eval("JSON.parse(localStorage.getItem('slatedeck.v32')).theme"), 'pack:harbour-night')
+        self.assertEqual(h.eval("document.body.dataset.theme"), 'pack:harbour-night')
+        # The web view's storage keeps the record, its pictures as Blobs, across a reload.
+        h.eval('window.beforeReload = 1, location.reload(), 1')
+        read = ("(function(){var r=indexedDB.open('slatedeck-theme-packs-v1',1);r.onsuccess=function(){"
+                "var q=r.result.transaction('packs').objectStore('packs').getAll();q.onsuccess=function(){"
+                "window.packRecords=q.result.map(function(p){return [p.id,Object.keys(p.assets).map(function(k){"
+                "return p.assets[k] instanceof Blob?p.assets[k].type:typeof p.assets[k];}).sort()];});r.result.close();};};"
+                "return 1;})()")
+        def reloaded():
+            try:
+                return h.eval("!window.beforeReload && document.readyState === 'complete'")
+            except AssertionError:  # a script that meets the navigation half way fails
+                return False
+        harness.wait_until(reloaded, harness.STEP_TIMEOUT, what='the reloaded page')
+        h.eval(read)
+        records = harness.wait_until(lambda: h.eval('window.packRecords || null'), harness.STEP_TIMEOUT,
+                                     what='the stored records')
+        types = sorted(('image/png' if v.startswith('data:image/avif') else v[5:v.index(';')])
+                       for v in sent['assets'].values())
+        self.assertEqual(records, [['harbour-night', types]])
 
     def test_failures_reach_the_page_with_the_reason(self):
         # Signed with the right key but for another id: refused on both addresses.
         other = json.dumps({'id': 'someone-else'}).encode()
         self.store.put('primary', 'wrong-one', other)
         self.store.put('fallback', 'wrong-one', other)
-        with Desktop() as d:
-            home = d.new_home()
-            h = Host(d, home=home, env=self.store.host_env(d, home))
-            h.wait_ready()
-            m = h.mark()
-            h.post({'type': 'install-theme', 'id': 'missing'})
-            h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
-                                 'Theme download failed: The store answered 404.', 'missing'), start=m)
-            h.post({'type': 'install-theme', 'id': 'wrong-one'})
-            h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
-                                 'Theme download failed: The downloaded theme is not the one that was asked for.',
-                                 'wrong-one'), start=m)
-            h.post({'type': 'install-theme', 'id': 'Not An Id'})
-            h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
-                                 'Theme download failed: This theme is not in the store.', 'Not An Id'), start=m)
-            downloads = Path(home) / 'data' / 'Tockwheel' / 'store' / 'downloads'
-            self.assertFalse(downloads.exists() and any(downloads.iterdir()))
+        h = self.host
+        earlier = self.downloaded()
+        m = h.mark()
+        h.post({'type': 'install-theme', 'id': 'missing'})
+        h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
+                             'Theme download failed: The store answered 404.', 'missing'), start=m)
+        h.post({'type': 'install-theme', 'id': 'wrong-one'})
+        h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
+                             'Theme download failed: The downloaded theme is not the one that was asked for.',
+                             'wrong-one'), start=m)
+        h.post({'type': 'install-theme', 'id': 'Not An Id'})
+        h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
+                             'Theme download failed: This theme is not in the store.', 'Not An Id'), start=m)
+        self.assertEqual(self.downloaded(), earlier)
+
+
+class ThemeLinkTest(unittest.TestCase):
+    '''A link given at the start and one handed over by a second start: a host of its own.'''
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.store = Store(self.tmp.name)
+        self.addCleanup(self.tmp.cleanup)
+        self.addCleanup(self.store.close)
 
     def test_a_theme_link_in_the_window_installs_the_pack_or_shows_why_not(self):
         payload = json.dumps(sample_pack('harbour-night', 'Harbour Night')).encode()
@@ -252,6 +266,10 @@ class StoreRoadTest(unittest.TestCase):
             self.assertEqual(shown['theme'], 'pack:harbour-night')
             h.settle(0.5)
             d.screenshot('store-road-failed.png', wid)
+
+
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
 
 
 if __name__ == '__main__':

@@ -102,5 +102,9 @@ class WeatherInWindowTest(unittest.TestCase):
             self.assertEqual(len(self.service.requests), 1, 'one request, not one per minute')
 
 
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
+
+
 if __name__ == '__main__':
     unittest.main()
