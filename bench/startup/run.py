@@ -12,7 +12,13 @@ session bus, started in turn, each round in a shuffled order, after one warm-up 
   bare+same page   startup_baseline serving the same page document the clock embeds
   bare+small page  startup_baseline serving a small page that only shows "12:34"
 
-Usage: bench/startup/run.py [--rounds N] [--clock PATH] [--baseline PATH] [--page PATH]
+With --compare PATH a second build of the clock (say, one from before a change) takes its turn
+in every round beside the first, so that both are measured on the same busy machine.
+
+Goal: the clock's first frame at most 1.3 times, and its "ready" at most 1.5 times, the bare
+web view's showing the small page.
+
+Usage: bench/startup/run.py [--rounds N] [--clock PATH] [--compare PATH] [--baseline PATH] [--page PATH]
 Defaults: build-hooks/tockwheel, build/bench/startup/startup_baseline (compiled into a
 temporary folder with cc and pkg-config when missing), build-hooks/page/slatedeck.html.
 '''
@@ -162,6 +168,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--rounds', type=int, default=5)
     parser.add_argument('--clock', default=str(harness.BINARY))
+    parser.add_argument('--compare', help='a second clock build measured beside the first')
     parser.add_argument('--baseline')
     parser.add_argument('--page', default=str(ROOT / 'build-hooks' / 'page' / 'slatedeck.html'))
     args = parser.parse_args()
@@ -171,6 +178,10 @@ def main():
         'bare+same page': [baseline, args.page],
         'bare+small page': [baseline],
     }
+    clocks = ['tockwheel']
+    if args.compare:
+        programs['compared'] = [args.compare]
+        clocks.append('compared')
     results = {name: [] for name in programs}
     try:
         with harness.Desktop() as desktop:
@@ -204,11 +215,14 @@ def main():
         fastest = [min(s[i] for s in results[name]) for i in (0, 1)]
         print('%-16s %7.3f (%6.3f) %7.3f (%6.3f) %10.1f %15.1f'
               % (name, median(name, 0), fastest[0], median(name, 1), fastest[1], rss, tree))
-    for other in ('bare+same page', 'bare+small page'):
-        print('ratio tockwheel / %-15s ready %.2fx  frame %.2fx' % (
-            other, median('tockwheel', 0) / median(other, 0), median('tockwheel', 1) / median(other, 1)))
-    print('goal: tockwheel / bare+same page at most 1.30x')
-
+    for clock in clocks:
+        for other in ('bare+same page', 'bare+small page'):
+            print('ratio %s / %-15s ready %.2fx  first frame %.2fx' % (
+                clock, other, median(clock, 0) / median(other, 0), median(clock, 1) / median(other, 1)))
+    if args.compare:
+        print('ratio tockwheel / compared        ready %.2fx  first frame %.2fx' % (
+            median('tockwheel', 0) / median('compared', 0), median('tockwheel', 1) / median('compared', 1)))
+    print('goal: tockwheel / bare+small page: first frame at most 1.30x, ready at most 1.50x')
 
 if __name__ == '__main__':
     main()

@@ -26,7 +26,7 @@ import { render } from './display/schedule.js';
 import { initPanel } from './controls/panel.js';
 import { initScareSound } from './features/packs/scare_sound.js';
 import { initSettings } from './state/settings_init.js';
-import { initSound, measurePans } from './display/sound.js';
+import { initSound, measurePans, prepareSound } from './display/sound.js';
 import { appLaunched, initStats } from './features/stats.js';
 import { buildStrip, initStrip, setStrip, stripText } from './display/strip.js';
 import { publishSurface } from './surface.js';
@@ -145,6 +145,8 @@ function firstFrame() {
   measurePans();
   tick();
   firstRun();
+  // With sound on, the flap sounds are made ready while the page is idle.
+  prepareSound();
 }
 
 startUp();

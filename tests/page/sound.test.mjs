@@ -107,13 +107,15 @@ async function contacts(page, t0) {
 
 const grid = (n) => Array.from({ length: n }, (_, k) => Math.round((45 + 106 * k) * 1e3) / 1e3);
 
-// First on the page: the clips are still unread.
+// First on the page: no sound has been asked for yet.
 test('switching sound off closes the context and drops the clips; switching it on again builds a new one', async () => {
   const { page } = await open();
-  assert.equal(await js(page, '!!document.getElementById("dataSound")'), true, 'the clips wait unread until first used');
+  // Sound was on at load: the clips were read while the page was idle after
+  // its first frame, and no context was made for that.
+  assert.deepEqual(await js(page, '({ block: !!document.getElementById("dataSound"), actx: actx === null, ready: samples && samples.length })'),
+    { block: false, actx: true, ready: 24 });
   await page.evaluate(() => clack());
   await page.clock.runFor(200);
-  assert.equal(await js(page, '!!document.getElementById("dataSound")'), false, 'read once, the block is gone');
   const r = await page.evaluate(() => {
     const first = testCtx;
     S.sound = false;
@@ -335,4 +337,30 @@ test('four failed context builds give up audio for good; a missing audio class g
     delete window.webkitAudioContext;
     return [audio(), givenUp, audioLog.builds];
   })()`), [null, true, 4]);
+});
+
+test('with sound on the clips are made ready after the first frame, without a context; with sound off they stay unread', async () => {
+  for (const sound of [false, true]) {
+    const { page } = await env.open({ time: TIME, stored: { ...SOUND, sound }, init: RECORDER });
+    const at = () => js(page, '({ block: !!document.getElementById("dataSound"), ready: samples ? samples.length : 0, builds: audioLog.builds })');
+    // Before the first frame nothing is read.
+    assert.deepEqual(await at(), { block: true, ready: 0, builds: 0 });
+    await page.clock.runFor(1100);
+    assert.deepEqual(await at(), sound ? { block: false, ready: 24, builds: 0 } : { block: true, ready: 0, builds: 0 }, `sound ${sound}`);
+    if (!sound) continue;
+    // The first click makes its buffers from the prepared samples: each holds
+    // the carried clip's interleaved floats exactly.
+    const same = await page.evaluate(() => {
+      clack();
+      return clips.length === 24 && clips.every((b, i) => {
+        const bin = atob(APPROVED_D[i].pcm);
+        const view = new DataView(Uint8Array.from(bin, (c) => c.charCodeAt(0)).buffer);
+        return b.length === bin.length / 8 && b.numberOfChannels === 2 && b.sampleRate === 48000 &&
+          [0, 1].every((c) => b.getChannelData(c).every((v, j) => Object.is(v, view.getFloat32(j * 8 + c * 4, true))));
+      });
+    });
+    assert.ok(same);
+    await page.clock.runFor(100);
+    assert.equal((await js(page, 'audioLog.starts')).length, 1);
+  }
 });

@@ -134,8 +134,7 @@ function inkBox(ctx, faces) {
  * such as Q's neither shrinks nor lifts the clock's digits. */
 export function fitFace() {
   try {
-    const probe = document.querySelector('.half span') || document.body;
-    const family = getComputedStyle(probe).fontFamily;
+    const family = faceFamily();
     const ctx = (fitFace.ctx || (fitFace.ctx = document.createElement('canvas').getContext('2d')));
     ctx.font = `700 ${FACE_REF_PX}px ${family}`;
     const figures = Array.from(num('0123456789'));
@@ -210,6 +209,16 @@ function autoFace() {
 
 export function cssString(s) {
   return '"' + String(s).replace(/["\\\n\r\f]/g, (c) => '\\' + c.charCodeAt(0).toString(16) + ' ') + '"';
+}
+
+/** The clock face's font family: the list applyFace put in --face, which
+ * the faces take unchanged (read from the root's own style, so that no style
+ * has to be computed); before applyFace has run, the computed family. */
+function faceFamily() {
+  const own = document.documentElement.style.getPropertyValue('--face').trim();
+  if (own) return own;
+  const probe = document.querySelector('.half span') || document.body;
+  return getComputedStyle(probe).fontFamily;
 }
 
 /** Sets --face from the face setting (a family no longer installed counts as auto). */

@@ -175,22 +175,25 @@ function resetFit(host) {
   host.style.setProperty('--panlift', '0em');
 }
 
-/** Scales and shifts the face text of host's modules so that every face
- * stays inside its module. Any failure leaves the previous values. */
-function fitPanels(faces, host) {
+/** What fitting host's faces would set: { k, lift } (the scale and the
+ * lift in em), 'reset' when the face has no size, or null when nothing can be
+ * measured or a measurement fails (the previous values stay). Reads only:
+ * callers measure every host before they write, so that one style and layout
+ * pass serves them all. */
+function measureFit(faces, host) {
   try {
-    if (!host) return;
+    if (!host) return null;
     const span = host.querySelector('.half span');
-    if (!span) return;
+    if (!span) return null;
     const mod = span.closest('.digit') || host;
     const H = parseFloat(getComputedStyle(mod).height) || 0;
-    if (!H) return;
+    if (!H) return null;
     const cs = getComputedStyle(span);
     const current = parseFloat(getComputedStyle(host).getPropertyValue('--panfit')) || 1;
     const f = (parseFloat(cs.fontSize) || 0) / current;
-    if (!f) { resetFit(host); return; }
+    if (!f) return 'reset';
     const ctx = fitCtx();
-    if (!ctx) return;
+    if (!ctx) return null;
     const list = [...new Set(faces.map(String))].filter((x) => x !== '');
     const boxes = inkBoxes(list, cs.fontWeight, cs.fontFamily);
     let refA = 0;
@@ -206,7 +209,7 @@ function fitPanels(faces, host) {
     for (let pass = 0; pass < FIT_PASSES; pass++) {
       A = refA * f * k / INK_REF_PX;
       D = refD * f * k / INK_REF_PX;
-      if (A + D === 0) { resetFit(host); return; }
+      if (A + D === 0) return 'reset';
       if (A + D <= H) break;
       k = k * H / (A + D);
     }
@@ -220,10 +223,22 @@ function fitPanels(faces, host) {
     const top = base - A + shift;
     const bottom = base + D + shift;
     const lift = top < 0 ? -top : bottom > H ? -(bottom - H) : 0;
-    setFit(host, k, lift / size);
+    return { k, lift: lift / size };
   } catch (e) {
-    // The previous fit stays.
+    return null;
   }
+}
+
+/** Writes what measureFit found. */
+function putFit(host, fit) {
+  if (fit === 'reset') resetFit(host);
+  else if (fit) setFit(host, fit.k, fit.lift);
+}
+
+/** Scales and shifts the face text of host's modules so that every face
+ * stays inside its module. Any failure leaves the previous values. */
+function fitPanels(faces, host) {
+  putFit(host, measureFit(faces, host));
 }
 
 /** The distinct faces of the modules' drums that carry ink. */
@@ -351,10 +366,17 @@ export function sizeBoardWordCells() {
 
 /** Fits the strip's and the board's faces again and sets the word widths. */
 export function refitAll() {
+  // Strip and board are measured before either is written: neither's fit
+  // changes what the other measures, and a write between them would make
+  // the browser compute the whole page's style a second time.
   const el = document.getElementById('strip');
   const mods = stripModules();
-  if (el && mods.length) fitPanels(panelStrings(mods), el);
-  fitBoardPanels();
+  const stripFit = el && mods.length ? measureFit(panelStrings(mods), el) : null;
+  const boardEl = document.getElementById('board');
+  const boardMods = boardModules();
+  const boardFit = boardEl && boardMods.length ? measureFit(panelStrings(boardMods), boardEl) : null;
+  if (el) putFit(el, stripFit);
+  if (boardEl) putFit(boardEl, boardFit);
   sizeWordCells();
   sizeBoardWordCells();
 }
@@ -389,5 +411,8 @@ export function initFitProbes() {
       refitAll();
     }, 0));
   }
-  probeChanged();
+  // The first look waits for the end of the start-up script: taken now, it
+  // would make the browser lay the page out before the settings are applied,
+  // and once more after. Nothing can resize the window in between.
+  queueMicrotask(() => { if (probeSize === '') probeChanged(); });
 }

@@ -111,7 +111,12 @@ export function placeDrift() {
     boardDrift.y = clockDrift.y;
   }
   const cabinet = document.getElementById('cabinet');
-  const k = cabinet ? cabinetScale(cabinet) : 1;
+  // The scale divides offsets only: with clock and board where the stage is
+  // (as at start-up) it is not read, which would make the browser compute
+  // the page's style in the middle of applying the settings.
+  const apart = clockDrift.x !== stageDrift.x || clockDrift.y !== stageDrift.y ||
+    boardDrift.x !== clockDrift.x || boardDrift.y !== clockDrift.y;
+  const k = cabinet && apart ? cabinetScale(cabinet) : 1;
   putOffset(document.getElementById('stage'), '--stage', stageDrift.x, stageDrift.y);
   putOffset(cabinet, '--cabinet', (clockDrift.x - stageDrift.x) / k, (clockDrift.y - stageDrift.y) / k);
   putOffset(document.getElementById('board'), '--board', (boardDrift.x - clockDrift.x) / k, (boardDrift.y - clockDrift.y) / k);

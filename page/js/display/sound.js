@@ -52,8 +52,13 @@ function forget() {
   clips = null;
 }
 
-/** The carried clips as stereo buffers of this context. */
-function decodeClips(ctx) {
+/** The carried clips' samples, read once for every context: per clip its
+ * left and right channel (null until first needed). */
+let samples = null;
+
+/** The carried clips as left and right sample arrays (read and decoded on first use). */
+function clipSamples() {
+  if (samples) return samples;
   const set = window.APPROVED_D;
   const out = [];
   for (const clip of Array.isArray(set) ? set : []) {
@@ -63,16 +68,36 @@ function decodeClips(ctx) {
     const bytes = new Uint8Array(frames * 8);
     for (let i = 0; i < bytes.length; i++) bytes[i] = bin.charCodeAt(i);
     const view = new DataView(bytes.buffer);
-    const buf = ctx.createBuffer(2, frames, CLIP_RATE);
-    const left = buf.getChannelData(0);
-    const right = buf.getChannelData(1);
+    const left = new Float32Array(frames);
+    const right = new Float32Array(frames);
     for (let j = 0; j < frames; j++) {
       left[j] = view.getFloat32(j * 8, true);
       right[j] = view.getFloat32(j * 8 + 4, true);
     }
-    out.push(buf);
+    out.push({ left, right, frames });
   }
+  samples = out;
   return out;
+}
+
+/** The carried clips as stereo buffers of this context. */
+function decodeClips(ctx) {
+  return clipSamples().map(({ left, right, frames }) => {
+    const buf = ctx.createBuffer(2, frames, CLIP_RATE);
+    buf.getChannelData(0).set(left);
+    buf.getChannelData(1).set(right);
+    return buf;
+  });
+}
+
+/** With sound on, the clips are read and decoded while the page is idle after
+ * its first frame, so that the first flip does not wait for megabytes of
+ * samples. No audio context is made for it: that waits for the first sound. */
+export function prepareSound() {
+  if (!S.sound || samples) return;
+  const run = () => { if (S.sound) clipSamples(); };
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: 1000 });
+  else setTimeout(run, 0);
 }
 
 /** The page's audio context, ready to play, or null (no audio class, or given up). */
