@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { startPage, js, storedRecord, modules, STILL } from './harness.mjs';
+import { startPage, js, storedRecord, modules, STILL, RECORDING_HOST } from './harness.mjs';
 
 const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -13,11 +13,7 @@ let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
-const HOST = `(() => {
-  window.TOCKWHEEL_PLATFORM = 'linux';
-  window.posted = [];
-  window.webkit = { messageHandlers: { flip: { postMessage: (t) => posted.push(JSON.parse(t)) } } };
-})();`;
+const HOST = RECORDING_HOST;
 
 const BASE = { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock' };
 

@@ -4,18 +4,14 @@
 // the theme library is open.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js, STILL } from './harness.mjs';
+import { startPage, js, STILL, RECORDING_HOST } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
 // The desktop host as the page sees it: its platform and a recording channel.
-const HOST = `(() => {
-  window.TOCKWHEEL_PLATFORM = 'linux';
-  window.posted = [];
-  window.webkit = { messageHandlers: { flip: { postMessage: (t) => posted.push(JSON.parse(t)) } } };
-})();`;
+const HOST = RECORDING_HOST;
 
 async function open(fields = {}) {
   const r = await env.open({ time: '2026-03-02T10:00:30', init: HOST,

@@ -34,6 +34,14 @@ export const ZONE = 'UTC';
  * tests that check where the page ends up rather than how it gets there. */
 export const STILL = Object.freeze({ flipAll: 'off', ticker: false });
 
+/** An init script: the desktop host as the page sees it, its platform and a
+ * channel that records what the page posts (window.posted, parsed). */
+export const RECORDING_HOST = `(() => {
+  window.TOCKWHEEL_PLATFORM = 'linux';
+  window.posted = [];
+  window.webkit = { messageHandlers: { flip: { postMessage: (t) => posted.push(JSON.parse(t)) } } };
+})();`;
+
 // Headless Chromium builds the address bar's pop-up (a page of its own, some
 // 400 scripts and style sheets) for every new browser context, which more than
 // doubled what opening the page costs the tests. Chromium keeps only the last

@@ -15,6 +15,17 @@ const BUILT = ['LIFE IS OUR DICTIONARY', 'SIMPLIFY, SIMPLIFY', 'I MUST BE MYSELF
 let S;
 beforeEach(() => { S = loadSettings({ 'slatedeck.v32': { lang: 'en' } }); });
 
+/** What the editor's model makes of the first of S.custom's lines:
+ * ['rem', hour, minute, text, bang], ['cat', name], or ['phrase'] when the
+ * nameless group holds all `phrases` lines (the first and those after it). */
+function formOfFirst(phrases) {
+  const md = listModel();
+  const named = md.groups.filter((g) => g.name !== null);
+  if (md.reminders.length) { const r = md.reminders[0]; return ['rem', r.hour, r.minute, r.text, r.bang]; }
+  if (named.length) return ['cat', named[0].name];
+  return md.groups[0].lines.length === phrases ? ['phrase'] : ['?'];
+}
+
 test('each line is a heading, a reminder or a phrase by its form', () => {
   const cases = [
     // line, expected: ['rem', hour, minute, text, bang] | ['cat', name] | ['phrase']
@@ -42,13 +53,7 @@ test('each line is a heading, a reminder or a phrase by its form', () => {
   ];
   for (const [line, want] of cases) {
     S.custom = line;
-    const md = listModel();
-    let got = ['?'];
-    const named = md.groups.filter((g) => g.name !== null);
-    if (md.reminders.length) { const r = md.reminders[0]; got = ['rem', r.hour, r.minute, r.text, r.bang]; }
-    else if (named.length) got = ['cat', named[0].name];
-    else if (md.groups[0].lines.length === 1) got = ['phrase'];
-    assert.deepEqual(got, want, JSON.stringify(line));
+    assert.deepEqual(formOfFirst(1), want, JSON.stringify(line));
   }
 });
 
@@ -68,13 +73,7 @@ test('lines with 100,000 spaces inside are read in every form, quickly', { timeo
   ];
   for (const [line, want] of cases) {
     S.custom = line + '\nNEXT';
-    const md = listModel();
-    let got = ['?'];
-    const named = md.groups.filter((g) => g.name !== null);
-    if (md.reminders.length) { const r = md.reminders[0]; got = ['rem', r.hour, r.minute, r.text, r.bang]; }
-    else if (named.length) got = ['cat', named[0].name];
-    else if (md.groups[0].lines.length === 2) got = ['phrase'];
-    assert.deepEqual(got, want, line.slice(0, 12) + '…');
+    assert.deepEqual(formOfFirst(2), want, line.slice(0, 12) + '…');
     // The board's and the alerts' views read the same lines.
     assert.ok(customGroups().length >= 1);
     assert.ok(Array.isArray(reminders()));
