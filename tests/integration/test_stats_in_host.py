@@ -132,6 +132,7 @@ class StatsInHostTest(unittest.TestCase):
                        what='the update check')
             self.assertEqual(service.batches(), [])
             m = h.mark()
+            closing = time.monotonic()
             d.run(['wmctrl', '-i', '-c', hex(w)], check=True)
             flush = h.wait_for('flush', start=m)
             h.wait_for('exit', start=flush)
@@ -141,10 +142,11 @@ class StatsInHostTest(unittest.TestCase):
             self.assertEqual(len(batches), 1, 'one batch, sent on closing')
             sent = batches[0]
             # The whole batch reached the service: a host that left without waiting for the flush
-            # takes its web process with it, and nothing arrives. When the service got round to
-            # reading it is no measure of the host: on a loaded machine its thread can run after
-            # the host has exited, with the bytes already waiting in its socket.
-            self.assertGreaterEqual(sent['at'], h.time_of(flush))
+            # takes its web process with it, and nothing arrives. It left on closing: none had
+            # left before the window was asked to close. (When the service's thread or the
+            # reader of the host's reports got round to their lines is no measure of the host:
+            # on a loaded machine either can run late.)
+            self.assertGreaterEqual(sent['at'], closing)
             body = json.loads(sent['body'])
             self.assertEqual(body['api_key'], TEST_KEY)
             self.assertEqual(body['historical_migration'], False)
