@@ -156,9 +156,16 @@ export async function startPage({ doc } = {}) {
       }
       return;
     }
-    await page.clock.setSystemTime(start);
-    if (pause) await page.clock.pauseAt(start);
-    else await page.clock.resume();
+    if (pause) {
+      // An hour early for the same reason: a clock left running by the last
+      // test moves on between two calls, and pausing at `start` would then be
+      // "in the past" (the page is blank here, so the hour's timers are cheap).
+      await page.clock.setSystemTime(new Date(start.getTime() - 3600000));
+      await page.clock.pauseAt(start);
+    } else {
+      await page.clock.setSystemTime(start);
+      await page.clock.resume();
+    }
   }
 
   /**
