@@ -49,7 +49,6 @@ STEP_TIMEOUT = 120 * SLOW
 # D-Bus calls of the tests to the stand-ins (milliseconds): a busy Python stand-in answers late.
 BUS_CALL_TIMEOUT_MS = int(STEP_TIMEOUT * 1000)
 
-SCREEN = '-screen 0 1280x800x24'
 SCREEN_SIZE = (1280, 800)
 
 # Serialises display-number allocation: xvfb-run -a picks the first free number, and two
@@ -125,9 +124,11 @@ def wait_until(predicate, timeout, interval=0.1, what='condition'):
 
 
 class Desktop:
-    '''One display, one session bus and a window manager; a context manager.'''
+    '''One display, one session bus and a window manager; a context manager. The screen is
+    `screen` (width, height) pixels; a window the size of a large monitor needs a larger one.'''
 
-    def __init__(self):
+    def __init__(self, screen=SCREEN_SIZE):
+        self.screen = tuple(screen)
         self.tmp = Path(tempfile.mkdtemp(prefix='tockwheel-it-'))
         self._procs = []
         self._homes = 0
@@ -160,7 +161,8 @@ class Desktop:
         env_file.unlink(missing_ok=True)
         keeper = ('printf "%s\\n%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" "$DBUS_SESSION_BUS_ADDRESS" >"$1.part"'
                   ' && mv "$1.part" "$1" && exec sleep 86400')
-        argv = ['xvfb-run', '-a', '-s', SCREEN, 'dbus-run-session', '--', 'sh', '-c', keeper, 'sh', str(env_file)]
+        argv = ['xvfb-run', '-a', '-s', '-screen 0 %dx%dx24' % self.screen, 'dbus-run-session', '--', 'sh', '-c', keeper,
+                'sh', str(env_file)]
         last_error = ''
         for _attempt in range(4):
             with open(_XVFB_LOCK, 'w') as lock:
