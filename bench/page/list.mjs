@@ -2,10 +2,13 @@
 // Script cost of the list editor with a very long list in headless Chromium:
 // an older record may hold thousands of lines. For 60 lines (the most the
 // editor adds) and 3,000 lines: opening the Phrases tab (the tab's click, with
-// the panel open on the Clock tab), and one edit each of three kinds (a line
+// the panel open on the Clock tab), and one edit each of five kinds (a line
 // switched off and on, a group switched off and on, a phrase deleted and the
-// deletion undone), each of which rebuilds the editor. Goal: under 100 ms of
-// script work each with 3,000 lines. Every run also checks that no line is lost.
+// deletion undone, a character typed into a phrase's form and taken out again,
+// a phrase's new text saved and then its old one), each of which brings the
+// editor up to date. Goal: under 100 ms of script work each with 3,000 lines.
+// Every run also checks that no line is lost. (With 3,000 lines a line cannot
+// be added: the editor refuses a 61st.)
 //
 //   node bench/page/list.mjs [--runs N]
 //
@@ -58,7 +61,7 @@ try {
       open.push(await time(`document.querySelector('.tab[data-pane="list"]').click()`));
     }
     const line = await js(page, `listModel().groups[1].lines[3]`);
-    const hide = [], group = [], del = [];
+    const hide = [], group = [], del = [], type = [], saved = [];
     for (let i = 0; i < runs; i++) {
       hide.push(await time(`setHidden(${JSON.stringify(line)}, ${i % 2 === 0})`));
       group.push(await time(`setGroupOn('G500', ${i % 2 === 1})`));
@@ -66,9 +69,26 @@ try {
       await page.click('#bListUndo');
     }
     await js(page, `(setHidden(${JSON.stringify(line)}, false), setGroupOn('G500', true), 1)`);
+    // Typing into the phrase's form: one character in, then out again, as the input event brings them.
+    const FIELD = `document.querySelector('[data-fk="fPhrText"]')`;
+    await js(page, `(openForm({ kind: 'phrase', gi: 1, li: 3 }), 1)`);
+    for (let i = 0; i < runs; i++) {
+      type.push(await time(`const f = ${FIELD}; f.value = ${i % 2 === 0 ? 'f.value + "Q"' : 'f.value.slice(0, -1)'}; f.dispatchEvent(new Event('input', { bubbles: true }))`));
+    }
+    await js(page, `(closeForm(), 1)`);
+    // Saving the phrase's form with a new text, then with the old one again.
+    for (let i = 0; i < runs; i++) {
+      const text = i % 2 === 0 ? line + ' Q' : line;
+      const from = i % 2 === 0 ? line : line + ' Q';
+      await js(page, `(() => { const li = listModel().groups[1].lines.indexOf(arg[0]); openForm({ kind: 'phrase', gi: 1, li }); const f = ${FIELD}; f.value = arg[1]; f.dispatchEvent(new Event('input', { bubbles: true })); return li; })()`, [from, text]);
+      saved.push(await time(`document.querySelector('[data-fk="fSave"]').click()`));
+    }
+    if (runs % 2 === 1) {
+      await js(page, `(() => { openForm({ kind: 'phrase', gi: 1, li: listModel().groups[1].lines.indexOf(arg + ' Q') }); const f = ${FIELD}; f.value = arg; f.dispatchEvent(new Event('input', { bubbles: true })); document.querySelector('[data-fk="fSave"]').click(); return 1; })()`, line);
+    }
     const lost = (await js(page, LINES)) !== before;
     const shown = await js(page, `document.querySelectorAll('#listEditor .lrow').length`);
-    rows.push({ n, open: stats(open), hide: stats(hide), group: stats(group), del: stats(del), shown, lost, errors: errors.length });
+    rows.push({ n, open: stats(open), hide: stats(hide), group: stats(group), del: stats(del), type: stats(type), saved: stats(saved), shown, lost, errors: errors.length });
     await context.close();
   }
 } finally {
@@ -76,10 +96,10 @@ try {
 }
 
 console.log(`list editor script cost, ${runs} runs each (ms, median / worst)`);
-console.log('lines  open the tab        line off/on         group off/on        delete phrase       rows drawn');
+console.log('lines  open the tab        line off/on         group off/on        delete phrase       type a character    save a phrase       rows drawn');
 let over = false;
 for (const r of rows) {
-  const parts = [r.open, r.hide, r.group, r.del];
+  const parts = [r.open, r.hide, r.group, r.del, r.type, r.saved];
   console.log(`${String(r.n).padEnd(6)} ${parts.map((x) => `${fmt(x.median)} /${fmt(x.worst)}`).join('   ')}   ${String(r.shown).padStart(5)}` +
     `${r.lost ? '  LINES LOST' : ''}${r.errors ? `  (${r.errors} page errors)` : ''}`);
   if (r.n === 3000 && parts.some((x) => x.median > GOAL_MS)) over = true;

@@ -156,3 +156,68 @@ test('3,000 stored lines: the tab opens on the first rows, the rest come in orde
   assert.deepEqual(await js(page, LINES), before, 'no line lost');
   assert.deepEqual(errors, []);
 });
+
+// An edit leaves the rows that show the same where they stand and draws only
+// what changed, so a row kept while a line before it goes (or comes back with
+// Undo) must act on its own line at its new place, not on the place it had
+// when it was drawn.
+test('a row kept through an edit before it acts on its own line', async (t) => {
+  const LIST = ['08:00 WAKE', '09:00 TEA', '10:00 LUNCH', 'ALPHA', 'BRAVO', 'CHARLIE', 'DELTA'];
+  const edit = (to) => async (page, text) => {
+    await row(page, text).locator('.ltext').click();
+    await page.fill(to.includes(':') ? '[data-fk="fRemText"]' : '[data-fk="fPhrText"]', to.replace(/^\d\d:\d\d /, ''));
+    await page.keyboard.press('Enter');
+  };
+  // [the kept row's line, the line deleted before it, whether Undo brings that
+  //  line back, what is done with the kept row, the kept line afterwards (null: gone)]
+  const cases = [
+    ['CHARLIE', 'BRAVO', false, 'its form saves it', edit('CHARLES'), 'CHARLES'],
+    ['CHARLIE', 'BRAVO', true, 'its form saves it', edit('CHARLES'), 'CHARLES'],
+    ['CHARLIE', 'BRAVO', false, 'Delete in its menu', (page, text) => menu(page, text, 'Delete'), null],
+    ['CHARLIE', 'BRAVO', false, 'the Delete key', async (page, text) => { await row(page, text).focus(); await page.keyboard.press('Delete'); }, null],
+    ['CHARLIE', 'BRAVO', false, 'dragged onto the first phrase', (page, text) => row(page, text).dragTo(row(page, 'ALPHA')), 'first'],
+    ['10:00 LUNCH', '09:00 TEA', false, 'its form saves it', edit('10:00 SOUP'), '10:00 SOUP'],
+    ['10:00 LUNCH', '09:00 TEA', false, 'Delete in its menu', (page, text) => menu(page, text, 'Delete'), null],
+  ];
+  const text = (line) => line.replace(/^\d\d:\d\d /, '');
+  for (const [kept, gone, undo, name, act, after] of cases) {
+    await t.test(`${text(kept)} after ${text(gone)} was deleted${undo ? ' and brought back' : ''}: ${name}`, async () => {
+      const { page, errors } = await openList({ custom: LIST.join('\n') });
+      await js(page, `window.keptRow = [...document.querySelectorAll('#listEditor .lrow')].find((r) => r.lineText === arg)`, kept);
+      await menu(page, text(gone), 'Delete');
+      if (undo) await page.click('#bListUndo');
+      assert.equal(await js(page, `[...document.querySelectorAll('#listEditor .lrow')].find((r) => r.lineText === arg) === window.keptRow`, kept), true,
+        'the row is kept through the edit');
+      await act(page, text(kept));
+      const want = LIST.filter((l) => undo || l !== gone);
+      const at = want.indexOf(kept);
+      if (after === null) want.splice(at, 1);
+      else if (after === 'first') { want.splice(at, 1); want.splice(want.indexOf('ALPHA'), 0, kept); }
+      else want[at] = after;
+      assert.deepEqual(String(await js(page, 'S.custom')).split('\n'), want);
+      assert.deepEqual(errors, []);
+    });
+  }
+});
+
+// The drums are fitted again only when an edit changes the characters they
+// must carry, so a character no drum has yet must still get onto them.
+test('a character new to every drum joins the ticker and board drums when its phrase is saved, and leaves with it', async (t) => {
+  // [phrase typed into the form, a face that only it brings]
+  const cases = [['CAFÉ', 'É'], ['tea time', 't']];
+  const onDrums = `[...strip, ...board.flat()].map((m) => m.drum.includes(arg))`;
+  for (const [typed, face] of cases) {
+    await t.test(`${typed}: ${face}`, async () => {
+      const { page, errors } = await openList({ custom: 'TEA' });
+      assert.ok((await js(page, onDrums, face)).every((on) => !on), 'on no drum before');
+      await page.click('#bNewPhrase');
+      await page.fill('[data-fk="fPhrText"]', typed);
+      await page.keyboard.press('Enter');
+      const on = await js(page, onDrums, face);
+      assert.ok(on.length > 0 && on.every(Boolean), 'on every drum');
+      await menu(page, typed, 'Hide from the board');
+      assert.ok((await js(page, onDrums, face)).every((x) => !x), 'gone with its line');
+      assert.deepEqual(errors, []);
+    });
+  }
+});

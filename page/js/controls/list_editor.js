@@ -74,6 +74,22 @@ let rowNext = 0;
 /** Rows drawn by the current rebuild, and the last of them. */
 let rowsDrawn = 0;
 let rowLast = null;
+/** A rebuild leaves every row, card and group that shows the same as before
+ * where it stands and only puts in what changed, so that an edit of a long
+ * list costs the browser the rows it changed, not a new layout of all of
+ * them. The rebuild's number marks each element it placed; the keyed
+ * elements (rows, and the cards and groups holding rows) of the last rebuild
+ * may be taken over by key, which says everything the element shows (a row's
+ * place in the list is set anew on it each time); `keyedNow` gathers this
+ * rebuild's for the next one. `shownLook`: what every row's look depends on
+ * besides its key (language, clock style, board and ticker sizes); when it
+ * changed, nothing is taken over. */
+let build = 0;
+let reusable = new Map();
+let keyedNow = new Map();
+let shownLook = '';
+/** The containers this rebuild has placed into. */
+let opened = [];
 /** What the rebuild still gives back once the row is drawn: the focus (and
  * selection) of a control, and the highlight of a line. */
 let keepAfter = null;
@@ -231,11 +247,84 @@ export function capToBoard(field) {
 
 // ---- rebuilding ---------------------------------------------------------------------
 
+/** What the look of every row depends on besides its own key. */
+function lookSig() {
+  return JSON.stringify([S.lang, S.h24, STRIP_N, BOARD_N]);
+}
+
+/** An element of the last rebuild under `key`, marked as this rebuild's
+ * (its place in the list still to be set by the caller), or one made by `make`. */
+function keyed(key, make) {
+  const old = reusable.get(key);
+  const e = old && old.length ? old.shift() : make();
+  e.key = key;
+  const mine = keyedNow.get(key);
+  if (mine) mine.push(e);
+  else keyedNow.set(key, [e]);
+  return e;
+}
+
+/** A card or group that holds rows, kept from the last rebuild when it was there. */
+function holder(key, tag, cls) {
+  return openBox(keyed(key, () => el(tag, cls)));
+}
+
+/** This rebuild starts putting children into `box` from its start. */
+function openBox(box) {
+  box.fillBuild = build;
+  box.fillAt = null;
+  opened.push(box);
+  return box;
+}
+
+/** Puts `node` into `box` after the child this rebuild put there last: left
+ * where it stands when it is there already, else moved or put in. Children of
+ * the last rebuild in its way that this one has not placed are taken out:
+ * those without a key at once (nothing takes them over), keyed ones when
+ * `node` stands further on in `box` (they were deleted or moved down; one
+ * taken over later is put back then). A keyed one before a new node stays
+ * for now, so that a row drawn anew does not move every row after it. */
+function place(box, node) {
+  if (box.fillBuild !== build) openBox(box);
+  let at = box.fillAt ? box.fillAt.nextSibling : box.firstChild;
+  const further = node.parentNode === box;
+  while (at && at !== node && at.placedIn !== build && (further || !at.key)) {
+    const next = at.nextSibling;
+    at.remove();
+    at = next;
+  }
+  if (at !== node) box.insertBefore(node, at);
+  node.placedIn = build;
+  box.fillAt = node;
+  return node;
+}
+
+/** After a rebuild's first part: what the last rebuild had in the opened
+ * containers past what this one placed goes (rows still waiting are put
+ * after it in their turn), and its unused elements are let go. */
+function closeBoxes() {
+  for (const box of opened) {
+    let at = box.fillAt ? box.fillAt.nextSibling : box.firstChild;
+    while (at) {
+      const next = at.nextSibling;
+      if (at.placedIn !== build) at.remove();
+      at = next;
+    }
+  }
+  opened = [];
+  reusable = new Map();
+}
+
+/** How many rows a rebuild draws at once: a turn, or as many as the list
+ * showed before (taken over, or few made new) so that a long list scrolled
+ * down keeps its rows and its place. */
+let rowBudget = ROW_TURN;
+
 /** Draws a row now, or after the rows waiting before it. `now`: it must be
  * there when the rebuild returns (an open form), so all before it are drawn too. */
 function putRow(draw, now) {
   if (now) while (rowNext < rowQueue.length) drawQueued();
-  if (now || (rowNext === rowQueue.length && rowsDrawn < ROW_TURN)) { rowLast = draw(); rowsDrawn++; return; }
+  if (now || (rowNext === rowQueue.length && rowsDrawn < rowBudget)) { rowLast = draw(); rowsDrawn++; return; }
   rowQueue.push(draw);
 }
 
@@ -333,10 +422,18 @@ export function renderList(shown) {
   // A long list keeps its height while its rows are drawn again, so that the
   // place scrolled to stays (a list just shown has none, and is not measured).
   const hold = shown !== true && rowsDrawn > ROW_TURN ? root.offsetHeight : 0;
+  rowBudget = shown === true ? ROW_TURN : Math.max(ROW_TURN, rowsDrawn);
   rowQueue = [];
   rowNext = 0;
   rowsDrawn = 0;
   rowLast = null;
+  build++;
+  const look = lookSig();
+  reusable = look === shownLook ? keyedNow : new Map();
+  keyedNow = new Map();
+  shownLook = look;
+  opened = [];
+  openBox(root);
 
   // The focused field of an open form (or any control) and its selection.
   const active = document.activeElement;
@@ -351,7 +448,6 @@ export function renderList(shown) {
   const forms = cleanLines(all);
   boardForms = new Map(all.map((l, i) => [l, forms[i]]));
   hiddenNow = new Set(listSetting(S.hidden));
-  const frag = document.createDocumentFragment();
 
   const bar = el('div', 'lbar');
   const bRem = button('lbtn primary', '+ ' + T('list.newReminder'), 'bNewReminder');
@@ -361,12 +457,12 @@ export function renderList(shown) {
   bPhr.id = 'bNewPhrase';
   bPhr.addEventListener('click', () => openForm({ kind: 'phrase', gi: null, li: null, target: 0 }));
   bar.append(bRem, bPhr);
-  frag.appendChild(bar);
+  place(root, bar);
 
   const remHead = el('h4', 'lhead');
   remHead.append(el('span', '', T('list.reminders')), el('span', 'lcount', md.reminders.length ? String(md.reminders.length) : ''));
-  frag.appendChild(remHead);
-  frag.appendChild(renderReminders(md));
+  place(root, remHead);
+  renderReminders(md, root);
 
   const builtins = builtinListed();
   const mineCount = md.groups.reduce((n, g) => n + g.lines.length, 0);
@@ -376,17 +472,17 @@ export function renderList(shown) {
   bCat.id = 'bNewCat';
   bCat.addEventListener('click', () => openForm({ kind: 'category', gi: null }));
   phrHead.append(el('span', '', T('oShowPhrases.title')), el('span', 'lcount', total ? String(total) : ''), bCat);
-  frag.appendChild(phrHead);
+  place(root, phrHead);
 
   const anyOn = md.groups.some((g) => g.lines.length && groupOn(groupKey(g))) || (builtins.lines.length > 0 && groupOn('@built'));
   const noneOn = total > 0 && !anyOn;
   const cap = el('p', 'lcaption' + (noneOn ? ' warnText' : ''), noneOn ? T('list.noneOn') : T('list.caption'));
-  frag.appendChild(cap);
+  place(root, cap);
 
-  frag.appendChild(renderMine(md, mineCount));
-  frag.appendChild(renderBuiltins(builtins));
+  renderMine(md, mineCount, root);
+  renderBuiltins(builtins, root);
+  closeBoxes();
 
-  root.replaceChildren(frag);
   if (hold && rowNext < rowQueue.length) root.style.minHeight = hold + 'px';
   else root.style.removeProperty('min-height');
 
@@ -402,26 +498,34 @@ function cssEsc(s) {
 
 // ---- reminders ------------------------------------------------------------------------
 
-function renderReminders(md) {
-  const card = el('div', 'lcard');
-  if (form && form.kind === 'reminder' && form.idx === null) card.appendChild(reminderForm(md));
-  if (!md.reminders.length && !form) card.appendChild(el('p', 'lempty', T('list.remEmpty')));
-  if (!md.reminders.length && form && form.kind !== 'reminder') card.appendChild(el('p', 'lempty', T('list.remEmpty')));
+/** The reminder card, put into `parent`. */
+function renderReminders(md, parent) {
+  const card = place(parent, holder('card:rem', 'div', 'lcard'));
+  if (form && form.kind === 'reminder' && form.idx === null) place(card, reminderForm(md));
+  if (!md.reminders.length && !form) place(card, el('p', 'lempty', T('list.remEmpty')));
+  if (!md.reminders.length && form && form.kind !== 'reminder') place(card, el('p', 'lempty', T('list.remEmpty')));
   md.reminders.forEach((r, i) => {
-    if (form && form.kind === 'reminder' && form.idx === i) { putRow(() => card.appendChild(reminderForm(md)), true); return; }
-    putRow(() => card.appendChild(reminderRow(r, i)), hilite !== null && r.line === hilite);
+    if (form && form.kind === 'reminder' && form.idx === i) { putRow(() => place(card, reminderForm(md)), true); return; }
+    putRow(() => place(card, reminderSlot(r, i)), hilite !== null && r.line === hilite);
   });
-  return card;
 }
 
-function reminderRow(r, i) {
-  const off = isHidden(r.line);
+/** The row of reminder `r`, the `i`th by time: the last rebuild's when it
+ * shows the same. */
+function reminderSlot(r, i) {
+  const off = hiddenNow.has(r.line);
+  const row = keyed('rem\n' + r.line + '\n' + off + '\n' + daysText(r.days), () => reminderRow(r, off));
+  row.remIdx = i;
+  return row;
+}
+
+/** A reminder's row; its place (`remIdx`) is set by reminderSlot. */
+function reminderRow(r, off) {
   const row = el('div', 'lrow rem' + (off ? ' isoff' : ''));
   row.tabIndex = 0;
   row.dataset.fk = 'rem:' + r.line;
   row.lineText = r.line;
   row.kind = 'reminder';
-  row.remIdx = i;
   row.setAttribute('role', 'group');
   const tp = timeParts(r.hour, r.minute);
   row.setAttribute('aria-label', timeText(r.hour, r.minute) + ' ' + r.text);
@@ -434,9 +538,9 @@ function reminderRow(r, i) {
   const sw = switchBox(!off, r.text, 'sw:' + r.line);
   sw.addEventListener('change', () => setHidden(r.line, !sw.checked));
   const more = moreButton(r.line, timeText(r.hour, r.minute) + ' · ' + r.text);
-  more.addEventListener('click', (ev) => { ev.stopPropagation(); openMenu(more, reminderMenu(r, i)); });
+  more.addEventListener('click', (ev) => { ev.stopPropagation(); openMenu(more, reminderMenu(r, row.remIdx)); });
   row.append(time, main, sw, more);
-  row.addEventListener('click', () => openForm({ kind: 'reminder', idx: i }));
+  row.addEventListener('click', () => openForm({ kind: 'reminder', idx: row.remIdx }));
   return row;
 }
 
@@ -682,7 +786,11 @@ function redrawForm() {
   } : null;
   const md = listModel();
   const next = form.kind === 'reminder' ? reminderForm(md) : form.kind === 'phrase' ? phraseForm(md) : categoryForm(md);
+  const box = old.parentNode;
   old.replaceWith(next);
+  // The new form takes the old one's place in the rebuild too.
+  next.placedIn = old.placedIn;
+  if (box && box.fillAt === old) box.fillAt = next;
   if (keep) {
     const back = next.querySelector('[data-fk="' + cssEsc(keep.fk) + '"]');
     if (back) {
@@ -696,8 +804,9 @@ function redrawForm() {
 
 // ---- my phrases -------------------------------------------------------------------------
 
-function renderMine(md, count) {
-  const box = el('div', 'lsection');
+/** My phrases, put into `parent`. */
+function renderMine(md, count, parent) {
+  const box = place(parent, holder('sec:mine', 'div', 'lsection'));
   const cats = md.groups.filter((g) => g.name !== null);
   const head = el('div', 'ghead mineHead');
   head.append(el('span', 'gname', T('list.mine')), el('span', 'lcount', count ? String(count) : ''));
@@ -706,13 +815,13 @@ function renderMine(md, count) {
     sw.addEventListener('change', () => setGroupOn('@none', sw.checked));
     head.appendChild(sw);
   }
-  box.appendChild(head);
-  const card = el('div', 'lcard');
-  if (form && form.kind === 'category' && form.gi === null) card.appendChild(categoryForm(md));
-  if (form && form.kind === 'phrase' && form.gi === null) card.appendChild(phraseForm(md));
-  if (!count && !cats.length && !form) card.appendChild(el('p', 'lempty', T('list.mineEmpty')));
+  place(box, head);
+  const card = place(box, holder('card:mine', 'div', 'lcard'));
+  if (form && form.kind === 'category' && form.gi === null) place(card, categoryForm(md));
+  if (form && form.kind === 'phrase' && form.gi === null) place(card, phraseForm(md));
+  if (!count && !cats.length && !form) place(card, el('p', 'lempty', T('list.mineEmpty')));
   if (!cats.length) {
-    md.groups[0].lines.forEach((line, li) => putRow(() => card.appendChild(phraseSlot(md, 0, li, line)), slotHasForm(0, li, line)));
+    md.groups[0].lines.forEach((line, li) => putRow(() => place(card, phraseSlot(md, 0, li, line)), slotHasForm(0, li, line)));
   } else {
     md.groups.forEach((g, gi) => {
       if (gi === 0) return;
@@ -720,8 +829,6 @@ function renderMine(md, count) {
     });
     if (md.groups[0].lines.length) groupBlock(md, md.groups[0], 0, card);
   }
-  box.appendChild(card);
-  return box;
 }
 
 /** A row drawn with the rebuild whatever its place: the form editing a
@@ -730,20 +837,23 @@ function slotHasForm(gi, li, line) {
   return (!!form && form.kind === 'phrase' && form.gi === gi && form.li === li) || (hilite !== null && line === hilite);
 }
 
-/** A phrase row, or the form editing it. */
+/** A phrase row (the last rebuild's when it shows the same), at its place
+ * in the list; or the form editing it. */
 function phraseSlot(md, gi, li, line) {
   if (form && form.kind === 'phrase' && form.gi === gi && form.li === li) return phraseForm(md);
-  return phraseRow(md, gi, li, line);
+  const off = hiddenNow.has(line);
+  const board = boardForms.has(line) ? boardForms.get(line) : cleanLine(line);
+  return phraseAt(keyed('phr\n' + line + '\n' + off + '\n' + board, () => phraseRow(line, off, board)), gi, li);
 }
 
 /** A group's head and rows, put into `card` in their turn: after the rows of
  * the groups before it. */
 function groupBlock(md, g, gi, card) {
-  const box = el('div', 'lgroup');
   const key = groupKey(g);
-  putRow(() => card.appendChild(box), !!form && form.kind === 'category' && form.gi === gi);
+  const box = holder('box:' + key, 'div', 'lgroup');
+  putRow(() => place(card, box), !!form && form.kind === 'category' && form.gi === gi);
   if (form && form.kind === 'category' && form.gi === gi) {
-    box.appendChild(categoryForm(md));
+    place(box, categoryForm(md));
   } else {
     const head = el('div', 'ghead');
     head.groupIdx = gi;
@@ -769,27 +879,40 @@ function groupBlock(md, g, gi, card) {
       head.menuFor = () => openMenu(more, categoryMenu(g, gi));
     }
     dropTarget(head, () => ({ gi, at: null }));
-    box.appendChild(head);
+    place(box, head);
   }
   if (form && form.kind === 'phrase' && form.gi === null && form.target === gi && gi !== 0) { /* the new form stands at the top */ }
   if (!folded.has(key)) {
-    if (!g.lines.length && g.name !== null) box.appendChild(el('p', 'lempty', T('list.catEmpty')));
-    g.lines.forEach((line, li) => putRow(() => box.appendChild(phraseSlot(md, gi, li, line)), slotHasForm(gi, li, line)));
+    if (!g.lines.length && g.name !== null) place(box, el('p', 'lempty', T('list.catEmpty')));
+    g.lines.forEach((line, li) => putRow(() => place(box, phraseSlot(md, gi, li, line)), slotHasForm(gi, li, line)));
   }
   return box;
 }
 
-function phraseRow(md, gi, li, line) {
-  const off = hiddenNow.has(line);
-  const board = boardForms.has(line) ? boardForms.get(line) : cleanLine(line);
+/** Sets a phrase row's place: line `li` of group `gi`. */
+function phraseAt(row, gi, li) {
+  row.groupIdx = gi;
+  row.lineIdx = li;
+  setFk(row, 'phr:' + gi + ':' + li);
+  if (row.pill) setFk(row.pill, 'pill:' + gi + ':' + li);
+  setFk(row.more, 'more:phr:' + gi + ':' + li);
+  return row;
+}
+
+/** Sets a control's focus key, leaving a kept element untouched when it has it. */
+function setFk(e, fk) {
+  if (e.dataset.fk !== fk) e.dataset.fk = fk;
+}
+
+/** A phrase's row: what it shows is its line, whether it is switched off and
+ * its board form; its place is read from the row (phraseAt), since a row is
+ * kept while lines before it come and go. */
+function phraseRow(line, off, board) {
   const row = el('div', 'lrow phrase' + (off ? ' isoff' : ''));
   row.tabIndex = 0;
   row.draggable = true;
-  row.dataset.fk = 'phr:' + gi + ':' + li;
   row.lineText = line;
   row.kind = 'phrase';
-  row.groupIdx = gi;
-  row.lineIdx = li;
   row.setAttribute('role', 'group');
   row.setAttribute('aria-label', line);
   const grip = el('span', 'lgrip', '⠿');
@@ -803,9 +926,10 @@ function phraseRow(md, gi, li, line) {
     row.title = line + T('list.englishOnly');
   }
   if (off) {
-    const pill = button('lpill', T('list.hidden'), 'pill:' + gi + ':' + li);
+    const pill = button('lpill', T('list.hidden'), 'pill');
     pill.addEventListener('click', (ev) => { ev.stopPropagation(); setHidden(line, false); });
     row.appendChild(pill);
+    row.pill = pill;
   } else if (board !== '' && cellCount(board) > STRIP_N) {
     if (boardHolds(line)) {
       const pill = el('span', 'lpill quiet', T('list.boardOnly'));
@@ -818,16 +942,18 @@ function phraseRow(md, gi, li, line) {
       row.appendChild(pill);
     }
   }
-  const more = moreButton('phr:' + gi + ':' + li, line);
-  more.addEventListener('click', (ev) => { ev.stopPropagation(); openMenu(more, phraseMenu(md, gi, li, line)); });
+  const more = moreButton('phr', line);
+  const menu = () => openMenu(more, phraseMenu(listModel(), row.groupIdx, row.lineIdx, line));
+  more.addEventListener('click', (ev) => { ev.stopPropagation(); menu(); });
   row.appendChild(more);
-  row.menuFor = () => openMenu(more, phraseMenu(md, gi, li, line));
-  row.addEventListener('click', () => openForm({ kind: 'phrase', gi, li }));
+  row.more = more;
+  row.menuFor = menu;
+  row.addEventListener('click', () => openForm({ kind: 'phrase', gi: row.groupIdx, li: row.lineIdx }));
   row.addEventListener('dragstart', (ev) => {
-    ev.dataTransfer.setData('text/plain', gi + ':' + li);
+    ev.dataTransfer.setData('text/plain', row.groupIdx + ':' + row.lineIdx);
     ev.dataTransfer.effectAllowed = 'move';
   });
-  dropTarget(row, () => ({ gi, at: li }));
+  dropTarget(row, () => ({ gi: row.groupIdx, at: row.lineIdx }));
   return row;
 }
 
@@ -1170,9 +1296,11 @@ function builtinListed() {
   return { lines, now, deletedBefore };
 }
 
-function renderBuiltins(b) {
-  const box = el('div', 'lsection builtins');
-  if (!b.lines.length && !b.now.length && !b.deletedBefore) { box.hidden = true; return box; }
+/** The built-in phrases, put into `parent`. */
+function renderBuiltins(b, parent) {
+  const box = place(parent, holder('sec:built', 'div', 'lsection builtins'));
+  box.hidden = !b.lines.length && !b.now.length && !b.deletedBefore;
+  if (box.hidden) return;
   const head = el('div', 'ghead');
   const isFolded = folded.has('@built');
   const fold = button('gfold', isFolded ? '▸' : '▾', 'fold:@built');
@@ -1184,38 +1312,22 @@ function renderBuiltins(b) {
   const sw = switchBox(groupOn('@built'), T('list.showBoard') + ': ' + T('list.builtin'), 'gsw:@built');
   sw.addEventListener('change', () => setGroupOn('@built', sw.checked));
   head.append(fold, nm, el('span', 'lcount', String(b.lines.length)), sw);
-  box.appendChild(head);
-  const card = el('div', 'lcard');
-  if (isFolded && !b.now.length && !b.deletedBefore) card.hidden = true;
+  place(box, head);
+  const card = place(box, holder('card:built', 'div', 'lcard'));
+  card.hidden = isFolded && !b.now.length && !b.deletedBefore;
   if (!isFolded) {
+    const restedNow = new Set(listSetting(S.rested));
     b.lines.forEach((line, i) => {
-      const rested = listSetting(S.rested).includes(line);
-      const row = el('div', 'lrow builtin' + (rested ? ' isoff' : ''));
-      row.tabIndex = 0;
-      row.dataset.fk = 'bi:' + i;
-      row.lineText = line;
-      row.kind = 'builtin';
-      row.setAttribute('role', 'group');
-      row.setAttribute('aria-label', line);
-      const text = el('span', 'ltext', line);
-      text.dir = 'auto';
-      row.appendChild(text);
-      if (rested) {
-        const pill = button('lpill', T('list.hidden'), 'bipill:' + i);
-        pill.addEventListener('click', (ev) => { ev.stopPropagation(); setRested(line, false); });
-        row.appendChild(pill);
-      }
-      const more = moreButton('bi:' + line, line);
-      more.addEventListener('click', (ev) => { ev.stopPropagation(); openMenu(more, builtinMenu(line, rested)); });
-      row.menuFor = () => openMenu(more, builtinMenu(line, rested));
-      row.appendChild(more);
-      card.appendChild(row);
+      const rested = restedNow.has(line);
+      const row = place(card, keyed('bi\n' + line + '\n' + rested, () => builtinRow(line, rested)));
+      setFk(row, 'bi:' + i);
+      if (row.pill) setFk(row.pill, 'bipill:' + i);
     });
   }
   if (b.now.length) {
     const r = button('llink', lfill(Tn('list.deletedN', b.now.length), { n: b.now.length }) + ' · ' + T('list.restoreAll'), 'restoreNow');
     r.addEventListener('click', () => restoreBuiltins(b.now));
-    card.appendChild(r);
+    place(card, r);
   }
   if (b.deletedBefore) {
     const deletedEarlier = lfill(Tn('list.deletedBefore', b.deletedBefore), { n: b.deletedBefore });
@@ -1226,10 +1338,32 @@ function renderBuiltins(b) {
       const lines = builtinLines().filter((l) => isHidden(l) && !listSetting(S.rested).includes(l) && !deletedNow.has(l));
       restoreBuiltins(lines);
     });
-    card.appendChild(r);
+    place(card, r);
   }
-  box.appendChild(card);
-  return box;
+}
+
+/** A built-in line's row; its place (`bi:` and the index) is set by the rebuild. */
+function builtinRow(line, rested) {
+  const row = el('div', 'lrow builtin' + (rested ? ' isoff' : ''));
+  row.tabIndex = 0;
+  row.lineText = line;
+  row.kind = 'builtin';
+  row.setAttribute('role', 'group');
+  row.setAttribute('aria-label', line);
+  const text = el('span', 'ltext', line);
+  text.dir = 'auto';
+  row.appendChild(text);
+  if (rested) {
+    const pill = button('lpill', T('list.hidden'), 'bipill');
+    pill.addEventListener('click', (ev) => { ev.stopPropagation(); setRested(line, false); });
+    row.appendChild(pill);
+    row.pill = pill;
+  }
+  const more = moreButton('bi:' + line, line);
+  more.addEventListener('click', (ev) => { ev.stopPropagation(); openMenu(more, builtinMenu(line, rested)); });
+  row.menuFor = () => openMenu(more, builtinMenu(line, rested));
+  row.appendChild(more);
+  return row;
 }
 
 /** Brings deleted built-in lines back at once. */

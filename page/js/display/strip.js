@@ -158,11 +158,21 @@ function missedLine(n) {
   return wxCase(Tn('rem.missed', count).replace('{n}', num(String(count))));
 }
 
-/** The phrases short enough for the strip; only the roomier ones when at least two are. */
+/** The last strip pool and what it was made from (the board's pool and the strip's width). */
+let stripPoolMemo = null;
+
+/** The phrases short enough for the strip; only the roomier ones when at least
+ * two are (shared: read it, never change it). */
 export function stripPool() {
-  const fit = boardPool().filter((l) => cellCount(l) <= STRIP_N - 2);
-  const roomy = fit.filter((l) => cellCount(l) <= STRIP_N - 4);
-  return roomy.length >= 2 ? roomy : fit;
+  const from = boardPool();
+  const m = stripPoolMemo;
+  if (m && m.from === from && m.n === STRIP_N && m.words === wordLang()) return m.pool;
+  const sizes = from.map((l) => cellCount(l));
+  const fit = from.filter((l, i) => sizes[i] <= STRIP_N - 2);
+  const roomy = from.filter((l, i) => sizes[i] <= STRIP_N - 4);
+  const pool = Object.freeze(roomy.length >= 2 ? roomy : fit);
+  stripPoolMemo = { from, n: STRIP_N, words: wordLang(), pool };
+  return pool;
 }
 
 /** The date line that fits the strip: the full date, else the short one, else the full one cut. */

@@ -32,20 +32,42 @@ export function plainLine(s) {
   return String(s).replace(/[\u0000-\u001f]/g, ' ').replace(/\s+/g, ' ').trim();
 }
 
+/** The kind of one trimmed, non-empty line. */
+function lineKind(line) {
+  const cat = catName(line);
+  if (cat !== null) return { line, cat };
+  const rem = RE_REMINDER.exec(line);
+  return rem ? { line, rem } : { line };
+}
+
+/** The last text read and its rows, and each line read lately with its kind:
+ * an edit changes a line or two of a list that may hold thousands, and the
+ * views read the list again after every edit, so only lines not seen before
+ * are taken apart. */
+let parsedText = null;
+let parsedRows = [];
+let rowsSeen = new Map();
+
 /** The trimmed lines of a text with their kind: {line, cat} for headings,
  * {line, rem} for reminders (the pattern's match), {line} for phrases; empty
- * lines dropped. */
+ * lines dropped. The rows are shared between callers: read them, never change them. */
 export function parseRows(custom) {
+  const text = custom === undefined || custom === null ? '' : String(custom);
+  if (text === parsedText) return parsedRows;
   const out = [];
-  for (const raw of textRows(custom)) {
+  const seen = new Map();
+  for (const raw of textRows(text)) {
     const line = raw.trim();
     if (line === '') continue;
-    const cat = catName(line);
-    if (cat !== null) { out.push({ line, cat }); continue; }
-    const rem = RE_REMINDER.exec(line);
-    out.push(rem ? { line, rem } : { line });
+    let row = seen.get(line) || rowsSeen.get(line);
+    if (!row) row = Object.freeze(lineKind(line));
+    seen.set(line, row);
+    out.push(row);
   }
-  return out;
+  parsedText = text;
+  parsedRows = Object.freeze(out);
+  rowsSeen = seen;
+  return parsedRows;
 }
 
 /** Trimmed lines that are switched on: reminders, and phrases of groups that

@@ -212,28 +212,22 @@ export function langPool() {
   return name ? poolNamed(name) : boardDrum();
 }
 
-/** The user's live lines (their characters widen the drums). */
-function liveLines() {
-  return liveRowsOf(S.custom, S.hidden, S.phraseOff);
-}
-
-/** Whether any live line holds a Latin letter. */
-function typedLatin() {
-  return liveLines().some(l => /[A-Za-z]/.test(l));
-}
-
-/** Whether any live line holds a lower-case Latin letter. */
-function typedLower() {
-  return liveLines().some(l => /[a-z]/.test(l));
+/** The characters of the user's live lines (which widen the drums), each
+    once, in the order they first appear: every rule below depends only on which
+    characters were typed and, for the lower-case faces, on that order. */
+function typedChars() {
+  const seen = new Set();
+  for (const line of liveRowsOf(S.custom, S.hidden, S.phraseOff)) for (const ch of line) seen.add(ch);
+  return [...seen];
 }
 
 /** The language's own letter drum: its alphabet (with A-Z when the user types Latin
     letters), or STRIP_DRUM with its accents; empty when it has neither. */
-function latinDrum() {
+function latinDrum(chars) {
   const row = boardLang();
   if (row.alphabet) {
     let drum = ALPHABETS[row.alphabet];
-    if (typedLatin()) for (const ch of LATIN_AZ) if (!drum.includes(ch)) drum += ch;
+    if (chars.some(ch => /[A-Za-z]/.test(ch))) for (const ch of LATIN_AZ) if (!drum.includes(ch)) drum += ch;
     return drum;
   }
   if (row.accents) return STRIP_DRUM + ACCENTS[row.accents];
@@ -243,7 +237,7 @@ function latinDrum() {
 /** The faces to add so that lower-case text shows: the lower-case form of each face
     of `drum`, and each typed character whose upper-case form the drum already spells
     (so "ß" joins when "S" is there). */
-function lowerOf(drum) {
+function lowerOf(drum, chars) {
   const loc = boardLang().locale;
   const lower = ch => loc ? ch.toLocaleLowerCase(loc) : ch.toLowerCase();
   const upper = ch => loc ? ch.toLocaleUpperCase(loc) : ch.toUpperCase();
@@ -253,12 +247,10 @@ function lowerOf(drum) {
     const lo = lower(face);
     if (lo !== face && [...lo].length === 1 && !has(lo)) out += lo;
   }
-  for (const line of liveLines()) {
-    for (const ch of line) {
-      if (has(ch)) continue;
-      const up = upper(ch);
-      if (up !== ch && [...up].every(c => drum.includes(c))) out += ch;
-    }
+  for (const ch of chars) {
+    if (has(ch)) continue;
+    const up = upper(ch);
+    if (up !== ch && [...up].every(c => drum.includes(c))) out += ch;
   }
   return out;
 }
@@ -273,17 +265,15 @@ const TYPED_RANGES = [
   [0x06EE, 0x06FF], [0x0750, 0x077F], [0x08A0, 0x08C9],
 ];
 
-/** Typed letters of the live lines that `drum` lacks, sorted by code unit. */
-function typedOther(drum) {
-  const found = new Set();
-  for (const line of liveLines()) {
-    for (const ch of line) {
-      if (ch.length !== 1 || drum.includes(ch)) continue;
-      const c = ch.charCodeAt(0);
-      if (TYPED_RANGES.some(([a, b]) => c >= a && c <= b)) found.add(ch);
-    }
+/** Typed letters that `drum` lacks, sorted by code unit. */
+function typedOther(drum, chars) {
+  const found = [];
+  for (const ch of chars) {
+    if (ch.length !== 1 || drum.includes(ch)) continue;
+    const c = ch.charCodeAt(0);
+    if (TYPED_RANGES.some(([a, b]) => c >= a && c <= b)) found.push(ch);
   }
-  return [...found].sort().join('');
+  return found.sort().join('');
 }
 
 /** The last letter drum and what it was made from. */
@@ -292,17 +282,25 @@ let boardDrumMemo = null;
 /** The letter drum shared by strip and board modules (and the fallback of per-cell
     drums): the language's drum, lower case when typed, and other typed letters.
     Kept while the language, the user's text, its hidden lines and its groups stay
-    (every cleaned line asks for it, so the memo check comes first). */
+    (every cleaned line asks for it, so the memo check comes first), and while an
+    edit leaves the typed characters as they were. */
 export function boardDrum() {
   const hidden = JSON.stringify(S.hidden);
   const off = JSON.stringify(S.phraseOff);
   const m = boardDrumMemo;
   if (m && m.lang === S.lang && m.custom === S.custom && m.hidden === hidden && m.off === off) return m.drum;
-  const base = latinDrum() || STRIP_DRUM;
-  let drum = base;
-  if (typedLower()) drum += lowerOf(base);
-  drum += typedOther(drum);
-  boardDrumMemo = { lang: S.lang, custom: S.custom, hidden, off, drum };
+  const chars = typedChars();
+  const typed = chars.join('\u0000');
+  let drum;
+  if (m && m.lang === S.lang && m.typed === typed) {
+    drum = m.drum;
+  } else {
+    const base = latinDrum(chars) || STRIP_DRUM;
+    drum = base;
+    if (chars.some(ch => /[a-z]/.test(ch))) drum += lowerOf(base, chars);
+    drum += typedOther(drum, chars);
+  }
+  boardDrumMemo = { lang: S.lang, custom: S.custom, hidden, off, typed, drum };
   return drum;
 }
 

@@ -66,9 +66,30 @@ export function cleanLines(lines) {
   return lines.map((l) => cleanWith(l, rule));
 }
 
+/** Board forms already worked out, and the rule they were worked out under:
+ * after an edit every view cleans the whole list again, and only the lines
+ * that changed are new. Forgotten whole when the rule changes (the drum
+ * changed) or when too many texts have passed through. */
+let cleanFor;
+let cleanKept = new Map();
+const CLEAN_KEEP = 20000;
+
 /** The board form of a line under a rule from cleanRule(). */
 function cleanWith(l, faces) {
-  const s = String(l).replace(/\s+/g, ' ').trim();
+  const key = String(l);
+  if (faces !== cleanFor) { cleanFor = faces; cleanKept = new Map(); }
+  let b = cleanKept.get(key);
+  if (b === undefined) {
+    b = cleanText(key, faces);
+    if (cleanKept.size >= CLEAN_KEEP) cleanKept.clear();
+    cleanKept.set(key, b);
+  }
+  return b;
+}
+
+/** The board form of a text under a rule, worked out. */
+function cleanText(l, faces) {
+  const s = l.replace(/\s+/g, ' ').trim();
   if (s === '') return '';
   if (faces === null) return plainLine(s);
   let out = '';
@@ -163,8 +184,25 @@ export function builtinLines() {
   return out;
 }
 
-/** The phrases the board takes turns with. */
+/** The last pool and what it was made from: the ticker and the board ask for
+ * it several times after each edit and on every turn. */
+let poolMemo = null;
+
+/** The phrases the board takes turns with (shared: read it, never change it). */
 export function phrasePool() {
+  const rule = cleanRule();
+  const hidden = JSON.stringify(S.hidden);
+  const off = JSON.stringify(S.phraseOff);
+  const m = poolMemo;
+  if (m && m.custom === S.custom && m.hidden === hidden && m.off === off && m.lang === S.lang && m.rule === rule) return m.pool;
+  const pool = Object.freeze(makePool());
+  poolMemo = { custom: S.custom, hidden, off, lang: S.lang, rule, pool };
+  return pool;
+}
+
+/** The pool worked out: the phrases of my groups that are on, then the
+ * built-in lines not switched off when their group is on, each once. */
+function makePool() {
   const mine = myLinesOn();
   if (!groupOn('@built')) return mine;
   const hidden = hiddenSet();
