@@ -280,6 +280,13 @@ async function bundle(root, manifest, services, statsKey, door) {
         }
         return { contents: text + doorExport(names), loader: 'js' };
       });
+      // A table the page imports is one string read by JSON.parse: the browser reads
+      // JSON several times faster than the same data written as object literals
+      // (the 43 text tables are read at every start).
+      build.onLoad({ filter: /\.json$/ }, (args) => {
+        const text = JSON.stringify(readJson(args.path));
+        return { contents: `export default JSON.parse(${JSON.stringify(text).replace(/</g, '\\u003c')});\n`, loader: 'js' };
+      });
       build.onResolve({ filter: /^door:install$/ }, () => ({ path: 'install', namespace: 'door' }));
       build.onLoad({ filter: /.*/, namespace: 'door' }, () => {
         const own = modules.filter((n) => join(js, n) !== entry);

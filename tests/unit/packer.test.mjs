@@ -52,6 +52,7 @@ test('the document gets the policy first, one style with the fonts, one strict s
     assert.ok(script.includes('function one()'), 'names are kept, nothing minified');
     assert.ok(script.includes("return \"$1\" + ") || script.includes("return '$1' + "), '"$" sequences are kept');
     assert.ok(!/<\/script|<!--/i.test(script), 'data cannot end the script');
+    assert.match(script, /JSON\.parse\(/, 'a JSON table is one string read by JSON.parse, not object literals');
     assert.ok(script.includes('"https://tockwheel.example.com"'), 'the services module carries the build\'s addresses');
     assert.ok(!script.includes('__door'), 'no door in a plain build');
     assert.ok(doc.indexOf('<script>') > doc.indexOf('<div id="clock">'), 'the script runs after the markup');
