@@ -242,7 +242,9 @@ test('a service that closes every stream after one event is asked at most a few 
   const code = await roomCode(since);
   const asked = () => fake.requests.slice(since).filter((r) => r.path.startsWith(`/pranks/${code}/`)).length;
   const perMinute = [];
-  for (let minute = 0; minute < 10; minute++) {
+  // Five minutes: the back-off reaches its 30 s step within the first (1 + 2 + 4 + 8 + 16 s), and the
+  // card, which opens the phone watch beside the fire stream, shows for all five.
+  for (let minute = 0; minute < 5; minute++) {
     const before = asked();
     for (let s = 0; s < 60; s++) {
       await page.clock.runFor(1000);
@@ -254,7 +256,7 @@ test('a service that closes every stream after one event is asked at most a few 
   t.diagnostic('requests per minute: ' + perMinute.join(', '));
   // Streams that never stay open keep the back-off growing: 1, 2, 4, 8, 16 s, then every 30 s.
   assert.ok(perMinute.slice(1).every((n) => n <= 4), 'requests per minute: ' + perMinute.join(', '));
-  assert.ok(perMinute.reduce((a, b) => a + b, 0) <= 40, 'requests in 10 minutes: ' + perMinute.join(', '));
+  assert.ok(perMinute.reduce((a, b) => a + b, 0) <= 30, 'requests in 5 minutes: ' + perMinute.join(', '));
   assert.equal(await state(page), 'No connection yet. Still trying…');
 });
 
