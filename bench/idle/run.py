@@ -61,7 +61,8 @@ goal: the page costs at most 1.25 times its floor; pack / real (CPU) and pack-la
 (the plain page in the same state, dimming included): a resting pack may cost no more than either.
 
 For one event measured without the spread of side-by-side minutes (the CPU one strip rotation
-costs, each case alone): bench/idle/rotations.py.
+costs, each case alone): bench/idle/rotations.py. For what one change made by a script costs
+the web view against one frame of the pack's loops as they run (each page alone): bench/idle/updates.py.
 
 Usage: bench/idle/run.py [--host PATH] [--cases real,floor,...] [--modes default,dmabuf-off]
                          [--minutes N] [--settle S]
