@@ -11,9 +11,11 @@
 // minified, names kept), so the packed document stays readable and stays one
 // document. A missing import or export fails the build.
 //
-// --door (test builds only) also puts every top-level name of every module on
-// window, readable and, where the binding is not a constant, writable, so that
-// tests can look inside and wrap functions. The shipped page never has it.
+// --door (test builds only) also puts the internal names that the tests'
+// interface lists (tests/page/door.mjs) on window: each readable, and those the
+// list lets tests replace also writable, so that a test can look inside or
+// wrap a function. Nothing else is put there, and a listed name that its module
+// does not declare fails the pack. The shipped page never has it.
 
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve, relative, sep } from 'node:path';
@@ -227,11 +229,57 @@ export function freeNames(source, path = 'module') {
   return [...free].sort();
 }
 
-/** The text appended to a module in door builds: getters and setters of its
- * top-level bindings, exported as __door. */
-function doorExport(names) {
-  const get = names.map(({ name }) => `${name}: () => ${name}`).join(', ');
-  const set = names.filter((n) => n.writable).map(({ name }) => `${name}: (v) => { ${name} = v; }`).join(', ');
+/** The tests' interface of the page (tests/page/door.mjs): for each module,
+ * by its path under page/js, the names tests may read and those they may also
+ * replace. */
+export const DOOR_LIST = join(ROOT, 'tests/page/door.mjs');
+
+/** The door's list checked against its shape: module path -> { read, write },
+ * each an array of names, a name listed once. Returns module -> Map(name ->
+ * replaceable). Whether each module declares its names is checked when the
+ * module is read. */
+export function doorEntries(list) {
+  if (!list || typeof list !== 'object' || Array.isArray(list)) throw new Error('door: the list must map modules to names');
+  const out = new Map();
+  const owner = new Map();
+  for (const [module, entry] of Object.entries(list)) {
+    if (!entry || typeof entry !== 'object' || Object.keys(entry).some((k) => k !== 'read' && k !== 'write')) {
+      throw new Error(`door: ${module}: give { read: [...], write: [...] }`);
+    }
+    const names = new Map();
+    for (const [kind, replaceable] of [['read', false], ['write', true]]) {
+      const given = entry[kind] ?? [];
+      if (!Array.isArray(given)) throw new Error(`door: ${module}: ${kind} must be a list of names`);
+      for (const name of given) {
+        if (typeof name !== 'string' || !/^[A-Za-z_$][\w$]*$/.test(name)) throw new Error(`door: ${module}: not a name: ${name}`);
+        // Every listed name stands on one window: two modules cannot both offer one.
+        if (owner.has(name)) throw new Error(`door: ${name} is listed twice (${owner.get(name)}, ${module})`);
+        owner.set(name, module);
+        names.set(name, replaceable);
+      }
+    }
+    out.set(module, names);
+  }
+  return out;
+}
+
+/** The list the test build uses unless it is given one. */
+async function defaultDoor() {
+  return (await import(pathToFileURL(DOOR_LIST).href)).DOOR;
+}
+
+/** The text appended to a listed module in door builds: getters of the names
+ * the list gives it, and setters of those it lets tests replace, exported as
+ * __door. A listed name the module does not declare, or a constant listed as
+ * replaceable, stops the pack: the list cannot name what is not there. */
+function doorExport(module, declared, listed) {
+  const kinds = new Map(declared.map((n) => [n.name, n.writable]));
+  for (const [name, replaceable] of listed) {
+    if (!kinds.has(name)) throw new Error(`door: ${module} declares no top-level ${name} (tests/page/door.mjs lists it)`);
+    if (replaceable && !kinds.get(name)) throw new Error(`door: ${module}: ${name} is a constant; list it under read`);
+  }
+  const get = [...listed.keys()].map((name) => `${name}: () => ${name}`).join(', ');
+  const set = [...listed].filter(([, w]) => w).map(([name]) => `${name}: (v) => { ${name} = v; }`).join(', ');
   return `\nexport const __door = { get: { ${get} }, set: { ${set} } };\n`;
 }
 
@@ -240,7 +288,7 @@ for (const door of DOORS) {
   for (const name of Object.keys(door.get)) {
     try {
       Object.defineProperty(window, name, { configurable: true, enumerable: false, get: door.get[name],
-        set: door.set[name] || (() => { throw new TypeError(name + ' is a constant'); }) });
+        set: door.set[name] || (() => { throw new TypeError(name + ' is read-only in the test build (tests/page/door.mjs)'); }) });
     } catch (e) { console.warn('slatedeck: door: ' + name + ': ' + e.message); }
   }
 }
@@ -253,8 +301,15 @@ async function bundle(root, manifest, services, statsKey, door) {
   const modules = jsFiles(js);
   // The services module (in whichever folder it stands) is replaced by the build's addresses.
   const servicesPath = join(js, modules.find((m) => m === 'services.js' || m.endsWith('/services.js')) || 'services.js');
-  /** Door builds: each top-level name and the module that declares it. */
-  const doorNames = new Map();
+  /** Door builds: the listed names of each module, by its full path. */
+  const listed = new Map();
+  if (door) {
+    for (const [module, names] of doorEntries(door)) {
+      if (!modules.includes(module)) throw new Error(`door: no module page/js/${module} (tests/page/door.mjs lists it)`);
+      if (join(js, module) === entry) throw new Error(`door: ${module} is the entry; its names cannot be listed`);
+      listed.set(join(js, module), names);
+    }
+  }
   const plugin = {
     name: 'tockwheel-page',
     setup(build) {
@@ -262,23 +317,15 @@ async function bundle(root, manifest, services, statsKey, door) {
         if (args.path === servicesPath) {
           const text = `export const SERVICES = Object.freeze(${scriptJson(services)});\n` +
             `export const STATS_KEY = ${scriptJson(statsKey)};\n`;
-          return { contents: door ? text + doorExport(topLevelNames(text)) : text, loader: 'js' };
+          const names = listed.get(args.path);
+          return { contents: names ? text + doorExport(relative(js, args.path), topLevelNames(text), names) : text, loader: 'js' };
         }
         const text = readFileSync(args.path, 'utf8');
         const free = freeNames(text, args.path);
         if (free.length) throw new Error(`${relative(root, args.path)}: not declared, not imported: ${free.join(', ')}`);
-        if (!door || !args.path.startsWith(js + sep)) return { contents: text, loader: 'js' };
-        const names = topLevelNames(text, args.path);
-        // The door puts every module's names on one window: a name two modules
-        // declare would leave tests reading whichever module came last.
-        for (const { name } of names) {
-          const other = doorNames.get(name);
-          if (other && other !== args.path) {
-            throw new Error(`${relative(root, args.path)}: ${name} is also declared in ${relative(root, other)}`);
-          }
-          doorNames.set(name, args.path);
-        }
-        return { contents: text + doorExport(names), loader: 'js' };
+        const names = listed.get(args.path);
+        if (!names) return { contents: text, loader: 'js' };
+        return { contents: text + doorExport(relative(js, args.path).split(sep).join('/'), topLevelNames(text, args.path), names), loader: 'js' };
       });
       // A table the page imports is one string read by JSON.parse: the browser reads
       // JSON several times faster than the same data written as object literals
@@ -289,7 +336,7 @@ async function bundle(root, manifest, services, statsKey, door) {
       });
       build.onResolve({ filter: /^door:install$/ }, () => ({ path: 'install', namespace: 'door' }));
       build.onLoad({ filter: /.*/, namespace: 'door' }, () => {
-        const own = modules.filter((n) => join(js, n) !== entry);
+        const own = [...listed.keys()].map((p) => relative(js, p).split(sep).join('/'));
         const imports = own.map((n, i) => `import { __door as d${i} } from ${JSON.stringify(join(js, n))};`).join('\n');
         return { contents: `${imports}\nconst DOORS = [${own.map((n, i) => `d${i}`).join(', ')}];\n${DOOR_INSTALL}`,
           loader: 'js', resolveDir: js };
@@ -324,8 +371,10 @@ async function bundle(root, manifest, services, statsKey, door) {
   return `'use strict';\n${text}`;
 }
 
-/** Builds the document text. */
+/** Builds the document text. `door`: false (the shipped page), true (the
+ * test build with the tests' list) or a list of the same shape. */
 export async function packPage({ root = ROOT, services = SERVICE_DEFAULTS, statsKey = STATS_KEY_DEFAULT, door = false } = {}) {
+  if (door === true) door = await defaultDoor();
   // Modules that break their layers refuse to pack (a still flat page/js is
   // not in layers yet and is let through; TOCKWHEEL_LAYERS_CHECK=off skips it).
   if (process.env.TOCKWHEEL_LAYERS_CHECK !== 'off') assertLayered(join(root, 'page/js'));

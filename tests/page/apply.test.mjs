@@ -1,6 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, bodyClasses, cssVar, js } from './harness.mjs';
+import { safeV } from '../../page/js/rules/safe_area.js';
 
 const H24 = { h24: true, h24Chosen: true };
 
@@ -38,7 +39,7 @@ test('layout: module heights follow the window, the ticker, the seconds and the 
         gS: getComputedStyle(document.getElementById('gS')).display,
       };
     }, set);
-    assert.equal(await cssVar(page, '--dh'), await page.evaluate((x) => safeV(x), dh), JSON.stringify(set));
+    assert.equal(await cssVar(page, '--dh'), safeV(dh), JSON.stringify(set));
     assert.equal(await moduleHeight(page), px, JSON.stringify(set));
     assert.equal(r.gS === 'none', !set.seconds, 'seconds group');
     assert.equal(r.sep2 === 'none', !set.seconds, 'second separator');
@@ -67,8 +68,8 @@ test('language: strip scale, board size, cell classes and the 12/24-hour default
   assert.equal(await js(page, 'D.h[0].lim'), '012');
   // Board size: 11, 13, 15; a missing value counts as 13.
   for (const [size, want] of [[11, '11vh'], [15, '15vh'], [undefined, '13vh']]) {
-    await page.evaluate((s) => { if (s === undefined) delete S.boardSize; else S.boardSize = s; applyBoardSize(); }, size);
-    assert.equal(await cssVar(page, '--bdh-h'), await page.evaluate((x) => safeV(x), want));
+    await page.evaluate((s) => { if (s === undefined) delete S.boardSize; else S.boardSize = s; commit(); }, size);
+    assert.equal(await cssVar(page, '--bdh-h'), safeV(want));
   }
 });
 
@@ -98,8 +99,8 @@ test('portrait stacks the clock and hides the separator before the seconds', asy
   // Last: it loads the file's page again, at the portrait size.
   const { page } = await env.open({ stored: { ...H24, seconds: true }, viewport: { width: 600, height: 1000 } });
   assert.ok((await bodyClasses(page)).includes('stack'));
-  assert.equal(await cssVar(page, '--dh'), await js(page, 'safeV("min(26vh, 60vw)")'));
-  assert.equal(await cssVar(page, '--sdh'), await js(page, 'safeV("calc(min(48vh, 17.5vw) * .175 * var(--sdh-k))")'));
+  assert.equal(await cssVar(page, '--dh'), safeV('min(26vh, 60vw)'));
+  assert.equal(await cssVar(page, '--sdh'), safeV('calc(min(48vh, 17.5vw) * .175 * var(--sdh-k))'));
   assert.deepEqual(await js(page, '["sep1", "sep2", "gS"].map((id) => getComputedStyle(document.getElementById(id)).display)'),
     ['none', 'none', 'flex']);
   assert.equal(await js(page, 'getComputedStyle(document.getElementById("clock")).flexDirection'), 'column');

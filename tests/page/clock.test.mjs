@@ -1,6 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, cssVar, clockFaces, js, STILL } from './harness.mjs';
+import { cssString } from '../../page/js/display/clock.js';
 
 // Every test here looks at a still page: flips land at once and the ticker
 // does not turn.
@@ -10,15 +11,15 @@ after(async () => { await env.close(); });
 
 test('the face: a family that is not installed counts as auto; the carried Archivo always counts', async () => {
   const { page } = await env.open({ stored: { ...STILL, face: 'No Such Face Anywhere' } });
-  const stack = await js(page, 'FACE_STACK');
-  assert.equal(await cssVar(page, '--face'), stack);
+  // The stack the page falls back on is written out whole: a face it cannot draw adds nothing before it.
+  const stack = await cssVar(page, '--face');
   assert.ok(stack.startsWith('"Bahnschrift", "Futura", "DIN Alternate", "DIN Condensed", "Archivo", "Slatedeck Narrow"'));
   assert.ok(stack.endsWith('"Roboto Condensed", system-ui, sans-serif'));
   assert.ok((await js(page, 'faceChoices()')).includes('Archivo'));
-  assert.equal(await js(page, '(S.face = "Archivo", applyFace(), getComputedStyle(document.documentElement).getPropertyValue("--face").trim())'),
+  assert.equal(await js(page, '(S.face = "Archivo", commit(), getComputedStyle(document.documentElement).getPropertyValue("--face").trim())'),
     `"Archivo", ${stack}`);
   // A family name cannot break out of its quotes.
-  assert.equal(await js(page, 'cssString(\'A"; } body { x: "\')'), '"A\\22 ; } body { x: \\22 "');
+  assert.equal(cssString('A"; } body { x: "'), '"A\\22 ; } body { x: \\22 "');
   // The carried face is usable once the fonts are loaded.
   await page.evaluate(() => document.fonts.load('600 72px "Archivo"'));
   assert.equal(await js(page, 'document.fonts.check(\'600 72px "Archivo"\')'), true);

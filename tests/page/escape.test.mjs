@@ -27,7 +27,7 @@ const STATE = `(() => {
   const a = document.activeElement;
   return {
     panel: panelIsOpen(), find: document.getElementById('oFind').value, library: libraryOpen(), dialog: askNow !== null,
-    form: formOpen() || null, menu: !!menu && !menu.hidden, cities: cityShown.length > 0, alert: currentAlert() !== null,
+    form: formOpen() || null, menu: !!menu && !menu.hidden, cities: !document.getElementById('cityList').hidden, alert: currentAlert() !== null,
     countdown: count.done, focus: a && a !== document.body ? a.id || a.className : 'body',
   };
 })()`;

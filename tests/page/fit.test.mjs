@@ -5,6 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js } from './harness.mjs';
+import { LANGS } from '../../page/js/rules/langs.js';
 
 let env;
 let page;
@@ -293,7 +294,7 @@ test('the tallest and the deepest faces of every language stay inside the cards 
   await fresh.setViewportSize({ width: 1920, height: 1080 });
   await fresh.evaluate(() => document.fonts.ready);
   await fresh.clock.runFor(500);
-  const codes = await js(fresh, 'LANGS.map((l) => l.code)');
+  const codes = LANGS.map((l) => l.code);
   assert.equal(codes.length, 43);
   const bad = [];
   for (const code of codes) {

@@ -69,10 +69,11 @@ export function launchOptions() {
 }
 
 let packed = null;
-/** The packed document: the test build, whose door puts every top-level name
- * of every module on window (readable, and writable where the binding is not a
- * constant), so that tests can look inside and wrap the page's functions.
- * Packed once per run by run.mjs, else once per test process. */
+/** The packed document: the test build, whose door puts the internal names
+ * that door.mjs lists on window (readable, and writable where the list lets
+ * tests replace them), so that a test can look inside or wrap a function where
+ * behaviour cannot show what it checks. Packed once per run by run.mjs, else
+ * once per test process. */
 export function pagedoc() {
   if (packed === null) {
     const file = process.env.TOCKWHEEL_TEST_PAGE;

@@ -217,7 +217,13 @@ test('a page shown again starts the ticker at its first item and redraws the clo
 test('keep-awake: the user\'s choice stands once made; a reset clears it and keep-awake is on again', async () => {
   const { page } = await open({ awake: false, awakeDesk: true });
   assert.deepEqual(await posted(page, 'awake'), [{ type: 'awake', on: false }]);
-  await js(page, '(resetRecord(), commit(), 1)');
+  // The panel's Reset, confirmed.
+  await page.click('#gear');
+  await page.click('.tab[data-pane="clock"]');
+  await page.click('#oReset');
+  await page.clock.runFor(500);
+  await page.click('#bAskYes');
+  await page.waitForFunction(() => S.awake === true);
   assert.deepEqual(await js(page, '[S.awake, S.awakeDesk]'), [true, true]);
   assert.deepEqual((await posted(page, 'awake')).at(-1), { type: 'awake', on: true });
 });

@@ -5,6 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { RTL } from '../../page/js/rules/langs.js';
+import { STRINGS } from '../../page/js/state/texts.js';
 import { startPage, js } from './harness.mjs';
 
 let env;
@@ -37,8 +38,7 @@ for (const code of [...RTL].sort()) {
     assert.deepEqual(dirs, [
       ['panel', code, 'rtl', 'rtl'], ['themeLibrary', code, 'rtl', 'rtl'], ['hint', code, 'rtl', 'rtl'], ['hud', code, null, 'ltr'],
     ]);
-    const own = await js(page, `Object.fromEntries(['tab.clock', 'tab.board', 'tab.list', 'tab.flip', 'tab.screen']
-      .map((k) => [k, STRINGS[arg][k]]))`, code);
+    const own = Object.fromEntries(['tab.clock', 'tab.board', 'tab.list', 'tab.flip', 'tab.screen'].map((k) => [k, STRINGS[code][k]]));
     for (const pane of ['clock', 'board', 'flip', 'screen']) {
       await page.click(`.tab[data-pane="${pane}"]`);
       const b = await js(page, PANEL_BOXES);

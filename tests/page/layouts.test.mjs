@@ -5,6 +5,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js } from './harness.mjs';
+import { POOLS } from '../../page/js/state/layouts.js';
+import { STRIP_LAND } from '../../page/js/state/plans.js';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -20,8 +22,9 @@ test('on one page: the drums of strip and board modules in each kind of language
       const seen = strip.map(() => new Set());
       for (const line of stripLines()) cellsFor(line).forEach((f, j) => seen[j].add(f));
       return { n: strip.length, drums: strip.map(m => m.drum), text: strip.every(m => m.text && m.strip),
-        seen: seen.map(s => [...s]), pool: POOLS.JA, land: STRIP_LAND };
+        seen: seen.map(s => [...s]) };
     })()`);
+    Object.assign(got, { pool: POOLS.JA, land: STRIP_LAND });
     assert.equal(got.n, 14);
     assert.equal(got.text, true);
     got.drums.forEach((d, j) => {

@@ -8,6 +8,7 @@ import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startPage } from './harness.mjs';
+import { PACK_BODY_VARS, PACK_DIGIT_VARS, PACK_STRIP_VARS, packRandom } from '../../page/js/features/packs/pack_draw.js';
 import { CARDS, PALETTE, builtIn, installFixture, meadowPack } from './fixtures_pack.mjs';
 
 const SHOTS = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build', 'shots');
@@ -120,9 +121,8 @@ test('switching back to a built-in theme removes everything the pack put on the 
   await installFixture(page, { ...meadowPack(), palette: { ...PALETTE, cards: CARDS }, portraitStageOffset: [0, 4] });
   assert.equal(await page.evaluate(() => document.body.dataset.packPhoneLayout), '1');
   await builtIn(page, 'paper');
-  const left = await page.evaluate(() => {
-    const own = (el) => [...el.style].filter((n) => PACK_BODY_VARS.includes(n) || PACK_STRIP_VARS.includes(n) ||
-      PACK_DIGIT_VARS.includes(n) || n.startsWith('--theme'));
+  const left = await page.evaluate((packVars) => {
+    const own = (el) => [...el.style].filter((n) => packVars.includes(n) || n.startsWith('--theme'));
     return {
       id: appliedPackId,
       body: own(document.body),
@@ -137,7 +137,7 @@ test('switching back to a built-in theme removes everything the pack put on the 
       bg: getComputedStyle(document.body).getPropertyValue('--bg-1').trim(),
       strip1: getComputedStyle(document.getElementById('strip')).getPropertyValue('--top-1').trim(),
     };
-  });
+  }, [...PACK_BODY_VARS, ...PACK_STRIP_VARS, ...PACK_DIGIT_VARS]);
   assert.deepEqual(left, { id: '', body: [], strip: [], digits: [], layers: 0, planes: 0, printed: 0, prints: 0, data: [],
     fg: '#1b1c1e', bg: '#e9e7e1', strip1: '#fbfaf7' });
 });
@@ -294,11 +294,9 @@ test('sprites: fifteen draws per copy place each copy, alike on every start; see
     turn0: f(r0, 1) + 'deg', turn1: f(r1, 1) + 'deg', path: meadowPack().sprites[0].path, fill: '#d08a3c', box: '-12 -14 24 28',
   });
 
-  // The generator itself; seed 0 draws like seed 1.
-  const draws = await page.evaluate(() => {
-    const a = packRandom(0); const b = packRandom(1);
-    return [[a(), a(), a()], [b(), b(), b()]];
-  });
+  // The generator itself (plain logic, run here); seed 0 draws like seed 1.
+  const a = packRandom(0); const b = packRandom(1);
+  const draws = [[a(), a(), a()], [b(), b(), b()]];
   assert.deepEqual(draws[0], draws[1]);
   const ref = lcg(1);
   assert.deepEqual(draws[1], [ref(), ref(), ref()]);

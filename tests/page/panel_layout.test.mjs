@@ -5,6 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js } from './harness.mjs';
+import { LANGS } from '../../page/js/rules/langs.js';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -196,7 +197,7 @@ test('searching shows each found row\'s tab name in a line of its own above its 
 test('in every language the footer buttons and the tab names stay inside the panel and overlap nothing', async () => {
   for (const [w, h] of [[1280, 720], [1920, 1080]]) {
     const { page } = await openPanel({ width: w, height: h });
-    const codes = await js(page, 'LANGS.map((l) => l.code)');
+    const codes = LANGS.map((l) => l.code);
     assert.equal(codes.length, 43);
     const bad = [];
     for (const code of codes) {

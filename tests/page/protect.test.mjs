@@ -6,6 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js, cssVar, bodyClasses, STILL } from './harness.mjs';
+import { driftStepPx } from '../../page/js/rules/drift.js';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -164,7 +165,8 @@ async function bigPage() {
 
 test('on 1920 × 1080: amplitude 36.72 px, 6 px steps at page turns, a stall or a return moves everything, all within 37 px', async () => {
   const { page, errors } = await bigPage();
-  const [amp, step] = await js(page, '[amplitude(true), driftStepPx(amplitude(false))]');
+  const [amp, ampOff] = await js(page, '[amplitude(true), amplitude(false)]');
+  const step = driftStepPx(ampOff);
   assert.ok(Math.abs(amp - 36.72) < 1e-9, String(amp));
   assert.equal(step, 6);
 

@@ -1,6 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, storedRecord, js, KEY } from './harness.mjs';
+import { T, Tn, lfill } from '../../page/js/state/texts.js';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -32,7 +33,12 @@ test('applying the settings maps retired values and keeps the derived ones', asy
   assert.deepEqual(s.favs, ['paper']);
   assert.equal(s.drift, false);
   assert.equal(s.night, true);
-  const derived = await page.evaluate(() => ['always', 'changed', 'off'].map((f) => { S.flipAll = f; applyAll(); return S.refresh; }));
+  // Each committed and stored with its derived value.
+  const derived = await page.evaluate((k) => ['always', 'changed', 'off'].map((f) => {
+    S.flipAll = f;
+    commit();
+    return JSON.parse(localStorage.getItem(k)).refresh;
+  }), KEY);
   assert.deepEqual(derived, [1, 0, 0]);
 });
 
@@ -52,7 +58,8 @@ test('reset asks first, then puts every setting back to its default and stores i
     return { done, asked: window.asked, S, same: JSON.stringify(S) === JSON.stringify(Object.assign(defaultsCopy(), { phraseOff: S.phraseOff })) };
   });
   assert.equal(r.done, true);
-  const t = await page.evaluate(() => [T('reset.ask'), lfill(Tn('reset.lines', 3), { n: 3 }), T('misc.114')]);
+  // The English texts (the page runs in English), read from the text tables here.
+  const t = [T('reset.ask'), lfill(Tn('reset.lines', 3), { n: 3 }), T('misc.114')];
   assert.deepEqual(r.asked[0], [`${t[0]}\n\n${t[1]}`, t[2]]);
   if (t[0] !== 'reset.ask') assert.equal(r.asked[0][0], 'Reset every setting?\n\n3 lines you wrote will be deleted.');
   assert.equal(r.S.custom, '');

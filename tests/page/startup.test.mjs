@@ -1,18 +1,26 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { startPage, docWithPrelude, clockFaces, js } from './harness.mjs';
 
-// Wraps the page's start-up functions (top-level declarations live on window)
-// and records the order of calls, whether S existed at each, and listeners.
+// Every area's set-up that the start-up calls, read from its source, so that
+// an area added there is watched too (the test build's door lists each one).
+const AREA_INITS = [...new Set(readFileSync(new URL('../../page/js/start.js', import.meta.url), 'utf8')
+  .match(/\binit[A-Z]\w*(?=\(\))/g))];
+
+// Wraps the page's start-up functions (through the test build's door) and
+// records the order of calls, whether S existed at each, and listeners. A
+// function the door does not offer is recorded in window.unwatched.
 const PRELUDE = `{
 window.order = [];
+window.unwatched = [];
 const note = (name) => window.order.push({ name, S: typeof S === 'object' && S !== null });
 const watch = ['initSettings', 'buildClock', 'buildStrip', 'buildBoard', 'startTimers', 'initLayoutProbes', 'applyAll',
   'render', 'tick', 'fitFace', 'firstRun', 'appLaunched', 'measurePans'];
-for (const n of Object.getOwnPropertyNames(window)) if (/^init[A-Z]/.test(n) && !watch.includes(n)) watch.push(n);
+for (const n of ${JSON.stringify(AREA_INITS)}) if (!watch.includes(n)) watch.push(n);
 for (const n of watch) {
   const f = window[n];
-  if (typeof f !== 'function') continue;
+  if (typeof f !== 'function') { window.unwatched.push(n); continue; }
   window[n] = function (...a) { note(n); try { return f.apply(this, a); } finally { note(n + ':end'); } };
 }
 const add = EventTarget.prototype.addEventListener;
@@ -64,6 +72,8 @@ test('under the desktop host keep-awake is switched on once', async () => {
 test('start-up order: settings first, listeners before the first applyAll, the loop on the first frame', async () => {
   const { page, errors } = await watched.open({ time: '2026-03-02T10:00:00.500' });
   assert.deepEqual(errors, []);
+  assert.deepEqual(await js(page, 'window.unwatched'), [], 'every watched function can be wrapped');
+  assert.ok(AREA_INITS.includes('initSettings') && AREA_INITS.includes('initPanel'), 'the areas\' set-ups were read from the start-up');
   const atLoad = await js(page, 'window.order');
   const names = atLoad.map((o) => o.name);
   assert.equal(names[0], 'initSettings');

@@ -401,8 +401,9 @@ test('the features report their own events: a fresh countdown, weather on, degre
     const u = document.getElementById('oUnits');
     u.value = 'F';
     u.dispatchEvent(new Event('input', { bubbles: true }));
-    favToggle('green');
-    favToggle('amber');
+    // The hearts of two built-in themes, on the library's cards.
+    openThemeLibrary('mine');
+    for (const id of ['green', 'amber']) document.querySelector('#themeBuiltinGrid .fav-heart[data-fav="' + id + '"]').click();
     document.getElementById('bFavShuffle').click();
     const every = document.getElementById('oFavEvery');
     every.value = '10';

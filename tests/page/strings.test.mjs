@@ -3,7 +3,8 @@
 // fallbacks and placeholders are tested without a browser (tests/unit/texts.test.mjs).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js, storedRecord } from './harness.mjs';
+import { startPage, js, storedRecord, KEY } from './harness.mjs';
+import { langFindWords } from '../../page/js/controls/language.js';
 
 /** Pieces the texts act on beyond the page's own markup: texts with and
  * without a key, a field whose title, placeholder and name come from keys,
@@ -18,19 +19,20 @@ let page;
 before(async () => {
   env = await startPage();
   ({ page } = await env.open());
-  await js(page, `(() => {
-    document.body.insertAdjacentHTML('beforeend', arg);
-    panelOpen(true);
-  })()`, FIXTURE);
+  await js(page, `document.body.insertAdjacentHTML('beforeend', arg)`, FIXTURE);
+  await page.click('#gear');
 });
 after(async () => { await env.close(); });
 
-/** Back to English with no way back on offer, as after a fresh start. */
+/** Back to English with no way back on offer, as after a fresh start: English
+ * chosen in the picker, and any way back offered left to lapse. */
 async function reset() {
-  await js(page, `(S.lang = 'en', commit(), hideLangBack(), syncLang())`);
+  if (await js(page, `document.getElementById('oLang').value`) !== 'en') await page.selectOption('#oLang', 'en');
+  await page.clock.runFor(12100);
+  assert.deepEqual(await js(page, `[S.lang, document.getElementById('langBack').hidden]`), ['en', true], 'reset');
 }
 
-test('applyLang sets direction and language where each belongs and translates every marked text', async () => {
+test('applying a language sets direction and language where each belongs and translates every marked text', async () => {
   await js(page, `document.querySelector('[data-k]').findText = 'cached words'`);
   const read = () => js(page, `(() => {
     const a = (id, n) => document.getElementById(id).getAttribute(n);
@@ -41,16 +43,16 @@ test('applyLang sets direction and language where each belongs and translates ev
       title: f.title, ph: f.placeholder, label: f.getAttribute('aria-label'),
       cached: document.querySelector('[data-k]').findText };
   })()`);
-  await js(page, `(S.lang = 'ar', applyLang())`);
+  await js(page, `(S.lang = 'ar', commit())`);
   assert.deepEqual(await read(), {
     panel: ['ar', 'rtl'], lib: ['ar', 'rtl'], hint: ['ar', 'rtl'], hud: ['ar', null], say: 'ar',
     own: 'العربية', nokey: 'no.suchKey', title: 'الافتراضي', ph: 'لغة هذه اللوحة، ولغة لوحة العرض حيثما توفرت',
     label: 'هل تريد إعادة ضبط كل الإعدادات؟', cached: undefined,
   });
-  await js(page, `(S.lang = 'de', applyLang())`);
+  await js(page, `(S.lang = 'de', commit())`);
   const de = await read();
   assert.deepEqual([de.panel, de.lib, de.hint, de.hud, de.say], [['de', 'ltr'], ['de', 'ltr'], ['de', 'ltr'], ['de', null], 'de']);
-  await js(page, `(S.lang = 'en', applyLang())`);
+  await js(page, `(S.lang = 'en', commit())`);
 });
 
 test('the picker puts the browser language and English first, then a separator, then the rest by name', async () => {
@@ -61,7 +63,7 @@ test('the picker puts the browser language and English first, then a separator, 
     if (locale === 'en-US') await reset();
     if (locale !== 'en-US') {
       ({ page: p } = await env.open({ lang: locale, pause: false }));
-      await js(p, `(document.body.insertAdjacentHTML('beforeend', arg), sortLangs(), initLangPicker())`, FIXTURE);
+      await js(p, `document.body.insertAdjacentHTML('beforeend', arg)`, FIXTURE);
     }
     const o = await js(p, `(() => {
       const opts = [...document.getElementById('oLang').options].map((x) => [x.value, x.textContent, x.disabled]);
@@ -123,26 +125,24 @@ test('choosing a language applies and stores it and offers the way back for 12 s
   assert.equal((await state()).lang, 'he');
 });
 
-test('pickLang does nothing for an empty code or the language already shown; syncLang follows S.lang', async () => {
+test('the picker changing to no language or to the one shown changes nothing; it follows a language applied elsewhere', async () => {
   await reset();
+  // With the stored record taken away, any commit would write it back.
   const r = await js(page, `(() => {
-    let changes = 0;
-    const real = commit;
-    commit = () => { changes++; real(); };
-    try {
-      pickLang('');
-      pickLang('en');
-      const quiet = [changes, document.getElementById('langBack').hidden];
-      S.lang = 'fi';
-      syncLang();
-      return { quiet, picker: document.getElementById('oLang').value };
-    } finally { commit = real; S.lang = 'en'; syncLang(); }
-  })()`);
-  assert.deepEqual(r, { quiet: [0, true], picker: 'fi' });
+    localStorage.removeItem(arg);
+    const sel = document.getElementById('oLang');
+    for (const v of ['', 'en']) { sel.value = v; sel.dispatchEvent(new Event('change')); }
+    return [localStorage.getItem(arg), document.getElementById('langBack').hidden, S.lang];
+  })()`, KEY);
+  assert.deepEqual(r, [null, true, 'en']);
+  await js(page, `(S.lang = 'fi', commit())`);
+  assert.equal(await js(page, `document.getElementById('oLang').value`), 'fi');
+  await js(page, `(S.lang = 'en', commit())`);
 });
 
 test('the language row is found by every table\'s title and every English search word', async () => {
-  const words = await js(page, 'langFindWords()');
+  // Plain logic over the text tables: run here.
+  const words = langFindWords();
   for (const w of ['language', 'english', 'chinese simplified mandarin', 'irish gaelic', 'taiwanese', 'hebrew', 'hindi']) {
     assert.ok(words.includes(w), w);
   }

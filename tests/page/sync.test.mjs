@@ -8,6 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { packPage, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
 import { startPage, js, storedRecord, STILL } from './harness.mjs';
+import { syncCode } from '../../page/js/rules/sync_rules.js';
 import { plainPack as pack } from './fixtures_pack.mjs';
 import { startFakes } from './remote_fakes.mjs';
 
@@ -255,7 +256,7 @@ test('connecting through the website: a new key in the connect page, the check c
   assert.ok(m, open[0]);
   const key = m[1];
   const waiting = await box();
-  const code = await js(page, `syncCode(arg)`, key);
+  const code = syncCode(key);
   assert.deepEqual(waiting, { state: 'waiting', cls: 'theme-library-sync ask',
     text: 'Check that the website shows this code: ' + code, shown: ['bThemeSyncNo:Cancel'], focus: 'bThemeSyncNo' });
   assert.equal((await page.content()).includes(key), false, 'the key is not in the document');

@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js } from './harness.mjs';
+import { BUILTIN_THEMES, builtinThemeKey } from '../../page/js/rules/themes.js';
 
 let env;
 let page;
@@ -140,7 +141,8 @@ test('no theme starts an endless animation', async () => {
 });
 
 test('the theme list and its text keys', async () => {
-  const got = await js(page, `[BUILTIN_THEMES, BUILTIN_THEMES.map(builtinThemeKey), Object.isFrozen(BUILTIN_THEMES)]`);
+  // Plain data and logic: read here.
+  const got = [BUILTIN_THEMES, BUILTIN_THEMES.map(builtinThemeKey), Object.isFrozen(BUILTIN_THEMES)];
   assert.deepEqual(got[0], THEMES);
   assert.deepEqual(got[1], ['oTheme.opt.classic', 'oTheme.opt.paper', 'oTheme.opt.vintage', 'oTheme.opt.amber',
     'oTheme.opt.green', 'oTheme.opt.pink', 'oTheme.opt.rose', 'oTheme.opt.blue2']);

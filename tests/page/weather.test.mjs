@@ -5,6 +5,7 @@
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js } from './harness.mjs';
+import { STRIP_LAND } from '../../page/js/state/plans.js';
 import { compactBody, startWeatherFake } from './weather_fake.mjs';
 
 const MIN = 60000;
@@ -269,8 +270,8 @@ test('every weather text the strip can show is on its per-cell drums (Japanese)'
   const r = await js(page, `(() => {
     const lines = stripLines();
     const faces = cellsFor(wx.text);
-    return { has: lines.includes(wx.text), text: wx.text, onDrums: faces.every((f, j) => f === ' ' || strip[j].drum.includes(f) || STRIP_LAND.includes(f)) };
-  })()`);
+    return { has: lines.includes(wx.text), text: wx.text, onDrums: faces.every((f, j) => f === ' ' || strip[j].drum.includes(f) || arg.includes(f)) };
+  })()`, STRIP_LAND);
   assert.equal(r.text, '曇り 10°C');
   assert.equal(r.has, true);
   assert.equal(r.onDrums, true);

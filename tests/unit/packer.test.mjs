@@ -121,15 +121,16 @@ test('a missing import or export, an undeclared name, or a source that would end
   }
 });
 
-test('the test build puts every top-level name on window, writable unless constant; the shipped one never', async () => {
+test('the test build puts only the listed names on window, replaceable where the list says; the shipped one none', async () => {
   const root = tree({
     'page/index.html': DOC,
     'page/manifest.json': MANIFEST,
     'page/a.css': '', 'page/b.css': '',
     'page/js/services.js': SERVICES_JS,
-    'page/js/one.js': 'let hidden = 1;\nconst FIXED = 2;\nexport function one() { return hidden + FIXED; }\n',
+    'page/js/one.js': 'let hidden = 1;\nconst FIXED = 2;\nlet unlisted = 3;\nexport function one() { return hidden + FIXED; }\n',
     'page/js/start.js': "import { one } from './one.js';\nwindow.first = one();\n",
   });
+  const list = { 'one.js': { read: ['FIXED'], write: ['hidden', 'one'] } };
   try {
     assert.deepEqual(topLevelNames('let a = 1, b;\nexport const C = 2;\nexport function f() {}\nclass K {}\n'),
       [{ name: 'a', writable: true }, { name: 'b', writable: true }, { name: 'C', writable: false },
@@ -143,19 +144,37 @@ test('the test build puts every top-level name on window, writable unless consta
     const plain = run(await packPage({ root }));
     assert.equal(plain.first, 3);
     assert.equal(Object.getOwnPropertyDescriptor(plain, 'one'), undefined);
-    const win = run(await packPage({ root, door: true }));
+    const win = run(await packPage({ root, door: list }));
     assert.equal(win.first, 3, 'the door is open before the start-up runs');
     assert.equal(win.hidden, 1);
+    assert.equal(win.FIXED, 2);
+    assert.ok(!('unlisted' in win), 'a name the list does not give stays inside');
     win.hidden = 10;
     assert.equal(win.one(), 12, 'a write reaches the module');
-    assert.throws(() => { win.FIXED = 5; }, /constant/);
+    assert.throws(() => { win.FIXED = 5; }, /read-only/);
     const real = win.one;
     win.one = () => 'wrapped';
     assert.equal(win.one(), 'wrapped');
     win.one = real;
+    // A list that names what is not there, or lets a constant be replaced, stops the pack.
+    const bad = [
+      [{ 'one.js': { read: ['gone'] } }, /one\.js declares no top-level gone/],
+      [{ 'one.js': { write: ['FIXED'] } }, /FIXED is a constant/],
+      [{ 'two.js': { read: ['x'] } }, /no module page\/js\/two\.js/],
+      [{ 'one.js': { read: ['hidden'], write: ['hidden'] } }, /hidden is listed twice/],
+      [{ 'start.js': { read: ['one'] } }, /is the entry/],
+      [{ 'one.js': { reach: ['hidden'] } }, /give \{ read/],
+    ];
+    for (const [door, err] of bad) await assert.rejects(packPage({ root, door }), err, JSON.stringify(door));
   } finally {
     rmSync(root, { recursive: true, force: true });
   }
+});
+
+test('the tests\' list of the page\'s internals names only what the page declares', async () => {
+  // The real page packed with the real list: a name the page lost fails here, not in a browser.
+  const doc = await packPage({ door: true });
+  assert.ok(doc.includes('__door'));
 });
 
 test('service addresses: plain https origins only, and they make the policy', () => {
