@@ -277,7 +277,8 @@ test('answers past 64 KiB count as failed: the claim is tried again, the stream 
   await page.clock.runFor(1000);
   fire.send('put', { path: '/', data: { at: T0 + 1000, delay: 0, pad: 'x'.repeat(64 * 1024) } });
   await page.waitForFunction(() => !room.live && room.reconnectTimer !== null);
-  assert.equal(fire.open, false, 'the page hung up');
+  // The service learns of the hang-up when the connection's end reaches it, a moment after the page closed it.
+  await fake.until(() => !fire.open, 'the page hung up');
   assert.deepEqual(await js(page, `window.scares`), []);
   // The retry listens again, and a press of ordinary size fires.
   const n = fireStreams(code).length;
