@@ -14,7 +14,8 @@
 // test builds read it: the page tests (tests/page) and the real-window tests,
 // whose test-hooks build packs the page with this same door (tests/integration
 // evaluate scripts such as "S.lang", "panelOpen(true)" or "idleAt = ..." in the
-// real web view).
+// real web view), and the page benchmarks (bench/page), which time the page's
+// own functions.
 //
 // Before listing a name, prefer what behaviour shows: the stored record in
 // localStorage rather than S, a click or key rather than an internal function,
@@ -36,8 +37,8 @@ export const DOOR = {
   'display/awake.js': { write: ['initAwake'] },
   'display/board_grid.js': { read: ['board', 'BOARD_N', 'boardPool'] },
   'display/board.js': { read: ['applyPages', 'boardCellDrums', 'boardCells', 'boardCharDrum', 'boardDropOff',
-    'boardShown', 'boardText', 'goTo', 'page', 'rowLead', 'setBoard'], write: ['boardIdx', 'boardOverride',
-    'buildBoard', 'initBoard'] },
+    'boardShown', 'boardText', 'goTo', 'page', 'rowLead', 'setBoard'], write: ['applyMask', 'boardIdx',
+    'boardOverride', 'buildBoard', 'buildMask', 'initBoard'] },
   'display/chime.js': { read: ['timerChime'] },
   'display/clock.js': { read: ['D', 'digits', 'faceChoices', 'narrowDigits', 'pmCard'], write: ['buildClock',
     'fitFace'] },
@@ -64,7 +65,7 @@ export const DOOR = {
   'features/packs/pack_draw.js': { write: ['appliedPackId', 'clearThemePackVisuals', 'initPackDraw'] },
   'features/packs/pack_rest.js': { write: ['initPackRest'] },
   'features/packs/pack_store.js': { read: ['customThemes', 'installThemePackFile', 'installThemePackText',
-    'restoreThemePacks', 'themePackAll'], write: ['initThemeDrop', 'themePackDelete'] },
+    'readPackText', 'restoreThemePacks', 'themePackAll'], write: ['initThemeDrop', 'themePackDelete'] },
   'features/packs/scare_sound.js': { read: ['playThemeScareClip', 'themeScareAudioCache', 'themeScareAudioCurrent',
     'themeScareAudioKey', 'themeScareDecoded'], write: ['initScareSound'] },
   'features/packs/scare.js': { read: ['clearThemePackScareTimers', 'packScareRunning', 'packScareTimers'],
@@ -86,7 +87,7 @@ export const DOOR = {
   'controls/library.js': { read: ['closeThemeLibrary', 'libraryOpen', 'linkedStoreThemeId', 'openThemeLibrary',
     'renderThemeLibrary', 'requestStoreTheme', 'setThemeLibraryView'], write: ['initThemeLibrary',
     'themeLibraryStatus'] },
-  'controls/list_editor.js': { read: ['boardHolds', 'deletePhrase', 'formOpen', 'moveLine', 'rowNext', 'rowQueue',
-    'rowTurnAsked'], write: ['initListEditor'] },
+  'controls/list_editor.js': { read: ['boardHolds', 'closeForm', 'deletePhrase', 'formOpen', 'moveLine', 'openForm',
+    'rowNext', 'rowQueue', 'rowTurnAsked', 'setGroupOn'], write: ['initListEditor'] },
   'controls/panel.js': { read: ['panelOpen', 'resetSettings', 'runFind', 'showPane'], write: ['initPanel'] },
 };
