@@ -10,6 +10,7 @@
 // worst of N runs); the turn adds the renderer's script time for the whole
 // turn, read from the DevTools protocol's ScriptDuration metric.
 import { startPage, js } from '../../tests/page/harness.mjs';
+import { openPlain } from './open.mjs';
 
 const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 30;
 const GOAL_MS = 8;
@@ -43,16 +44,7 @@ const env = await startPage();
 const rows = [];
 try {
   for (const [lang, words] of Object.entries(LANGS)) {
-    // A plain context without the tests' fake clock, so that performance.now() tells real time.
-    const context = await env.browser.newContext({ locale: 'en-US', viewport: { width: 1280, height: 720 }, serviceWorkers: 'block' });
-    await context.route((url) => !url.href.startsWith(env.origin + '/'), (route) => route.abort('blockedbyclient'));
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(String(e)));
-    await page.goto(env.origin + '/blank');
-    await page.evaluate((rec) => { localStorage.clear(); localStorage.setItem('slatedeck.v32', JSON.stringify(rec)); },
-      { lang, custom: userLines(words), phraseOff: [], pages: 'auto', boardEvery: 1800, boardHold: 45 });
-    await page.goto(env.origin + '/slatedeck.html');
+    const { context, page, errors } = await openPlain(env, { lang, custom: userLines(words), phraseOff: [], pages: 'auto', boardEvery: 1800, boardHold: 45 });
     const times = await js(page, `(() => {
       const time = (fn) => { const t = performance.now(); fn(); return performance.now() - t; };
       const fit = [], all = [];

@@ -16,6 +16,7 @@
 // worst of N runs), which includes the layout the call forces; layout that the
 // browser does afterwards is not script work.
 import { startPage, js } from '../../tests/page/harness.mjs';
+import { openPlain } from './open.mjs';
 
 const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 15;
 const GOAL_MS = 100;
@@ -40,15 +41,7 @@ const env = await startPage();
 const rows = [];
 try {
   for (const n of [60, 3000]) {
-    const context = await env.browser.newContext({ locale: 'en-US', viewport: { width: 1280, height: 720 }, serviceWorkers: 'block' });
-    await context.route((url) => !url.href.startsWith(env.origin + '/'), (route) => route.abort('blockedbyclient'));
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(String(e)));
-    await page.goto(env.origin + '/blank');
-    await page.evaluate((rec) => { localStorage.clear(); localStorage.setItem('slatedeck.v32', JSON.stringify(rec)); },
-      { lang: 'en', custom: userLines(n), phraseOff: [] });
-    await page.goto(env.origin + '/slatedeck.html');
+    const { context, page, errors } = await openPlain(env, { lang: 'en', custom: userLines(n), phraseOff: [] });
     await page.waitForFunction(() => !!window.S);
     const before = await js(page, LINES);
     // The clock runs, so the chrome soon rests; the gear is opened from the keyboard.
