@@ -6,6 +6,7 @@
 //   const env = await startPage();                       // once per test file
 //   const { page, errors } = await env.open({ time: '2026-03-02T12:59:00', stored: {...} });
 //   ...
+//   await env.reset(r, { stored: {...} });               // a table's next row on the same page
 //   await env.close();                                   // in after()
 //
 // tests/page/run.mjs packs the page once and starts one browser for the whole
@@ -119,6 +120,8 @@ export async function startPage({ doc } = {}) {
   // The file's reusable pages: one context and page for each set of context
   // options (locale, zone, motion, further origins, init script) that opens share.
   const reusable = new Map();
+  /** The slot of each page open() gave, for reset(). */
+  const slots = new WeakMap();
 
   async function newContext({ lang, reducedMotion, viewport, zone, allow, init }) {
     const context = await browser.newContext({ locale: lang, reducedMotion, viewport, timezoneId: zone ?? undefined,
@@ -139,7 +142,9 @@ export async function startPage({ doc } = {}) {
       if (m.type() === 'warning') sink.warnings.push(m.text());
     });
     if (init) await page.addInitScript(init);
-    return { context, page, sink, clocked: false };
+    const slot = { context, page, sink, clocked: false };
+    slots.set(page, slot);
+    return slot;
   }
 
   /** Puts the clock at `start`, paused or running. The first call on a context installs it. */
@@ -237,13 +242,61 @@ export async function startPage({ doc } = {}) {
     return { page, context, errors: sink.errors, warnings: sink.warnings };
   }
 
+  /**
+   * Starts a table's next row on the page an earlier open loaded, without
+   * loading it again: every storage is emptied and seeded as open() does, the
+   * clock is set, and the page builds its settings from storage and applies
+   * them as its start-up does (the first full application and the first
+   * drawing of clock, strip and board). What is not a setting (an open panel,
+   * a running countdown, timers, the page turned) stays: a row that needs a
+   * fresh page opens one. Options: time, stored, storage, pause, as open().
+   * Returns what open() returns, with the row's own errors and warnings.
+   */
+  async function reset({ page }, { time = '2026-03-02T10:00:00', stored, storage = {}, pause = true } = {}) {
+    const start = new Date(time);
+    const slot = slots.get(page);
+    if (!slot) throw new Error('reset takes a page that open() gave');
+    // The clock is held where it stands (a running one a moment later), put
+    // at the new time without running the timers the row before left, then
+    // held or let run.
+    for (let ahead = 0; ; ahead += 50) {
+      try {
+        await page.clock.pauseAt(await page.evaluate((a) => Date.now() + a, ahead));
+        break;
+      } catch (e) {
+        if (!/to the past/.test(String(e)) || ahead > 5000) throw e;
+      }
+    }
+    await page.clock.setSystemTime(start);
+    if (!pause) await page.clock.resume();
+    const entries = { ...storage };
+    if (stored !== undefined) entries[KEY] = stored;
+    await page.evaluate((e) => {
+      localStorage.clear();
+      sessionStorage.clear();
+      for (const [k, v] of Object.entries(e)) localStorage.setItem(k, typeof v === 'string' ? v : JSON.stringify(v));
+      initSettings();
+      applyAll();
+      const now = new Date();
+      render(now, false, false);
+      setStrip(stripText(now), false);
+      setBoard(boardText(), false);
+      applyPages();
+      fitFace();
+    }, entries);
+    // Each row reports its own errors and warnings from here on.
+    slot.sink.errors = [];
+    slot.sink.warnings = [];
+    return { page, context: slot.context, errors: slot.sink.errors, warnings: slot.sink.warnings };
+  }
+
   async function close() {
     for (const c of [...contexts]) await c.close().catch(() => {});
     await browser.close().catch(() => {});
     await new Promise((ok) => server.close(ok));
   }
 
-  return { open, close, origin, browser };
+  return { open, reset, close, origin, browser };
 }
 
 // ---- readers ---------------------------------------------------------------

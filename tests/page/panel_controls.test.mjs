@@ -82,9 +82,23 @@ const CONTROLS = [
     } },
 ];
 
+// The rows share one page with the panel open: each starts from its stored
+// fields, put back through the harness's reset, on its tab.
+let shared = null;
+async function panelFor(fields, tab) {
+  const time = '2026-03-02T10:00:00';
+  if (!shared) {
+    shared = await openPanel(fields, tab, { time });
+    return shared;
+  }
+  const row = await env.reset(shared, { time, stored: { lang: 'en', ...fields } });
+  await row.page.click(`.tab[data-pane="${tab}"]`);
+  return row;
+}
+
 for (const c of CONTROLS) {
   test(`${c.id} writes ${Object.keys(c.field).join(', ')}, stores it and changes the display`, async () => {
-    const { page, errors } = await openPanel({ ...(c.from || {}) }, c.tab, { time: '2026-03-02T10:00:00' });
+    const { page, errors } = await panelFor({ ...(c.from || {}) }, c.tab);
     if (c.id === 'oSec' || c.id === 'o24') await js(page, 'render(new Date(), false, false)');
     await setControl(page, c.id, c.set);
     const got = await js(page, `Object.fromEntries(arg.map((k) => [k, S[k]]))`, Object.keys(c.field));

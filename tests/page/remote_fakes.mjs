@@ -84,7 +84,8 @@ export async function startFakes() {
         send(type, data) { if (s.open) res.write(`event: ${type}\ndata: ${typeof data === 'string' ? data : JSON.stringify(data)}\n\n`); },
         end() { if (s.open) { s.open = false; res.destroy(); } },
       };
-      res.on('close', () => { s.open = false; });
+      // A hang-up is news too: a test may be waiting for it.
+      res.on('close', () => { s.open = false; for (const w of [...waiters]) w(); });
       streams.push(s);
       for (const w of [...waiters]) w();
       if (db.flap) {
