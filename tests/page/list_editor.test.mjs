@@ -3,7 +3,7 @@
 // and deletions with their 8-second undo and the built-in phrases that come back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js, storedRecord } from './harness.mjs';
+import { startPage, js, storedRecord, STILL } from './harness.mjs';
 import { openListIn, row, menu } from './panel_driver.mjs';
 
 let env;
@@ -11,8 +11,37 @@ before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 const openList = (fields, opts) => openListIn(env, fields, opts);
 
+// Rows that differ only in stored lines, settings and time share one page with
+// the list open: each starts from its fields through the harness's reset, once
+// what the last row left on screen (a search, a form, the menu, the toast, the
+// field's note, the focus, the scroll) is put away: a tab just opened has none.
+let shared = null;
+async function listFor(fields = {}, { time } = {}) {
+  if (!shared) {
+    shared = await openList(fields, { time });
+    return shared;
+  }
+  const { page } = shared;
+  if (await page.inputValue('#oFind')) await page.fill('#oFind', '');
+  if (await page.isVisible('#listMenu')) await page.keyboard.press('Escape');
+  await page.evaluate(() => {
+    if (formOpen()) closeForm();
+    document.getElementById('listToast').hidden = true;
+    document.getElementById('listToastText').textContent = '';
+    document.getElementById('listSay').textContent = '';
+    document.activeElement?.blur();
+    document.querySelector('#panel .panes').scrollTop = 0;
+  });
+  const r = await env.reset(shared, { time, stored: { lang: 'en', phraseOff: [], ...fields } });
+  await page.click('.tab[data-pane="list"]');
+  return r;
+}
+/** For a row that loads the page itself or leaves it where no row may start:
+ * the next shared row opens anew. */
+const unshare = () => { shared = null; };
+
 test('adding a phrase: the form adds it under no category and highlights it; one starting with ## stays a phrase', async () => {
-  const { page } = await openList({ custom: 'CALL MOM' });
+  const { page } = await listFor({ custom: 'CALL MOM' });
   await page.click('#bNewPhrase');
   assert.equal(await js(page, `document.activeElement.dataset.fk`), 'fPhrText', 'the field is focused');
   await page.keyboard.type('BE HERE NOW');
@@ -29,7 +58,7 @@ test('adding a phrase: the form adds it under no category and highlights it; one
 });
 
 test('editing a switched-off phrase keeps it switched off under its new text, in place', async () => {
-  const { page } = await openList({ custom: 'A\nB\nC', hidden: ['B'] });
+  const { page } = await listFor({ custom: 'A\nB\nC', hidden: ['B'] });
   await row(page, 'B').locator('.ltext').click();
   await page.fill('[data-fk="fPhrText"]', 'BEE');
   await page.click('[data-fk="fSave"]');
@@ -38,7 +67,7 @@ test('editing a switched-off phrase keeps it switched off under its new text, in
 });
 
 test('typing 7:05 TEA in the phrase form notes a reminder at 7:05 AM and adds a daily reminder', async () => {
-  const { page } = await openList({ h24: false, h24Chosen: true });
+  const { page } = await listFor({ h24: false, h24Chosen: true });
   await page.click('#bNewPhrase');
   await page.keyboard.type('7:05 TEA');
   assert.match(await page.textContent('.phraseForm .fnote'), /reminder at 7:05 AM, every day/);
@@ -50,7 +79,7 @@ test('typing 7:05 TEA in the phrase form notes a reminder at 7:05 AM and adds a 
 
 test('the 61st line is refused with the limit toast; editing at 60 lines still works', async () => {
   const lines = Array.from({ length: 60 }, (_, i) => 'LINE ' + i);
-  const { page } = await openList({ custom: lines.join('\n') });
+  const { page } = await listFor({ custom: lines.join('\n') });
   await page.click('#bNewPhrase');
   await page.keyboard.type('ONE MORE');
   await page.keyboard.press('Enter');
@@ -69,7 +98,7 @@ test('the 61st line is refused with the limit toast; editing at 60 lines still w
 });
 
 test('a new reminder opened at 23:40 starts at 00:00, every day', async () => {
-  const { page } = await openList({ h24: true, h24Chosen: true }, { time: '2026-03-02T23:40:00' });
+  const { page } = await listFor({ h24: true, h24Chosen: true }, { time: '2026-03-02T23:40:00' });
   await page.click('#bNewReminder');
   assert.equal(await page.inputValue('[data-fk="fHour"]'), '00');
   assert.equal(await page.inputValue('[data-fk="fMinute"]'), '00');
@@ -77,7 +106,7 @@ test('a new reminder opened at 23:40 starts at 00:00, every day', async () => {
 });
 
 test('days: Tuesday from every day leaves only Tuesday; Tuesday again gives just once', async () => {
-  const { page } = await openList();
+  const { page } = await listFor();
   await page.click('#bNewReminder');
   await page.click('[data-fk="fDay:2"]');
   assert.deepEqual(await js(page, `[...document.querySelectorAll('.fweek .lday')].filter((b) => b.getAttribute('aria-pressed') === 'true').map((b) => b.dataset.fk)`), ['fDay:2']);
@@ -91,7 +120,7 @@ test('days: Tuesday from every day leaves only Tuesday; Tuesday again gives just
 });
 
 test('reminders at one time clash only when their days meet', async () => {
-  const { page } = await openList({ h24: true, h24Chosen: true, custom: '08:00 GYM', remDays: { '08:00 GYM': [1] } });
+  const { page } = await listFor({ h24: true, h24Chosen: true, custom: '08:00 GYM', remDays: { '08:00 GYM': [1] } });
   await page.click('#bNewReminder');
   await page.fill('[data-fk="fHour"]', '08');
   await page.fill('[data-fk="fMinute"]', '00');
@@ -102,7 +131,7 @@ test('reminders at one time clash only when their days meet', async () => {
 });
 
 test('the hour field wraps with the arrow keys and a typed 12-hour hour stays in its half', async () => {
-  const { page } = await openList({ h24: false, h24Chosen: true }, { time: '2026-03-02T14:10:00' });
+  const { page } = await listFor({ h24: false, h24Chosen: true }, { time: '2026-03-02T14:10:00' });
   await page.click('#bNewReminder');
   assert.equal(await page.inputValue('[data-fk="fHour"]'), '03', '15:00 shows as 3');
   assert.equal(await page.getAttribute('[data-fk="fPm"]', 'aria-pressed'), 'true');
@@ -117,7 +146,7 @@ test('the hour field wraps with the arrow keys and a typed 12-hour hour stays in
 
 test('renaming Work to Home while Home exists shows the duplicate note and changes nothing', async () => {
   const custom = '## Work\nA\n## Home\nB';
-  const { page } = await openList({ custom });
+  const { page } = await listFor({ custom });
   await page.locator('.ghead', { hasText: 'Work' }).locator('.lmore').click();
   await page.locator('#listMenu .mitem', { hasText: 'Rename' }).click();
   await page.fill('[data-fk="fCatName"]', 'Home');
@@ -128,7 +157,7 @@ test('renaming Work to Home while Home exists shows the duplicate note and chang
 
 test('deleting the category Work moves its phrases to No category; Undo brings it back with them', async () => {
   const custom = 'X\n## Work\nA\nB';
-  const { page } = await openList({ custom, phraseOff: ['Work'] });
+  const { page } = await listFor({ custom, phraseOff: ['Work'] });
   await page.locator('.ghead', { hasText: 'Work' }).locator('.lmore').click();
   await page.locator('#listMenu .mitem', { hasText: 'Delete category' }).click();
   assert.equal(await js(page, 'S.custom'), 'X\nA\nB');
@@ -140,13 +169,13 @@ test('deleting the category Work moves its phrases to No category; Undo brings i
 });
 
 test('dragging the first phrase of a group onto the third row places it before the old third line', async () => {
-  const { page } = await openList({ custom: 'A\nB\nC\nD' });
+  const { page } = await listFor({ custom: 'A\nB\nC\nD' });
   await row(page, 'A').dragTo(row(page, 'C'));
   assert.equal(await js(page, 'S.custom'), 'B\nA\nC\nD');
 });
 
 test('Move to puts a phrase into another category, or into a new one made for it', async () => {
-  const { page } = await openList({ custom: 'A\n## Work\nB' });
+  const { page } = await listFor({ custom: 'A\n## Work\nB' });
   await row(page, 'A').locator('.lmore').click();
   await page.locator('#listMenu .mitem', { hasText: 'Move to' }).click();
   await page.locator('#listMenu .mitem', { hasText: 'Work' }).click();
@@ -160,7 +189,7 @@ test('Move to puts a phrase into another category, or into a new one made for it
 });
 
 test('the menu is keyboard-driven: arrows wrap, Escape closes it and gives the focus back', async () => {
-  const { page } = await openList({ custom: 'A' });
+  const { page } = await listFor({ custom: 'A' });
   await row(page, 'A').focus();
   await page.keyboard.press('Shift+F10');
   assert.equal(await js(page, `document.activeElement.textContent`), 'Edit');
@@ -173,7 +202,7 @@ test('the menu is keyboard-driven: arrows wrap, Escape closes it and gives the f
 });
 
 test('Delete on a focused row deletes with undo; Enter opens its form and Escape closes only the form', async () => {
-  const { page } = await openList({ custom: '08:00 PILLS\nA\nB', remDays: { '08:00 PILLS': [1, 3] } });
+  const { page } = await listFor({ custom: '08:00 PILLS\nA\nB', remDays: { '08:00 PILLS': [1, 3] } });
   await row(page, 'PILLS').focus();
   await page.keyboard.press('Delete');
   assert.equal(await js(page, 'S.custom'), 'A\nB');
@@ -189,52 +218,11 @@ test('Delete on a focused row deletes with undo; Enter opens its form and Escape
   assert.equal(await js(page, `document.getElementById('panel').classList.contains('open')`), true);
 });
 
-test('the undo toast leaves after 8 seconds, and a reload in that time keeps the deletion and every other line', async () => {
-  const { page } = await openList({ custom: 'A\nB\nC' });
-  await menu(page, 'B', 'Delete');
-  assert.equal(await page.isVisible('#listToast'), true);
-  await page.clock.runFor(7900);
-  assert.equal(await page.isVisible('#listToast'), true);
-  await page.clock.runFor(200);
-  assert.equal(await page.isVisible('#listToast'), false);
-  await menu(page, 'C', 'Delete');
-  await page.reload();
-  await page.waitForFunction(() => !!window.S);
-  assert.equal(await js(page, 'S.custom'), 'A');
-});
-
-test('a deleted built-in phrase is offered back after a reload, and restoring it asks first', async () => {
-  const { page } = await openList({});
-  await menu(page, 'TRUST THYSELF', 'Delete');
-  assert.ok((await js(page, 'S.hidden')).includes('TRUST THYSELF'));
-  assert.equal(await page.textContent('[data-fk="restoreNow"]'), '1 deleted · Restore');
-  await page.reload();
-  await page.click('#gear');
-  await page.click('.tab[data-pane="list"]');
-  assert.equal(await page.textContent('[data-fk="restoreBefore"]'), '1 deleted earlier · Restore');
-  await page.click('[data-fk="restoreBefore"]');
-  assert.equal(await page.textContent('#askText'), '1 deleted earlier\n\nBring all of them back?');
-  await page.clock.runFor(500);
-  await page.click('#bAskYes');
-  await page.waitForFunction(() => !S.hidden.includes('TRUST THYSELF'));
-  assert.equal(await row(page, 'TRUST THYSELF').count(), 1);
-});
-
-test('a one-shot reminder that has rung shows switched off in the open list at once', async () => {
-  const line = '10:01 ONCE';
-  const { page } = await openList({ h24: true, h24Chosen: true, custom: line, remDays: { [line]: 'once' } }, { time: '2026-03-02T10:00:50' });
-  assert.equal(await row(page, 'ONCE').locator('.lsub').textContent(), 'Just once');
-  await page.clock.runFor(15000);
-  assert.deepEqual(await js(page, 'S.hidden'), [line], 'it rang and was switched off');
-  assert.equal(await row(page, 'ONCE').locator('.lsub').textContent(), 'Off');
-  assert.equal(await row(page, 'ONCE').locator('input[role="switch"]').isChecked(), false);
-});
-
 // The hour and minute fields, reached by mouse or by keyboard: the text is
 // selected, so two typed digits replace it, and a redraw keeps the focus.
 for (const how of ['mouse', 'keyboard']) {
   test(`reminder time by keyboard after focusing the hour by ${how}: 07, Tab, 45 gives 07:45`, async () => {
-    const { page, errors } = await openList({ h24: true, h24Chosen: true }, { time: '2026-03-02T14:10:00' });
+    const { page, errors } = await listFor({ h24: true, h24Chosen: true }, { time: '2026-03-02T14:10:00' });
     await page.click('#bNewReminder');
     if (how === 'mouse') await page.click('[data-fk="fHour"]', { position: { x: 4, y: 8 } });
     else await page.focus('[data-fk="fHour"]');
@@ -253,7 +241,7 @@ for (const how of ['mouse', 'keyboard']) {
 }
 
 test('the time steppers are at least 24 px each way and step the field', async () => {
-  const { page } = await openList({ h24: true, h24Chosen: true }, { time: '2026-03-02T14:10:00' });
+  const { page } = await listFor({ h24: true, h24Chosen: true }, { time: '2026-03-02T14:10:00' });
   await page.click('#bNewReminder');
   const sizes = await js(page, `[...document.querySelectorAll('.remForm .fstep')].map((b) => { const r = b.getBoundingClientRect(); return [r.width, r.height]; })`);
   assert.equal(sizes.length, 4);
@@ -273,7 +261,7 @@ const FIELDS = [
 ];
 for (const f of FIELDS) {
   test(`pasting 10,000 characters into ${f.name} keeps the longest start that fits`, async () => {
-    const { page, errors } = await openList({});
+    const { page, errors } = await listFor({});
     await f.open(page);
     const sel = `[data-fk="${f.field}"]`;
     await page.focus(sel);
@@ -295,3 +283,50 @@ for (const f of FIELDS) {
     assert.deepEqual(errors, []);
   });
 }
+
+// Last of the shared rows: it leaves its alert up.
+test('a one-shot reminder that has rung shows switched off in the open list at once', async () => {
+  const line = '10:01 ONCE';
+  // Still: what is checked is where the list ends up, not the flips of the 15 seconds.
+  const { page } = await listFor({ ...STILL, h24: true, h24Chosen: true, custom: line, remDays: { [line]: 'once' } }, { time: '2026-03-02T10:00:50' });
+  assert.equal(await row(page, 'ONCE').locator('.lsub').textContent(), 'Just once');
+  await page.clock.runFor(15000);
+  assert.deepEqual(await js(page, 'S.hidden'), [line], 'it rang and was switched off');
+  assert.equal(await row(page, 'ONCE').locator('.lsub').textContent(), 'Off');
+  assert.equal(await row(page, 'ONCE').locator('input[role="switch"]').isChecked(), false);
+  unshare(); // its alert is still up
+});
+
+// These load the page again to see what lasts, so they start from a load too.
+test('the undo toast leaves after 8 seconds, and a reload in that time keeps the deletion and every other line', async () => {
+  unshare();
+  const { page } = await openList({ ...STILL, custom: 'A\nB\nC' });
+  await menu(page, 'B', 'Delete');
+  assert.equal(await page.isVisible('#listToast'), true);
+  await page.clock.runFor(7900);
+  assert.equal(await page.isVisible('#listToast'), true);
+  await page.clock.runFor(200);
+  assert.equal(await page.isVisible('#listToast'), false);
+  await menu(page, 'C', 'Delete');
+  await page.reload();
+  await page.waitForFunction(() => !!window.S);
+  assert.equal(await js(page, 'S.custom'), 'A');
+});
+
+test('a deleted built-in phrase is offered back after a reload, and restoring it asks first', async () => {
+  unshare();
+  const { page } = await openList({});
+  await menu(page, 'TRUST THYSELF', 'Delete');
+  assert.ok((await js(page, 'S.hidden')).includes('TRUST THYSELF'));
+  assert.equal(await page.textContent('[data-fk="restoreNow"]'), '1 deleted · Restore');
+  await page.reload();
+  await page.click('#gear');
+  await page.click('.tab[data-pane="list"]');
+  assert.equal(await page.textContent('[data-fk="restoreBefore"]'), '1 deleted earlier · Restore');
+  await page.click('[data-fk="restoreBefore"]');
+  assert.equal(await page.textContent('#askText'), '1 deleted earlier\n\nBring all of them back?');
+  await page.clock.runFor(500);
+  await page.click('#bAskYes');
+  await page.waitForFunction(() => !S.hidden.includes('TRUST THYSELF'));
+  assert.equal(await row(page, 'TRUST THYSELF').count(), 1);
+});

@@ -12,8 +12,37 @@ before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 const openList = (fields, opts) => openListIn(env, fields, opts);
 
+// Rows that differ only in stored lines, settings and time share one page with
+// the list open: each starts from its fields through the harness's reset, once
+// what the last row left on screen (a search, a form, the menu, the toast, the
+// field's note, the focus, the scroll) is put away: a tab just opened has none.
+let shared = null;
+async function listFor(fields = {}, { time } = {}) {
+  if (!shared) {
+    shared = await openList(fields, { time });
+    return shared;
+  }
+  const { page } = shared;
+  if (await page.inputValue('#oFind')) await page.fill('#oFind', '');
+  if (await page.isVisible('#listMenu')) await page.keyboard.press('Escape');
+  await page.evaluate(() => {
+    if (formOpen()) closeForm();
+    document.getElementById('listToast').hidden = true;
+    document.getElementById('listToastText').textContent = '';
+    document.getElementById('listSay').textContent = '';
+    document.activeElement?.blur();
+    document.querySelector('#panel .panes').scrollTop = 0;
+  });
+  const r = await env.reset(shared, { time, stored: { lang: 'en', phraseOff: [], ...fields } });
+  await page.click('.tab[data-pane="list"]');
+  return r;
+}
+/** For a row that loads the page itself or leaves it where no row may start:
+ * the next shared row opens anew. */
+const unshare = () => { shared = null; };
+
 test('switching a group off and on: stored, and the ticker jumps to its first line', async () => {
-  const { page } = await openList({ custom: '## Work\nSHIP IT', stripDate: false });
+  const { page } = await listFor({ custom: '## Work\nSHIP IT', stripDate: false });
   await page.locator('.ghead', { hasText: 'Work' }).locator('input[role="switch"]').setChecked(false);
   assert.deepEqual((await storedRecord(page)).phraseOff, ['Work']);
   await page.locator('.ghead', { hasText: 'Work' }).locator('input[role="switch"]').setChecked(true);
@@ -21,7 +50,7 @@ test('switching a group off and on: stored, and the ticker jumps to its first li
 });
 
 test('typing past the board keeps what fits and says so; an overlong stored line may still shrink', async () => {
-  const { page } = await openList({ custom: 'X'.repeat(200) });
+  const { page } = await listFor({ custom: 'X'.repeat(200) });
   await page.click('#bNewPhrase');
   const field = page.locator('[data-fk="fPhrText"]');
   await field.type('ABCDEFGHIJKLMNOP '.repeat(4) + 'Q');
@@ -40,7 +69,7 @@ test('typing past the board keeps what fits and says so; an overlong stored line
 test('rows show their state: Hidden pill, too long for the ticker, cut on the board, nothing the board can show', async () => {
   const long = 'THIS PHRASE IS MUCH TOO LONG FOR THE TICKER';
   const cut = 'W'.repeat(80);
-  const { page } = await openList({ custom: ['A', long, cut, '🙂🙂'].join('\n'), hidden: ['A'] });
+  const { page } = await listFor({ custom: ['A', long, cut, '🙂🙂'].join('\n'), hidden: ['A'] });
   assert.equal(await row(page, 'A').locator('.lpill').textContent(), 'Hidden');
   assert.equal(await row(page, long).locator('.lpill').textContent(), 'too long for the ticker');
   assert.equal(await row(page, cut).locator('.lpill').getAttribute('title'), '80 characters. The board holds 64, so the end will be cut. Shorten it or split it in two.');
@@ -60,9 +89,122 @@ const NASTY = [
   { name: 'a reminder with entities', line: '09:30 &lt;TEA&gt; &amp; <i>cake</i>' },
 ];
 
+test('thousands of lines: the list opens, edits and undoes without losing one', async () => {
+  const lines = Array.from({ length: 3000 }, (_, i) => (i % 500 === 0 ? '## G' + i : 'LINE ' + i));
+  const { page, errors } = await listFor({ custom: lines.join('\n') });
+  const before = await js(page, LINES);
+  await drawAll(page);
+  assert.equal(await page.locator('#listEditor .lrow.phrase').count(), 3000 - 6);
+  await js(page, `deletePhrase(1, 3, listModel().groups[1].lines[3])`);
+  await page.click('#bListUndo');
+  assert.deepEqual(await js(page, LINES), before);
+  await page.fill('#oFind', 'line 2999');
+  assert.deepEqual(errors, []);
+});
+
+/** Scrolls the Phrases pane down until every row of a long list is drawn. */
+async function drawAll(page) {
+  await page.waitForFunction(() => {
+    const pane = document.querySelector('#panel .panes');
+    pane.scrollTop = pane.scrollHeight;
+    return rowNext >= rowQueue.length && !rowTurnAsked;
+  });
+}
+
+/** The list as the editor shows it, top to bottom: group names and lines. */
+const SHOWN = `[...document.querySelectorAll('#listEditor .lrow.rem, #listEditor .lrow.phrase, #listEditor .lsection:not(.builtins) .ghead .gname')].map((e) => e.lineText || e.textContent)`;
+
+test('3,000 stored lines: the tab opens on the first rows, the rest come in order as the pane scrolls, and an edit far down loses nothing', async () => {
+  const lines = Array.from({ length: 3000 }, (_, i) => (i % 500 === 0 ? '## G' + i : i % 97 === 5 ? '07:' + String(i % 60).padStart(2, '0') + ' PILLS ' + i : 'LINE ' + i));
+  const { page, errors } = await listFor({ custom: lines.join('\n') });
+  const before = await js(page, LINES);
+  const first = await js(page, `document.querySelectorAll('#listEditor .lrow').length`);
+  assert.ok(first > 0 && first < 300, `${first} rows drawn when the tab opens`);
+  // What the model holds, in the editor's order: reminders, then each category with its lines.
+  const want = await js(page, `(() => { const md = listModel(); return [...md.reminders.map((r) => r.line), 'My phrases', ...md.groups.slice(1).flatMap((g) => [g.name, ...g.lines])]; })()`);
+  assert.deepEqual(await js(page, SHOWN), want.slice(0, (await js(page, SHOWN)).length), 'the first rows are the start of the list');
+  await drawAll(page);
+  assert.deepEqual(await js(page, SHOWN), want);
+  // Switching a line near the end off keeps the place: the row is still in view afterwards.
+  const last = row(page, 'LINE 2998');
+  await last.scrollIntoViewIfNeeded();
+  await menu(page, 'LINE 2998', 'Hide from the board');
+  assert.deepEqual(await js(page, 'S.hidden'), ['LINE 2998']);
+  assert.equal(await row(page, 'LINE 2998').locator('.lpill').textContent(), 'Hidden');
+  assert.equal(await js(page, `(() => { const r = [...document.querySelectorAll('#listEditor .lrow')].find((x) => x.lineText === 'LINE 2998').getBoundingClientRect(); const p = document.querySelector('#panel .panes').getBoundingClientRect(); return r.bottom > p.top && r.top < p.bottom; })()`), true, 'still in view');
+  assert.deepEqual(await js(page, LINES), before, 'no line lost');
+  assert.deepEqual(errors, []);
+});
+
+// An edit leaves the rows that show the same where they stand and draws only
+// what changed, so a row kept while a line before it goes (or comes back with
+// Undo) must act on its own line at its new place, not on the place it had
+// when it was drawn.
+test('a row kept through an edit before it acts on its own line', async (t) => {
+  const LIST = ['08:00 WAKE', '09:00 TEA', '10:00 LUNCH', 'ALPHA', 'BRAVO', 'CHARLIE', 'DELTA'];
+  const edit = (to) => async (page, text) => {
+    await row(page, text).locator('.ltext').click();
+    await page.fill(to.includes(':') ? '[data-fk="fRemText"]' : '[data-fk="fPhrText"]', to.replace(/^\d\d:\d\d /, ''));
+    await page.keyboard.press('Enter');
+  };
+  // [the kept row's line, the line deleted before it, whether Undo brings that
+  //  line back, what is done with the kept row, the kept line afterwards (null: gone)]
+  const cases = [
+    ['CHARLIE', 'BRAVO', false, 'its form saves it', edit('CHARLES'), 'CHARLES'],
+    ['CHARLIE', 'BRAVO', true, 'its form saves it', edit('CHARLES'), 'CHARLES'],
+    ['CHARLIE', 'BRAVO', false, 'Delete in its menu', (page, text) => menu(page, text, 'Delete'), null],
+    ['CHARLIE', 'BRAVO', false, 'the Delete key', async (page, text) => { await row(page, text).focus(); await page.keyboard.press('Delete'); }, null],
+    ['CHARLIE', 'BRAVO', false, 'dragged onto the first phrase', (page, text) => row(page, text).dragTo(row(page, 'ALPHA')), 'first'],
+    ['10:00 LUNCH', '09:00 TEA', false, 'its form saves it', edit('10:00 SOUP'), '10:00 SOUP'],
+    ['10:00 LUNCH', '09:00 TEA', false, 'Delete in its menu', (page, text) => menu(page, text, 'Delete'), null],
+  ];
+  const text = (line) => line.replace(/^\d\d:\d\d /, '');
+  for (const [kept, gone, undo, name, act, after] of cases) {
+    await t.test(`${text(kept)} after ${text(gone)} was deleted${undo ? ' and brought back' : ''}: ${name}`, async () => {
+      const { page, errors } = await listFor({ custom: LIST.join('\n') });
+      await js(page, `window.keptRow = [...document.querySelectorAll('#listEditor .lrow')].find((r) => r.lineText === arg)`, kept);
+      await menu(page, text(gone), 'Delete');
+      if (undo) await page.click('#bListUndo');
+      assert.equal(await js(page, `[...document.querySelectorAll('#listEditor .lrow')].find((r) => r.lineText === arg) === window.keptRow`, kept), true,
+        'the row is kept through the edit');
+      await act(page, text(kept));
+      const want = LIST.filter((l) => undo || l !== gone);
+      const at = want.indexOf(kept);
+      if (after === null) want.splice(at, 1);
+      else if (after === 'first') { want.splice(at, 1); want.splice(want.indexOf('ALPHA'), 0, kept); }
+      else want[at] = after;
+      assert.deepEqual(String(await js(page, 'S.custom')).split('\n'), want);
+      assert.deepEqual(errors, []);
+    });
+  }
+});
+
+// The drums are fitted again only when an edit changes the characters they
+// must carry, so a character no drum has yet must still get onto them.
+test('a character new to every drum joins the ticker and board drums when its phrase is saved, and leaves with it', async (t) => {
+  // [phrase typed into the form, a face that only it brings]
+  const cases = [['CAFÉ', 'É'], ['tea time', 't']];
+  const onDrums = `[...strip, ...board.flat()].map((m) => m.drum.includes(arg))`;
+  for (const [typed, face] of cases) {
+    await t.test(`${typed}: ${face}`, async () => {
+      const { page, errors } = await listFor({ custom: 'TEA' });
+      assert.ok((await js(page, onDrums, face)).every((on) => !on), 'on no drum before');
+      await page.click('#bNewPhrase');
+      await page.fill('[data-fk="fPhrText"]', typed);
+      await page.keyboard.press('Enter');
+      const on = await js(page, onDrums, face);
+      assert.ok(on.length > 0 && on.every(Boolean), 'on every drum');
+      await menu(page, typed, 'Hide from the board');
+      assert.ok((await js(page, onDrums, face)).every((x) => !x), 'gone with its line');
+      assert.deepEqual(errors, []);
+    });
+  }
+});
+
 // All of them in one list: a fault one of them causes shows as a lost or
 // changed line whatever else the list holds.
 test('what users type: shown as text, and no edit, move, delete with undo or reload loses a line', async (t) => {
+  unshare(); // it loads the page again to see what lasts, so it starts from a load too
   const others = ['KEEP ONE', '## Cat', 'KEEP TWO', '07:00 WAKE'];
   const custom = [...NASTY.map((c) => c.line), ...others].join('\n');
   const { page, errors } = await openList({ custom });
@@ -108,116 +250,4 @@ test('what users type: shown as text, and no edit, move, delete with undo or rel
     });
   }
   assert.deepEqual(errors, []);
-});
-
-test('thousands of lines: the list opens, edits and undoes without losing one', async () => {
-  const lines = Array.from({ length: 3000 }, (_, i) => (i % 500 === 0 ? '## G' + i : 'LINE ' + i));
-  const { page, errors } = await openList({ custom: lines.join('\n') });
-  const before = await js(page, LINES);
-  await drawAll(page);
-  assert.equal(await page.locator('#listEditor .lrow.phrase').count(), 3000 - 6);
-  await js(page, `deletePhrase(1, 3, listModel().groups[1].lines[3])`);
-  await page.click('#bListUndo');
-  assert.deepEqual(await js(page, LINES), before);
-  await page.fill('#oFind', 'line 2999');
-  assert.deepEqual(errors, []);
-});
-
-/** Scrolls the Phrases pane down until every row of a long list is drawn. */
-async function drawAll(page) {
-  await page.waitForFunction(() => {
-    const pane = document.querySelector('#panel .panes');
-    pane.scrollTop = pane.scrollHeight;
-    return rowNext >= rowQueue.length && !rowTurnAsked;
-  });
-}
-
-/** The list as the editor shows it, top to bottom: group names and lines. */
-const SHOWN = `[...document.querySelectorAll('#listEditor .lrow.rem, #listEditor .lrow.phrase, #listEditor .lsection:not(.builtins) .ghead .gname')].map((e) => e.lineText || e.textContent)`;
-
-test('3,000 stored lines: the tab opens on the first rows, the rest come in order as the pane scrolls, and an edit far down loses nothing', async () => {
-  const lines = Array.from({ length: 3000 }, (_, i) => (i % 500 === 0 ? '## G' + i : i % 97 === 5 ? '07:' + String(i % 60).padStart(2, '0') + ' PILLS ' + i : 'LINE ' + i));
-  const { page, errors } = await openList({ custom: lines.join('\n') });
-  const before = await js(page, LINES);
-  const first = await js(page, `document.querySelectorAll('#listEditor .lrow').length`);
-  assert.ok(first > 0 && first < 300, `${first} rows drawn when the tab opens`);
-  // What the model holds, in the editor's order: reminders, then each category with its lines.
-  const want = await js(page, `(() => { const md = listModel(); return [...md.reminders.map((r) => r.line), 'My phrases', ...md.groups.slice(1).flatMap((g) => [g.name, ...g.lines])]; })()`);
-  assert.deepEqual(await js(page, SHOWN), want.slice(0, (await js(page, SHOWN)).length), 'the first rows are the start of the list');
-  await drawAll(page);
-  assert.deepEqual(await js(page, SHOWN), want);
-  // Switching a line near the end off keeps the place: the row is still in view afterwards.
-  const last = row(page, 'LINE 2998');
-  await last.scrollIntoViewIfNeeded();
-  await menu(page, 'LINE 2998', 'Hide from the board');
-  assert.deepEqual(await js(page, 'S.hidden'), ['LINE 2998']);
-  assert.equal(await row(page, 'LINE 2998').locator('.lpill').textContent(), 'Hidden');
-  assert.equal(await js(page, `(() => { const r = [...document.querySelectorAll('#listEditor .lrow')].find((x) => x.lineText === 'LINE 2998').getBoundingClientRect(); const p = document.querySelector('#panel .panes').getBoundingClientRect(); return r.bottom > p.top && r.top < p.bottom; })()`), true, 'still in view');
-  assert.deepEqual(await js(page, LINES), before, 'no line lost');
-  assert.deepEqual(errors, []);
-});
-
-// An edit leaves the rows that show the same where they stand and draws only
-// what changed, so a row kept while a line before it goes (or comes back with
-// Undo) must act on its own line at its new place, not on the place it had
-// when it was drawn.
-test('a row kept through an edit before it acts on its own line', async (t) => {
-  const LIST = ['08:00 WAKE', '09:00 TEA', '10:00 LUNCH', 'ALPHA', 'BRAVO', 'CHARLIE', 'DELTA'];
-  const edit = (to) => async (page, text) => {
-    await row(page, text).locator('.ltext').click();
-    await page.fill(to.includes(':') ? '[data-fk="fRemText"]' : '[data-fk="fPhrText"]', to.replace(/^\d\d:\d\d /, ''));
-    await page.keyboard.press('Enter');
-  };
-  // [the kept row's line, the line deleted before it, whether Undo brings that
-  //  line back, what is done with the kept row, the kept line afterwards (null: gone)]
-  const cases = [
-    ['CHARLIE', 'BRAVO', false, 'its form saves it', edit('CHARLES'), 'CHARLES'],
-    ['CHARLIE', 'BRAVO', true, 'its form saves it', edit('CHARLES'), 'CHARLES'],
-    ['CHARLIE', 'BRAVO', false, 'Delete in its menu', (page, text) => menu(page, text, 'Delete'), null],
-    ['CHARLIE', 'BRAVO', false, 'the Delete key', async (page, text) => { await row(page, text).focus(); await page.keyboard.press('Delete'); }, null],
-    ['CHARLIE', 'BRAVO', false, 'dragged onto the first phrase', (page, text) => row(page, text).dragTo(row(page, 'ALPHA')), 'first'],
-    ['10:00 LUNCH', '09:00 TEA', false, 'its form saves it', edit('10:00 SOUP'), '10:00 SOUP'],
-    ['10:00 LUNCH', '09:00 TEA', false, 'Delete in its menu', (page, text) => menu(page, text, 'Delete'), null],
-  ];
-  const text = (line) => line.replace(/^\d\d:\d\d /, '');
-  for (const [kept, gone, undo, name, act, after] of cases) {
-    await t.test(`${text(kept)} after ${text(gone)} was deleted${undo ? ' and brought back' : ''}: ${name}`, async () => {
-      const { page, errors } = await openList({ custom: LIST.join('\n') });
-      await js(page, `window.keptRow = [...document.querySelectorAll('#listEditor .lrow')].find((r) => r.lineText === arg)`, kept);
-      await menu(page, text(gone), 'Delete');
-      if (undo) await page.click('#bListUndo');
-      assert.equal(await js(page, `[...document.querySelectorAll('#listEditor .lrow')].find((r) => r.lineText === arg) === window.keptRow`, kept), true,
-        'the row is kept through the edit');
-      await act(page, text(kept));
-      const want = LIST.filter((l) => undo || l !== gone);
-      const at = want.indexOf(kept);
-      if (after === null) want.splice(at, 1);
-      else if (after === 'first') { want.splice(at, 1); want.splice(want.indexOf('ALPHA'), 0, kept); }
-      else want[at] = after;
-      assert.deepEqual(String(await js(page, 'S.custom')).split('\n'), want);
-      assert.deepEqual(errors, []);
-    });
-  }
-});
-
-// The drums are fitted again only when an edit changes the characters they
-// must carry, so a character no drum has yet must still get onto them.
-test('a character new to every drum joins the ticker and board drums when its phrase is saved, and leaves with it', async (t) => {
-  // [phrase typed into the form, a face that only it brings]
-  const cases = [['CAFÉ', 'É'], ['tea time', 't']];
-  const onDrums = `[...strip, ...board.flat()].map((m) => m.drum.includes(arg))`;
-  for (const [typed, face] of cases) {
-    await t.test(`${typed}: ${face}`, async () => {
-      const { page, errors } = await openList({ custom: 'TEA' });
-      assert.ok((await js(page, onDrums, face)).every((on) => !on), 'on no drum before');
-      await page.click('#bNewPhrase');
-      await page.fill('[data-fk="fPhrText"]', typed);
-      await page.keyboard.press('Enter');
-      const on = await js(page, onDrums, face);
-      assert.ok(on.length > 0 && on.every(Boolean), 'on every drum');
-      await menu(page, typed, 'Hide from the board');
-      assert.ok((await js(page, onDrums, face)).every((x) => !x), 'gone with its line');
-      assert.deepEqual(errors, []);
-    });
-  }
 });
