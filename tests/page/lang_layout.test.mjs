@@ -26,11 +26,20 @@ const PANEL_BOXES = `(() => {
   };
 })()`;
 
+// The languages share one page with the panel open: each row stores its
+// language and has the page apply it as its start-up does.
+let shared = null;
+async function panelIn(lang) {
+  if (shared) return env.reset(shared, { stored: { lang } });
+  shared = await env.open({ stored: { lang } });
+  await shared.page.waitForFunction(() => !!document.getElementById('gear'));
+  await shared.page.click('#gear');
+  return shared;
+}
+
 for (const code of [...RTL].sort()) {
   test(`${code}: panel, library and hint run right to left in the language's words; the HUD keeps its direction`, async () => {
-    const { page, errors } = await env.open({ stored: { lang: code } });
-    await page.waitForFunction(() => !!document.getElementById('gear'));
-    await page.click('#gear');
+    const { page, errors } = await panelIn(code);
     const dirs = await js(page, `['panel', 'themeLibrary', 'hint', 'hud'].map((id) => {
       const e = document.getElementById(id);
       return [id, e.getAttribute('lang'), e.getAttribute('dir'), getComputedStyle(e).direction];

@@ -9,7 +9,22 @@ import { openPanelIn } from './panel_driver.mjs';
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
-const openPanel = (fields, tab, opts) => openPanelIn(env, fields, tab, opts);
+
+// The tests share one loaded page: each starts from its stored fields through
+// the harness's reset, with the panel open on its tab and no search left.
+let shared = null;
+async function openPanel(fields = {}, tab = 'clock') {
+  if (!shared) {
+    shared = await openPanelIn(env, fields, tab);
+    return shared;
+  }
+  const r = await env.reset(shared, { stored: { lang: 'en', ...fields } });
+  const { page } = r;
+  if (!(await js(page, `document.body.classList.contains('panel-open')`))) await page.click('#gear');
+  if (await page.inputValue('#oFind') !== '') await page.fill('#oFind', '');
+  await page.click(`.tab[data-pane="${tab}"]`);
+  return r;
+}
 
 test('the timer box, when left, writes its whole number back into the box and stores it', async () => {
   // Which number a typed text gives is tested without a browser (tests/unit/panel_texts.test.mjs).
@@ -115,7 +130,8 @@ test('the phrase editor row found by search shows the Phrases tab and focuses Ne
 });
 
 test('the tab shown last is remembered and opens again after a reload', async () => {
-  const { page } = await openPanel({}, 'flip');
+  // Loads the page itself: what a load finds in storage is the check.
+  const { page } = await openPanelIn(env, {}, 'flip');
   assert.equal(await js(page, `localStorage.getItem(arg)`, KEY + '.pane'), 'flip');
   await page.reload();
   await page.click('#gear');
@@ -124,7 +140,9 @@ test('the tab shown last is remembered and opens again after a reload', async ()
 });
 
 test('keyboard only: the gear opens on the chosen tab, Tab reaches every row, Escape clears then closes', async () => {
-  const { page } = await env.open({ stored: { lang: 'en', sound: true } });
+  const { page } = await openPanel({ sound: true });
+  // Closed again, as a load leaves it: the keyboard opens it.
+  await page.click('#gear');
   await page.focus('#gear');
   await page.keyboard.press('Enter');
   assert.equal(await js(page, `document.activeElement.classList.contains('tab') && document.activeElement.classList.contains('on')`), true);

@@ -13,11 +13,31 @@ after(async () => { await env.close(); });
 
 const TABS = ['clock', 'board', 'list', 'flip', 'screen'];
 
-/** Opens the page with the stored fields at a size, and the panel on a tab. */
+// Tests at the same window size share one loaded page: each starts from its
+// stored fields through the harness's reset, with the panel open (the library
+// and a search an earlier test left are closed and cleared); a new size loads
+// the page at that size.
+let shared = null;
+let sharedSize = '';
+
+/** The page at a size with the stored fields, and the panel on a tab. */
 async function openPanel(viewport, fields = {}, tab = 'clock') {
-  const r = await env.open({ viewport, stored: { lang: 'en', ...fields } });
-  await r.page.evaluate(() => document.fonts.ready);
-  await r.page.click('#gear');
+  const stored = { lang: 'en', ...fields };
+  const size = `${viewport.width}x${viewport.height}`;
+  let r;
+  if (shared && sharedSize === size) {
+    r = await env.reset(shared, { stored });
+    const { page } = r;
+    if (await js(page, `!document.getElementById('themeLibrary').hidden`)) await page.click('#bThemeLibraryClose');
+    if (!(await js(page, `document.body.classList.contains('panel-open')`))) await page.click('#gear');
+    if (await page.inputValue('#oFind') !== '') await page.fill('#oFind', '');
+  } else {
+    r = await env.open({ viewport, stored });
+    shared = r;
+    sharedSize = size;
+    await r.page.evaluate(() => document.fonts.ready);
+    await r.page.click('#gear');
+  }
   await r.page.click(`.tab[data-pane="${tab}"]`);
   return r;
 }
