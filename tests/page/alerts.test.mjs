@@ -25,14 +25,29 @@ const STATE = `({ page, turning, missed, alert: currentAlert() && { text: curren
   stripOnScreen: !document.body.classList.contains('nostrip') })`;
 
 // Flips land at once: the tests look at where the alerts and pages end up.
+const stored = (fields) => ({ lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'auto', flipAll: 'off', ...fields });
+
 async function open(time, fields = {}, prepare, opts = {}) {
-  const r = await env.open({ time, init: VISIBILITY, prepare, ...opts,
-    stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'auto', flipAll: 'off', ...fields } });
+  const r = await env.open({ time, init: VISIBILITY, prepare, ...opts, stored: stored(fields) });
   await r.page.clock.runFor(1500);
   return r;
 }
 
 const state = (page) => js(page, STATE);
+
+/** Starts a test again on a page an earlier test loaded, for tests that raise
+ * their alerts themselves: the page remembers which reminder minutes have
+ * rung, so a test that waits for a reminder to come due loads its own. The
+ * test before must leave no alert and no missed count, which is checked. */
+async function again(r, time, fields = {}) {
+  if (!r) return open(time, fields);
+  const s = await state(r.page);
+  assert.deepEqual([s.alert, s.missed], [null, 0], 'the test before left nothing up');
+  const row = await env.reset(r, { time, stored: stored(fields) });
+  await row.page.clock.runFor(1500);
+  return row;
+}
+let shared = null;
 
 test('a reminder holds the board for a minute, then stays on the strip until a click acknowledges it', async () => {
   const { page, errors } = await open('2026-03-02T10:00:30', { custom: '10:01 TAKE A BREAK' });
@@ -202,7 +217,8 @@ test('the last of two reminders of one minute wins; a one-shot reminder switches
 });
 
 test('deleting the line of the alert on display removes it without counting it as missed', async () => {
-  const { page } = await open('2026-03-02T10:00:50', { custom: '10:01 TEA\nHELLO', pages: 'clock' });
+  // The next two tests start again on this page.
+  const { page } = shared = await open('2026-03-02T10:00:50', { custom: '10:01 TEA\nHELLO', pages: 'clock' });
   await page.clock.runFor(15000);
   assert.equal((await state(page)).alert.text, 'TEA');
   // The "!" of older versions does not make it another line.
@@ -223,7 +239,7 @@ test('deleting the line of the alert on display removes it without counting it a
 
 test('one click on the strip clears the alert and leaves the missed count; one on the clock clears both', async () => {
   // One page: each row sets the count and raises the alert afresh.
-  const { page } = await open('2026-03-02T10:00:50', { pages: 'clock' });
+  const { page } = await again(shared, '2026-03-02T10:00:50', { pages: 'clock' });
   for (const [target, missed] of [['#strip', 2], ['#clock', 0]]) {
     await js(page, `(missed = 2, startAlert('TEA', '', false, '10:01 TEA', 0), 1)`);
     assert.deepEqual(await js(page, '[currentAlert().text, missed]'), ['TEA', 2], target + ': up');
@@ -236,7 +252,7 @@ test('one click on the strip clears the alert and leaves the missed count; one o
 });
 
 test('a click on the clock while an alert is up only acknowledges it; the next click flips the clock', async () => {
-  const { page } = await open('2026-03-02T10:00:50', { pages: 'clock' });
+  const { page } = await again(shared, '2026-03-02T10:00:50', { pages: 'clock' });
   await js(page, `(() => { window.flips = 0; const r = refreshBoard; window.refreshBoard = () => { flips++; r(); }; })()`);
   await js(page, `(startAlert('TEA', '', false, '10:01 TEA', 0), 1)`);
   await page.clock.runFor(3000);

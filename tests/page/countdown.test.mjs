@@ -85,9 +85,42 @@ const INIT = () => {
 const BASE = { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', sound: true, volume: 40,
   random: false, timerMin: 25, ...STILL };
 
-async function open(time, fields = {}, opts = {}) {
-  const r = await env.open({ time, init: INIT, stored: { ...BASE, ...fields }, ...opts });
+/** Loads the page afresh; later tests start again on it (see start()). */
+async function open(time, fields = {}) {
+  const r = await env.open({ time, init: INIT, stored: { ...BASE, ...fields } });
   await r.page.clock.runFor(1500);
+  shared = r;
+  return r;
+}
+
+// The tests share the page the last open() loaded: a countdown asks nothing
+// of the start-up. What a test leaves that is not a setting (the countdown,
+// an alert, a question, the panel, the page hidden, the recorded graph) is put
+// back first through the page's own functions, and each test checks that it
+// starts clean. Tests that need a fresh page or audio context call open().
+let shared = null;
+const CLEAN = `(() => {
+  if (document.hidden) pageHidden(false);
+  if (askNow) askDone(false);
+  for (let i = 0; i < 5 && currentAlert(); i++) ackAlert();
+  countStop();
+  missed = 0;
+  panelOpen(false);
+  if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
+  graph.nodes = [];
+  return 1;
+})()`;
+const CLEAN_STATE = `({ on: count.on, done: count.done, left: count.left, chime: alarm.chime, alarm: alarm.alert,
+  alert: currentAlert(), missed, ask: askNow !== null, panel: panelIsOpen(), hidden: document.hidden,
+  oscs: graph.nodes.filter((n) => n.kind === 'osc').length })`;
+async function start(time, fields = {}) {
+  if (!shared) return open(time, fields);
+  await shared.page.mouse.move(5, 5);
+  await js(shared.page, CLEAN);
+  const r = await env.reset(shared, { time, stored: { ...BASE, ...fields } });
+  await r.page.clock.runFor(1500);
+  assert.deepEqual(await js(r.page, CLEAN_STATE), { on: false, done: false, left: 0, chime: false, alarm: false,
+    alert: null, missed: 0, ask: false, panel: false, hidden: false, oscs: 0 }, 'a clean start');
   return r;
 }
 
@@ -133,7 +166,7 @@ async function setMinutes(page, text) {
 }
 
 test('set, start, pause, resume and reset from the panel', async () => {
-  const { page, errors } = await open('2026-03-02T10:00:05', { seconds: true });
+  const { page, errors } = await start('2026-03-02T10:00:05', { seconds: true });
   await openPanel(page);
   let v = await view(page);
   assert.deepEqual([v.go, v.reset, v.box, v.unit, v.tag, v.chip, v.seconds], ['Start', false, true, true, null, null, true]);
@@ -184,7 +217,7 @@ test('pausing keeps the rounded seconds left', async () => {
     { name: '90.6 s left', left: 90.6, keep: 91 },
   ];
   // One page for both: every row starts from a stopped countdown.
-  const { page } = await open('2026-03-02T10:00:05');
+  const { page } = await start('2026-03-02T10:00:05');
   for (const r of rows) {
     await page.evaluate(() => countStop());
     await page.evaluate((ms) => { S.timerMin = 2; countStart(); count.end = Date.now() + ms; }, r.left * 1000);
@@ -204,7 +237,7 @@ test('the minutes box: 0 or empty runs one minute, 120 is stored as 99 and runs 
   ];
   // One page with the panel open: every row starts from a stopped countdown
   // and the page's own 25 minutes in the box, as on a fresh page.
-  const { page, errors } = await open('2026-03-02T10:00:05');
+  const { page, errors } = await start('2026-03-02T10:00:05');
   await openPanel(page);
   for (const r of rows) {
     await page.evaluate(() => { countStop(); S.timerMin = 25; fillTimerMins(); });
@@ -223,7 +256,7 @@ test('the minutes box: 0 or empty runs one minute, 120 is stored as 99 and runs 
 });
 
 test('the HUD chip stops the countdown and gives the focus to the settings button', async () => {
-  const { page, errors } = await open('2026-03-02T10:00:05', { pages: 'auto' });
+  const { page, errors } = await start('2026-03-02T10:00:05', { pages: 'auto' });
   await page.evaluate(() => { S.timerMin = 3; countStart(); });
   await page.clock.runFor(1100);
   assert.equal((await view(page)).chip, '2:59');
@@ -242,7 +275,7 @@ test('the HUD chip stops the countdown and gives the focus to the settings butto
 });
 
 test('the end: two notes, "time is up" on the board until a key acknowledges it', async () => {
-  const { page, errors } = await open('2026-03-02T10:00:05', { pages: 'auto' });
+  const { page, errors } = await start('2026-03-02T10:00:05', { pages: 'auto' });
   await page.evaluate(() => { S.timerMin = 1; countStart(); });
   await page.clock.runFor(50000);
   assert.equal((await view(page)).page, 'clock', 'the running countdown keeps the clock page');
@@ -307,6 +340,7 @@ test('what acknowledges a finished countdown, and what does not', async () => {
   // empty the search, close the panel and stop the countdown; the pointer
   // goes back to a corner of the background, the focus to the page, and the
   // row starts once the page is back on the clock.
+  // Its own load: the rows count on the chrome going idle as on a fresh page.
   const { page, errors } = await open('2026-03-02T10:00:05');
   const RESET = `(() => {
     askDone(false);
@@ -337,7 +371,7 @@ test('what acknowledges a finished countdown, and what does not', async () => {
 });
 
 test('a click on the strip that acknowledges does not also move the ticker on', async () => {
-  const { page, errors } = await open('2026-03-02T10:00:05', { pages: 'clock', stripDate: true, stripPhrases: true });
+  const { page, errors } = await start('2026-03-02T10:00:05', { pages: 'clock', stripDate: true, stripPhrases: true });
   await page.evaluate(() => { S.timerMin = 1; countStart(); count.end = Date.now() + 1000; });
   await page.clock.runFor(1500);
   // In mode "clock" the countdown's alert still takes the board for its minute, then the strip.
@@ -353,7 +387,7 @@ test('a click on the strip that acknowledges does not also move the ticker on', 
 });
 
 test('finishing while hidden: the wake timer ends it, the chime rings then, the board waits for the window', async () => {
-  const { page, errors } = await open('2026-03-02T10:00:05', { pages: 'auto' });
+  const { page, errors } = await start('2026-03-02T10:00:05', { pages: 'auto' });
   await page.evaluate(() => {
     window.ticks = 0;
     const t = window.tick;
@@ -386,7 +420,8 @@ test('finishing while hidden: the wake timer ends it, the chime rings then, the 
 });
 
 test('a chime that could not ring while hidden rings when the window shows again', async () => {
-  const { page, errors } = await open('2026-03-02T10:00:05', { sound: false }, {});
+  // Its own load: the audio context must be made suspended, at the start.
+  const { page, errors } = await open('2026-03-02T10:00:05', { sound: false });
   await page.evaluate(() => { window.startSuspended = true; window.refuseResume = true; S.timerMin = 1; countStart(); });
   await js(page, 'pageHidden(true)');
   await page.clock.runFor(61000);
@@ -412,7 +447,7 @@ test('the chime\'s volume follows the setting, never below 25 %', async () => {
     { volume: 100, gain: 1 },
   ];
   // One page: each row sets the volume as the panel does and records a fresh graph.
-  const { page } = await open('2026-03-02T10:00:05');
+  const { page } = await start('2026-03-02T10:00:05');
   for (const r of rows) {
     await page.evaluate((v) => { S.volume = v; commit(); graph.nodes = []; alarm.chime = true; timerChime(); }, r.volume);
     const c = await js(page, CHIME);
@@ -421,7 +456,7 @@ test('the chime\'s volume follows the setting, never below 25 %', async () => {
 });
 
 test('a reminder alert rings the chime', async () => {
-  const { page, errors } = await open('2026-03-02T10:00:50', { custom: '10:01 STRETCH' });
+  const { page, errors } = await start('2026-03-02T10:00:50', { custom: '10:01 STRETCH' });
   await page.clock.runFor(12000);
   assert.equal(await js(page, 'currentAlert() && currentAlert().text'), 'STRETCH');
   const c = await js(page, CHIME);
@@ -430,7 +465,7 @@ test('a reminder alert rings the chime', async () => {
 });
 
 test('a sleep past the end: the next tick ends the countdown', async () => {
-  const { page, errors } = await open('2026-03-02T10:00:05.500');
+  const { page, errors } = await start('2026-03-02T10:00:05.500');
   await page.evaluate(() => { S.timerMin = 10; countStart(); });
   await page.clock.runFor(1000);
   // Asleep: the wall clock jumps past the end while no timer runs.
@@ -443,6 +478,7 @@ test('a sleep past the end: the next tick ends the countdown', async () => {
 });
 
 test('running or paused keeps the clock page in "auto"; a board up at the start turns back', async () => {
+  // Its own load: the board's hold is timed from the page's start.
   const { page, errors } = await open('2026-03-02T10:00:05', { pages: 'auto', boardEvery: 120 });
   await page.evaluate(() => goTo('board'));
   await page.clock.runFor(5000);
@@ -461,7 +497,7 @@ test('running or paused keeps the clock page in "auto"; a board up at the start 
 });
 
 test('the tag in 12-hour mode and after a language switch; the button keeps its word', async () => {
-  const { page, errors } = await open('2026-03-02T12:58:05', { h24: false });
+  const { page, errors } = await start('2026-03-02T12:58:05', { h24: false });
   await page.evaluate(() => { S.timerMin = 7; countStart(); });
   await page.clock.runFor(300);
   assert.equal((await view(page)).tag, 'Timer · ends at 1:05 PM');

@@ -13,12 +13,38 @@ after(async () => { await env.close(); });
 // The desktop host as the page sees it: its platform and a recording channel.
 const HOST = RECORDING_HOST;
 
-async function open(fields = {}) {
-  const r = await env.open({ time: '2026-03-02T10:00:30', init: HOST,
-    stored: { ...STILL, lang: 'en', seen: true, sound: false, seconds: false, bright: 50, custom: 'CALL MOM', ...fields } });
+const TIME = '2026-03-02T10:00:30';
+const STORED = { ...STILL, lang: 'en', seen: true, sound: false, seconds: false, bright: 50, custom: 'CALL MOM' };
+
+/** The page settled after its start, nothing posted yet. */
+async function settle(r) {
   await r.page.clock.runFor(1500);
   await js(r.page, '(posted.length = 0, 1)');
   return r;
+}
+
+async function open() {
+  return settle(await env.open({ time: TIME, init: HOST, stored: STORED }));
+}
+
+/** The page an earlier open() loaded, as a fresh start: what a row left open
+ * (the panel on another tab) is closed first, then the settings and clock are
+ * put back. Nothing else a row opens outlives its own Escape. */
+async function again(r) {
+  await js(r.page, `(() => {
+    panelOpen(false);
+    showPane('clock');
+    if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
+    return 1;
+  })()`);
+  return settle(await env.reset(r, { time: TIME, stored: STORED }));
+}
+
+/** The file's one loaded page, started afresh for each row and test. */
+let shared = null;
+async function sharedPage() {
+  shared = shared ? await again(shared) : await open();
+  return shared;
 }
 
 /** What is open on the page, and where the focus is. */
@@ -95,8 +121,11 @@ test('one Escape: the topmost thing open closes or answers, wherever the focus i
   ];
   // Every row is checked; the rows that went wrong are reported together.
   const wrong = [];
+  // The rows share one loaded page: what one Escape does asks nothing of the
+  // start-up, and every row first checks that it starts with nothing open.
   for (const r of rows) {
-    const { page, errors } = await open();
+    const { page, errors } = await sharedPage();
+    const start = await js(page, STATE);
     if (r.setup) await js(page, r.setup);
     if (r.run) await page.clock.runFor(r.run);
     if (r.click) await (Array.isArray(r.click) ? page.click(...r.click) : page.click(r.click));
@@ -107,11 +136,12 @@ test('one Escape: the topmost thing open closes or answers, wherever the focus i
     await page.keyboard.press('Escape');
     await page.clock.runFor(20);
     const got = {
+      start,
       state: await js(page, STATE),
       answers: await js(page, `posted.filter((m) => m.type === 'escape' || m.type === 'window-mode')`),
       errors: errors.slice(),
     };
-    const want = { state: { ...NOTHING, ...r.want }, answers: [{ type: 'escape', used: r.used }], errors: [] };
+    const want = { start: NOTHING, state: { ...NOTHING, ...r.want }, answers: [{ type: 'escape', used: r.used }], errors: [] };
     try {
       assert.deepEqual(got, want);
     } catch {
@@ -122,7 +152,8 @@ test('one Escape: the topmost thing open closes or answers, wherever the focus i
 });
 
 test('while the theme library is open no shortcut acts; only Escape, which closes the library alone', async () => {
-  const { page, errors } = await open();
+  const { page, errors } = await sharedPage();
+  assert.deepEqual(await js(page, STATE), NOTHING, 'a clean start');
   const SETTINGS = '[S.bright, S.sound, S.seconds, S.h24, stripShown]';
   const settings = await js(page, SETTINGS);
   await js(page, `(startAlert('TEA', '', false, '10:01 TEA', 0), panelOpen(true), openThemeLibrary(), posted.length = 0, 1)`);
