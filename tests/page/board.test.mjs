@@ -10,10 +10,42 @@ let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
+// The tests share one loaded page: each starts on the clock page from its own
+// stored fields, the phrases from the first again, as a load does.
+let shared = null;
 async function open(fields = {}) {
   // Clock and board take turns only every 30 minutes and the board stays 45 s,
   // so the page timer leaves the turns to the tests.
-  return env.open({ time: '2026-09-30T10:00:00', stored: { lang: 'en', pages: 'auto', boardEvery: 1800, boardHold: 45, random: false, ...fields } });
+  const time = '2026-09-30T10:00:00';
+  const stored = { lang: 'en', pages: 'auto', boardEvery: 1800, boardHold: 45, random: false, ...fields };
+  if (!shared) {
+    shared = await env.open({ time, stored });
+    return shared;
+  }
+  return startRow(shared, { time, stored }, { ready: (page) => js(page, `(() => { boardIdx = 0; boardOverride = null; })()`) });
+}
+
+/** Starts a row on the page an earlier test loaded as a load at `time` would.
+ * First a still clock page a moment before `time` (with `first` added), on
+ * which the page's set-back guard sees the wall clock put back and no turn or
+ * ticker step falls due (then `ready` runs); then the row's settings are read
+ * and applied, the ticker's, board's and input's times start now and the tick
+ * loop is armed afresh. */
+async function startRow(shared, opts, { first = {}, ready } = {}) {
+  const { page } = shared;
+  const at = new Date(opts.time).getTime();
+  await env.reset(shared, { time: at - 1500, stored: { ...STILL, pages: 'clock', ticker: false, ...first } });
+  for (let i = 0; await js(page, `turning || page !== 'clock'`); i++) {
+    if (i > 40) assert.fail('the page did not turn back to the clock');
+    await js(page, `goTo('clock')`);
+    await page.clock.runFor(500);
+  }
+  await page.clock.setSystemTime(new Date(at - 1500));
+  await page.clock.runFor(1100);
+  if (ready) await ready(page);
+  const row = await env.reset(shared, opts);
+  await js(page, `(() => { stripAt = boardAt = idleAt = checkAt = Date.now(); tick(); })()`);
+  return row;
 }
 
 // Turn tests that look only at the board's modules, the clock and the page keep
@@ -120,10 +152,13 @@ test('masks: the clock shows row by row at first, vanishes under every module, a
   assert.equal((await js(page, read)).img, '');
 });
 
-test('back to the clock: every module spins to its blank and goes, the clock shows again, lent drums are taken back', async () => {
+test('back to the clock: every module spins to its blank and goes, the clock shows again, lent drums are taken back', async (t) => {
   const { page } = await open({ custom: 'HELLO', phraseOff: ['@built'], ticker: false });
   await js(page, `goTo('board')`);
   await page.clock.runFor(5500);
+  const drum = await js(page, `board[0][0].drum`);
+  // The module's own drum is given back for the tests after this one.
+  t.after(() => js(page, `board[0][0].drum = arg`, drum));
   await js(page, `(() => { board[0][0].drum = 'ABC'; goTo('clock'); })()`);
   const during = await js(page, `({ lent: board[0][0].lent, drum: board[0][0].drum, img: document.getElementById('clock').style.getPropertyValue('mask-image') })`);
   assert.deepEqual({ ...during, img: /transparent|rgba\(0, 0, 0, 0\)/.test(during.img) }, { lent: 'ABC', drum: 'ABC ', img: true });

@@ -1,8 +1,8 @@
 // A wall clock set back (by hand, or by a time server after the machine ran
 // fast): every deadline the page keeps in wall-clock time moves back with it,
 // so that nothing waits an extra hour and nothing fires twice. One row per
-// feature that keeps such a deadline; the rows share one page, loaded anew for
-// each. The page runs as under the desktop host (library sync only runs there),
+// feature that keeps such a deadline; the rows share one page, loaded anew only
+// for a row that needs a fresh start. The page runs as under the desktop host (library sync only runs there),
 // and the two outside services they read are answered in the page itself.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -63,7 +63,93 @@ const TIMER = `({ done: count.done, tag: (() => { const el = document.getElement
 
 const ALERT = `({ page, alert: currentAlert() && { text: currentAlert().text, holding: currentAlert().showUntil > 0 }, missed })`;
 
+/** Starts a row on the page an earlier test loaded as a load at `time` would.
+ * First a still clock page a moment before `time` (with `first` added), on
+ * which the page's set-back guard sees the wall clock put back and no turn or
+ * ticker step falls due (then `ready` runs); then the row's settings are read
+ * and applied, the ticker's, board's and input's times start now and the tick
+ * loop is armed afresh. */
+async function startRow(shared, opts, { first = {}, ready } = {}) {
+  const { page } = shared;
+  const at = new Date(opts.time).getTime();
+  await env.reset(shared, { time: at - 1500, stored: { ...STILL, pages: 'clock', ticker: false, ...first } });
+  for (let i = 0; await js(page, `turning || page !== 'clock'`); i++) {
+    if (i > 40) assert.fail('the page did not turn back to the clock');
+    await js(page, `goTo('clock')`);
+    await page.clock.runFor(500);
+  }
+  await page.clock.setSystemTime(new Date(at - 1500));
+  await page.clock.runFor(1100);
+  if (ready) await ready(page);
+  const row = await env.reset(shared, opts);
+  await js(page, `(() => { stripAt = boardAt = idleAt = checkAt = Date.now(); tick(); })()`);
+  return row;
+}
+
 const rows = [
+  {
+    name: 'library sync: the last read moves back, so the next trigger still reads a minute after it',
+    // The start read is what the row counts from: a page of its own.
+    fresh: true,
+    time: '2026-03-02T10:00:00',
+    stored: { ...BASE, ...STILL, pages: 'clock', link: SYNC_KEY },
+    // The start read comes with the clock still paused at 10:00.
+    settle: 0,
+    async run(page) {
+      const store = 'https://firestore.example.com/';
+      await page.waitForFunction(() => window.asked.length >= 1);
+      await page.waitForFunction(() => !busy);
+      assert.equal(await asked(page, store), 1, 'the start read');
+      await page.clock.runFor(10000);
+      await setWall(page, await js(page, 'Date.now()') - HOUR);
+      await page.clock.runFor(1000);
+      await js(page, 'syncSoon()');
+      await page.clock.runFor(48999);
+      assert.equal(await asked(page, store), 1);
+      await page.clock.runFor(1);
+      await page.waitForFunction((s) => window.asked.filter(([u]) => u.startsWith(s)).length >= 2, store);
+    },
+  },
+  {
+    name: 'the weather: the next request moves back, so it still comes 30 minutes (its expiry) after the last',
+    // The first request comes with the start-up: a page of its own.
+    fresh: true,
+    time: '2026-03-02T12:00:00',
+    stored: { ...BASE, ...STILL, weather: true, city: 'Oslo, NO', stripPhrases: false, stripEvery: 300, pages: 'clock' },
+    async run(page) {
+      const service = 'https://api.met.no/';
+      await page.waitForFunction(() => wx.text !== '');
+      const before = await js(page, '({ now: Date.now(), due: wx.due })');
+      assert.equal(before.due, WX_T0 + 30 * MIN);
+      await setWall(page, before.now - HOUR);
+      await page.clock.runFor(1100);
+      assert.equal(before.due - await js(page, 'wx.due'), HOUR);
+      // A minute of the weather's own every-minute look, then on to just before the new due time.
+      await page.clock.runFor(MIN);
+      await page.clock.fastForward(at('2026-03-02T11:29:00') - await js(page, 'Date.now()'));
+      await page.clock.runFor(30000);
+      assert.equal(await asked(page, service), 1, 'no request before it is due');
+      // The weather looks once a minute: by 11:31:01 it has looked since 11:30.
+      await page.clock.runFor(MIN + 1000);
+      assert.equal(await asked(page, service), 2, 'the request when due');
+    },
+  },
+  {
+    name: 'favourite rotation: the interval\'s start moves back',
+    time: '2026-03-02T12:00:00.500',
+    stored: { ...BASE, ...STILL, pages: 'clock', theme: 'classic', favs: ['classic', 'paper'], favEvery: '5', favAt: at('2026-03-02T12:00:00.500') },
+    async run(page) {
+      await page.clock.runFor(at('2026-03-02T12:02:00') - at('2026-03-02T12:00:00.700'));
+      await setWall(page, at('2026-03-02T11:52:00'));
+      await page.clock.runFor(1000);
+      // Ten minutes back: chosen at 11:50:00.5 as the wall clock now counts, due at 11:55:00.5.
+      assert.equal(await js(page, 'S.favAt'), at('2026-03-02T11:50:00.500'));
+      await page.clock.runFor(at('2026-03-02T11:54:59.699') - at('2026-03-02T11:52:01'));
+      assert.equal(await js(page, 'S.theme'), 'classic');
+      await page.clock.runFor(1);
+      assert.equal(await js(page, 'S.theme'), 'paper');
+    },
+  },
   {
     name: 'the loop: the ticker\'s, the board\'s, the last input\'s and the countdown\'s times; under a second is ignored',
     time: '2026-03-02T10:00:00.500',
@@ -88,26 +174,9 @@ const rows = [
     },
   },
   {
-    name: 'the countdown: the end moves back, the seconds left and the tag follow, it ends after the seconds it had',
-    time: '2026-03-02T10:00:05.500',
-    stored: { ...BASE, ...STILL, pages: 'clock' },
-    async run(page) {
-      await page.evaluate(() => { S.timerMin = 10; countStart(); });
-      await page.clock.runFor(1000);
-      await setWall(page, await js(page, 'Date.now()') - HOUR);
-      await page.clock.runFor(2100);
-      assert.deepEqual(await js(page, TIMER), { done: false, tag: 'Timer · ends at 09:10' });
-      assert.equal(await clockFaces(page), '0957');
-      // On to a second before the end, then through it.
-      await page.clock.fastForward(await js(page, 'count.end - Date.now()') - 1000);
-      await page.clock.runFor(990);
-      assert.equal(await js(page, 'count.done'), false, 'not before its end');
-      await page.clock.runFor(100);
-      assert.equal(await js(page, 'count.done'), true, 'ends on time');
-    },
-  },
-  {
     name: 'a reminder: the board minute moves back with it, and the minute does not fire again',
+    // The countdown the row before left running would end on the board: a page of its own.
+    fresh: true,
     time: '2026-03-02T10:00:50',
     // The strip turns every 5 minutes and the board comes every 30: neither
     // decides whether the minute fires again.
@@ -130,70 +199,35 @@ const rows = [
     },
   },
   {
-    name: 'favourite rotation: the interval\'s start moves back',
-    time: '2026-03-02T12:00:00.500',
-    stored: { ...BASE, ...STILL, pages: 'clock', theme: 'classic', favs: ['classic', 'paper'], favEvery: '5', favAt: at('2026-03-02T12:00:00.500') },
+    name: 'the countdown: the end moves back, the seconds left and the tag follow, it ends after the seconds it had',
+    time: '2026-03-02T10:00:05.500',
+    stored: { ...BASE, ...STILL, pages: 'clock' },
     async run(page) {
-      await page.clock.runFor(at('2026-03-02T12:02:00') - at('2026-03-02T12:00:00.700'));
-      await setWall(page, at('2026-03-02T11:52:00'));
+      await page.evaluate(() => { S.timerMin = 10; countStart(); });
       await page.clock.runFor(1000);
-      // Ten minutes back: chosen at 11:50:00.5 as the wall clock now counts, due at 11:55:00.5.
-      assert.equal(await js(page, 'S.favAt'), at('2026-03-02T11:50:00.500'));
-      await page.clock.runFor(at('2026-03-02T11:54:59.699') - at('2026-03-02T11:52:01'));
-      assert.equal(await js(page, 'S.theme'), 'classic');
-      await page.clock.runFor(1);
-      assert.equal(await js(page, 'S.theme'), 'paper');
-    },
-  },
-  {
-    name: 'library sync: the last read moves back, so the next trigger still reads a minute after it',
-    time: '2026-03-02T10:00:00',
-    stored: { ...BASE, ...STILL, pages: 'clock', link: SYNC_KEY },
-    // The start read comes with the clock still paused at 10:00.
-    settle: 0,
-    async run(page) {
-      const store = 'https://firestore.example.com/';
-      await page.waitForFunction(() => window.asked.length >= 1);
-      await page.waitForFunction(() => !busy);
-      assert.equal(await asked(page, store), 1, 'the start read');
-      await page.clock.runFor(10000);
       await setWall(page, await js(page, 'Date.now()') - HOUR);
-      await page.clock.runFor(1000);
-      await js(page, 'syncSoon()');
-      await page.clock.runFor(48999);
-      assert.equal(await asked(page, store), 1);
-      await page.clock.runFor(1);
-      await page.waitForFunction((s) => window.asked.filter(([u]) => u.startsWith(s)).length >= 2, store);
-    },
-  },
-  {
-    name: 'the weather: the next request moves back, so it still comes 30 minutes (its expiry) after the last',
-    time: '2026-03-02T12:00:00',
-    stored: { ...BASE, ...STILL, weather: true, city: 'Oslo, NO', stripPhrases: false, stripEvery: 300, pages: 'clock' },
-    async run(page) {
-      const service = 'https://api.met.no/';
-      await page.waitForFunction(() => wx.text !== '');
-      const before = await js(page, '({ now: Date.now(), due: wx.due })');
-      assert.equal(before.due, WX_T0 + 30 * MIN);
-      await setWall(page, before.now - HOUR);
-      await page.clock.runFor(1100);
-      assert.equal(before.due - await js(page, 'wx.due'), HOUR);
-      // A minute of the weather's own every-minute look, then on to just before the new due time.
-      await page.clock.runFor(MIN);
-      await page.clock.fastForward(at('2026-03-02T11:29:00') - await js(page, 'Date.now()'));
-      await page.clock.runFor(30000);
-      assert.equal(await asked(page, service), 1, 'no request before it is due');
-      // The weather looks once a minute: by 11:31:01 it has looked since 11:30.
-      await page.clock.runFor(MIN + 1000);
-      assert.equal(await asked(page, service), 2, 'the request when due');
+      await page.clock.runFor(2100);
+      assert.deepEqual(await js(page, TIMER), { done: false, tag: 'Timer · ends at 09:10' });
+      assert.equal(await clockFaces(page), '0957');
+      // On to a second before the end, then through it.
+      await page.clock.fastForward(await js(page, 'count.end - Date.now()') - 1000);
+      await page.clock.runFor(990);
+      assert.equal(await js(page, 'count.done'), false, 'not before its end');
+      await page.clock.runFor(100);
+      assert.equal(await js(page, 'count.done'), true, 'ends on time');
     },
   },
 ];
 
 test('a wall clock set back by an hour moves each feature\'s deadline back with it', async (t) => {
+  // A row starts on the page the row before loaded, from its own stored
+  // settings and time, unless it is marked fresh.
+  let shared = null;
   for (const r of rows) {
     await t.test(r.name, async () => {
-      const { page, errors } = await env.open({ time: r.time, init: INIT, stored: r.stored });
+      const { page, errors } = r.fresh || !shared
+        ? (shared = await env.open({ time: r.time, init: INIT, stored: r.stored }))
+        : await startRow(shared, { time: r.time, stored: r.stored });
       await page.clock.runFor(r.settle ?? 200);
       await r.run(page);
       assert.deepEqual(errors, []);

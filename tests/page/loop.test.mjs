@@ -11,6 +11,40 @@ after(async () => { await env.close(); });
 
 const H24 = { h24: true, h24Chosen: true };
 
+// The tests in English share one loaded page, each from its own stored settings
+// and time. The countdown's comes last: the countdown it ends stays.
+let shared = null;
+async function open(opts) {
+  if (!shared) {
+    shared = await env.open(opts);
+    return shared;
+  }
+  return startRow(shared, opts);
+}
+
+/** Starts a row on the page an earlier test loaded as a load at `time` would.
+ * First a still clock page a moment before `time` (with `first` added), on
+ * which the page's set-back guard sees the wall clock put back and no turn or
+ * ticker step falls due (then `ready` runs); then the row's settings are read
+ * and applied, the ticker's, board's and input's times start now and the tick
+ * loop is armed afresh. */
+async function startRow(shared, opts, { first = {}, ready } = {}) {
+  const { page } = shared;
+  const at = new Date(opts.time).getTime();
+  await env.reset(shared, { time: at - 1500, stored: { ...STILL, pages: 'clock', ticker: false, ...first } });
+  for (let i = 0; await js(page, `turning || page !== 'clock'`); i++) {
+    if (i > 40) assert.fail('the page did not turn back to the clock');
+    await js(page, `goTo('clock')`);
+    await page.clock.runFor(500);
+  }
+  await page.clock.setSystemTime(new Date(at - 1500));
+  await page.clock.runFor(1100);
+  if (ready) await ready(page);
+  const row = await env.reset(shared, opts);
+  await js(page, `(() => { stripAt = boardAt = idleAt = checkAt = Date.now(); tick(); })()`);
+  return row;
+}
+
 // Records the wall-clock time of every tick, and every repair by the guard,
 // from now on (the page's functions are wrapped once per page load).
 function watchTicks(page) {
@@ -44,7 +78,7 @@ test('the tick fires 12 ms past each minute, or each second with seconds shown',
     { name: 'seconds', seconds: true, run: 2000, period: 1000, count: 2 },
   ];
   // One page: each row sets the seconds as the panel's box does.
-  const { page } = await env.open({ time: '2026-03-02T10:00:30.500', stored: { ...H24, ...STILL } });
+  const { page } = await open({ time: '2026-03-02T10:00:30.500', stored: { ...H24, ...STILL } });
   for (const r of rows) {
     await page.evaluate((on) => { S.seconds = on; commit(); restart(false); }, r.seconds);
     await page.clock.runFor(100);
@@ -57,24 +91,8 @@ test('the tick fires 12 ms past each minute, or each second with seconds shown',
   }
 });
 
-test('a countdown ending at .500 makes the tick fire at .512; it ends the countdown and stops re-arming', async () => {
-  const start = Date.parse('2026-03-02T10:00:00.000');
-  const end = start + 5500;
-  const { page } = await env.open({ time: start, stored: { ...H24, ...STILL } });
-  await page.clock.runFor(100);
-  await runCountdown(page, end);
-  await watchTicks(page);
-  await page.clock.runFor(7000);
-  const r = await page.evaluate(() => ({ ticks: window.ticks, endedAt: window.endedAt }));
-  assert.ok(r.ticks.length >= 5);
-  for (const t of r.ticks) assert.equal(t % 1000, 512);
-  assert.equal(r.endedAt, end + 12);
-  assert.equal(r.ticks.at(-1), end + 12, 'no tick after the end');
-  assert.equal(await clockFaces(page), '0000');
-});
-
 test('a missed minute is corrected within a second, walking the digits', async () => {
-  const { page } = await env.open({ time: '2026-03-02T10:00:10.500', stored: { ...H24, flipAll: 'changed', ticker: false } });
+  const { page } = await open({ time: '2026-03-02T10:00:10.500', stored: { ...H24, flipAll: 'changed', ticker: false } });
   await page.clock.runFor(100);
   await recordFlaps(page);
   await page.evaluate(() => digits.forEach((m, i) => { m.dataset.rec = String(i); }));
@@ -86,6 +104,22 @@ test('a missed minute is corrected within a second, walking the digits', async (
   assert.deepEqual(seqs, [['3', ['1', '2', '3', '4', '5']]]);
   await page.clock.runFor(3000);
   assert.equal(await clockFaces(page), '1005');
+});
+
+test('a countdown ending at .500 makes the tick fire at .512; it ends the countdown and stops re-arming', async () => {
+  const start = Date.parse('2026-03-02T10:00:00.000');
+  const end = start + 5500;
+  const { page } = await open({ time: start, stored: { ...H24, ...STILL } });
+  await page.clock.runFor(100);
+  await runCountdown(page, end);
+  await watchTicks(page);
+  await page.clock.runFor(7000);
+  const r = await page.evaluate(() => ({ ticks: window.ticks, endedAt: window.endedAt }));
+  assert.ok(r.ticks.length >= 5);
+  for (const t of r.ticks) assert.equal(t % 1000, 512);
+  assert.equal(r.endedAt, end + 12);
+  assert.equal(r.ticks.at(-1), end + 12, 'no tick after the end');
+  assert.equal(await clockFaces(page), '0000');
 });
 
 test('Hindi with Devanagari digits: the guard finds the face correct; the spoken time stays in ASCII', async () => {

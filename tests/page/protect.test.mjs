@@ -277,6 +277,43 @@ test('nothing drifts under reduced motion or with protection off; in the case cl
   assert.ok((await bodyClasses(page)).includes('nodrift'));
 });
 
+/** Starts a row on the page an earlier test loaded as a load at `time` would.
+ * First a still clock page a moment before `time` (with `first` added), on
+ * which the page's set-back guard sees the wall clock put back and no turn or
+ * ticker step falls due (then `ready` runs); then the row's settings are read
+ * and applied, the ticker's, board's and input's times start now and the tick
+ * loop is armed afresh. */
+async function startRow(shared, opts, { first = {}, ready } = {}) {
+  const { page } = shared;
+  const at = new Date(opts.time).getTime();
+  await env.reset(shared, { time: at - 1500, stored: { ...STILL, pages: 'clock', ticker: false, ...first } });
+  for (let i = 0; await js(page, `turning || page !== 'clock'`); i++) {
+    if (i > 40) assert.fail('the page did not turn back to the clock');
+    await js(page, `goTo('clock')`);
+    await page.clock.runFor(500);
+  }
+  await page.clock.setSystemTime(new Date(at - 1500));
+  await page.clock.runFor(1100);
+  if (ready) await ready(page);
+  const row = await env.reset(shared, opts);
+  await js(page, `(() => { stripAt = boardAt = idleAt = checkAt = Date.now(); tick(); })()`);
+  return row;
+}
+
+// The steady-running rows share one page on the large window. Each starts as a
+// load does, with the picture in the centre: protection off clears the drift.
+let steady = null;
+async function steadyPage(stored) {
+  const time = '2026-03-02T10:00:05';
+  if (!steady) {
+    steady = await env.open({ time, viewport: { width: 1920, height: 1080 }, stored });
+    return steady;
+  }
+  const centred = async (page) => assert.deepEqual(
+    await js(page, '[stageDrift.x, stageDrift.y, clockDrift.x, clockDrift.y, boardDrift.x, boardDrift.y]'), [0, 0, 0, 0, 0, 0]);
+  return startRow(steady, { time, stored }, { first: { protect: false }, ready: centred });
+}
+
 test('with protection on the picture drifts in steady running in every page mode, a step at a time, within the amplitude', async () => {
   // On 1920 × 1080 a step is 6 px (a little more once rounded to whole px) and
   // the amplitude 36.72 px. A quarter of an hour of steady running per mode: no stall,
@@ -292,8 +329,7 @@ test('with protection on the picture drifts in steady running in every page mode
     { name: 'in turn, in the case', pages: 'auto', cabinet: true },
   ];
   for (const r of rows) {
-    const { page, errors } = await env.open({ time: '2026-03-02T10:00:05', viewport: { width: 1920, height: 1080 },
-      stored: { ...TURNS, pages: r.pages, cabinet: !!r.cabinet } });
+    const { page, errors } = await steadyPage({ ...TURNS, pages: r.pages, cabinet: !!r.cabinet });
     await page.clock.runFor(100);
     // Every write of the transforms is recorded as the places it puts stage,
     // clock and board at on the screen (the cabinet's and the board's offsets
@@ -308,7 +344,8 @@ test('with protection on the picture drifts in steady running in every page mode
         return { at: Date.now(), stage, clock, board };
       };
       window.placed = [];
-      const place = window.placeDrift;
+      // The page's own placeDrift, not the row before's recording one.
+      const place = window.ownPlaceDrift ??= window.placeDrift;
       window.placeDrift = function () {
         place();
         window.placed.push(shown());

@@ -9,8 +9,46 @@ after(async () => { await env.close(); });
 // The ticker is still: its rotation costs much to draw and no test here looks at it.
 const H24 = { h24: true, h24Chosen: true, ticker: false };
 
+// The tests share one loaded page: each starts from its own stored settings and time.
+let shared = null;
+async function open(opts) {
+  if (!shared) {
+    shared = await env.open(opts);
+    return shared;
+  }
+  return startRow(shared, opts);
+}
+
+// What env.open and env.reset start at when a test names no time.
+const DEFAULT_TIME = '2026-03-02T10:00:00';
+
+/** Starts a row on the page an earlier test loaded as a load at `time` would.
+ * First a still clock page a moment before `time` (with `first` added), on
+ * which the page's set-back guard sees the wall clock put back and no turn or
+ * ticker step falls due (then `ready` runs); then the row's settings are read
+ * and applied, the ticker's, board's and input's times start now and the tick
+ * loop is armed afresh. */
+async function startRow(shared, opts, { first = {}, ready } = {}) {
+  const { page } = shared;
+  const at = new Date(opts.time ?? DEFAULT_TIME).getTime();
+  await env.reset(shared, { time: at - 1500, stored: { ...STILL, pages: 'clock', ticker: false, ...first } });
+  for (let i = 0; await js(page, `turning || page !== 'clock'`); i++) {
+    if (i > 40) assert.fail('the page did not turn back to the clock');
+    await js(page, `goTo('clock')`);
+    await page.clock.runFor(500);
+  }
+  await page.clock.setSystemTime(new Date(at - 1500));
+  await page.clock.runFor(1100);
+  if (ready) await ready(page);
+  const row = await env.reset(shared, opts);
+  await js(page, `(() => { stripAt = boardAt = idleAt = checkAt = Date.now(); tick(); })()`);
+  return row;
+}
+
 // Marks the six clock modules 0..5 for the flap recorder.
 async function watchClock(page) {
+  // The recorder wraps the page's own flaps, not the one an earlier test left.
+  await page.evaluate(() => { window.runFlaps = window.ownRunFlaps ??= window.runFlaps; });
   await recordFlaps(page);
   await page.evaluate(() => digits.forEach((m, i) => { m.dataset.rec = String(i); }));
 }
@@ -26,7 +64,7 @@ async function timeline(page) {
 }
 
 test('12:59 to 13:00 lands hour units first, then the minute tens 110 ms and the minute units 220 ms later', async () => {
-  const { page } = await env.open({ time: '2026-03-02T12:59:30.500', stored: { ...H24, flipAll: 'changed' } });
+  const { page } = await open({ time: '2026-03-02T12:59:30.500', stored: { ...H24, flipAll: 'changed' } });
   await page.clock.runFor(100);
   await watchClock(page);
   await page.clock.runFor(30500);
@@ -40,7 +78,7 @@ test('12:59 to 13:00 lands hour units first, then the minute tens 110 ms and the
 });
 
 test('13:00 whole flip: hour tens once, the others walk their drums, all land together by column', async () => {
-  const { page } = await env.open({ time: '2026-03-02T12:59:30.500', stored: { ...H24, flipAll: 'hour' } });
+  const { page } = await open({ time: '2026-03-02T12:59:30.500', stored: { ...H24, flipAll: 'hour' } });
   await page.clock.runFor(100);
   await watchClock(page);
   await page.clock.runFor(33000);
@@ -57,7 +95,7 @@ test('13:00 whole flip: hour tens once, the others walk their drums, all land to
 });
 
 test('plans: valid hours only, laps on forced flips, single-flap roll mode', async () => {
-  const { page } = await env.open({ stored: H24 });
+  const { page } = await open({ stored: H24 });
   const rows = [
     { name: '20:00 whole flip from 19:59', h24: true, face: '1959', values: '2000', force: true, natural: false, unit: ['0', '1', '2', '3', '0'] },
     { name: '12-hour 12:59 to 1:00, neither natural nor forced', h24: false, face: '1259', values: '0100', force: false, natural: false, unit: ['1'] },
@@ -83,7 +121,7 @@ test('plans: valid hours only, laps on forced flips, single-flap roll mode', asy
 });
 
 test('seconds on: each second only the seconds units flips; at second 0 the changed modules join one group', async () => {
-  const { page } = await env.open({ time: '2026-03-02T10:00:57.500', stored: { ...H24, seconds: true, flipAll: 'changed' } });
+  const { page } = await open({ time: '2026-03-02T10:00:57.500', stored: { ...H24, seconds: true, flipAll: 'changed' } });
   await page.clock.runFor(100);
   await watchClock(page);
   await page.clock.runFor(1000);
@@ -103,6 +141,8 @@ test('seconds on: each second only the seconds units flips; at second 0 the chan
 });
 
 test('12-hour mode: 1 PM shows 01 with the word, the hour tens drum is "01"', async () => {
+  // A load of its own: the 12-hour drums are narrowed when the clock is built,
+  // which a reset of the settings does not redo.
   const { page } = await env.open({ time: '2026-03-02T13:05:10', stored: { ...STILL, h24: false, h24Chosen: true } });
   await page.clock.runFor(100);
   const r = await page.evaluate(() => ({

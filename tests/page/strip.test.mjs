@@ -7,14 +7,45 @@
 // Japanese strip positions are checked in layouts.test.mjs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js, bodyClasses } from './harness.mjs';
+import { startPage, js, bodyClasses, STILL } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
-async function open(fields = {}, opts = {}) {
-  return env.open({ time: '2026-09-30T10:00:00', ...opts, stored: { lang: 'en', ...fields } });
+// The tests share one loaded page: each later one starts from its own stored
+// fields and time, applied as the start-up applies them.
+let shared = null;
+async function open(fields = {}, { time = '2026-09-30T10:00:00' } = {}) {
+  const opts = { time, stored: { lang: 'en', ...fields } };
+  if (!shared) {
+    shared = await env.open(opts);
+    return shared;
+  }
+  return startRow(shared, opts);
+}
+
+/** Starts a row on the page an earlier test loaded as a load at `time` would.
+ * First a still clock page a moment before `time` (with `first` added), on
+ * which the page's set-back guard sees the wall clock put back and no turn or
+ * ticker step falls due (then `ready` runs); then the row's settings are read
+ * and applied, the ticker's, board's and input's times start now and the tick
+ * loop is armed afresh. */
+async function startRow(shared, opts, { first = {}, ready } = {}) {
+  const { page } = shared;
+  const at = new Date(opts.time).getTime();
+  await env.reset(shared, { time: at - 1500, stored: { ...STILL, pages: 'clock', ticker: false, ...first } });
+  for (let i = 0; await js(page, `turning || page !== 'clock'`); i++) {
+    if (i > 40) assert.fail('the page did not turn back to the clock');
+    await js(page, `goTo('clock')`);
+    await page.clock.runFor(500);
+  }
+  await page.clock.setSystemTime(new Date(at - 1500));
+  await page.clock.runFor(1100);
+  if (ready) await ready(page);
+  const row = await env.reset(shared, opts);
+  await js(page, `(() => { stripAt = boardAt = idleAt = checkAt = Date.now(); tick(); })()`);
+  return row;
 }
 
 /** The strip's faces joined with "|" (words) or as one text (letters). */
@@ -178,8 +209,9 @@ test('a click on the strip moves the ticker on and restarts its time', async () 
 });
 
 // Strange lists: control characters, huge lines and words, bidi overrides and
-// thousands of lines. Each row opens with the list stored, so start-up reads
-// it too; the list itself must come through untouched.
+// thousands of lines. Each row starts with the list stored, so the settings
+// are read and applied from it as at start-up; the list itself must come
+// through untouched.
 const STRANGE = [
   {
     name: 'the board: thousands of lines, huge words, control characters',
