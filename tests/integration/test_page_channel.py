@@ -20,6 +20,8 @@ def padded(message, length, pad='x'):
 
 only_host_lines = harness.reports
 
+APP_PAGE = 'slatedeck://app/slatedeck.html'
+
 
 class MessagesTest(unittest.TestCase):
     def test_messages_of_a_bad_shape_do_nothing(self):
@@ -79,38 +81,6 @@ class MessagesTest(unittest.TestCase):
             h.post(padded({'type': 'window-mode', 'mode': 'full'}, 4096, pad='\u00e9'))
             h.wait_for('state 1024,600,1', start=m)
             wait_until(lambda: d.is_fullscreen(w), harness.STEP_TIMEOUT, what='fullscreen')
-
-    def test_window_mode_messages_switch_the_window(self):
-        with Desktop() as d:
-            home = d.new_home()
-            path = write_state(home, '1024,600,0')
-            h = Host(d, home=home)
-            w = h.window()
-            h.wait_ready()
-            for mode, fullscreen in (('full', True), ('window', False), ('toggle', True), ('toggle', False)):
-                with self.subTest(mode=mode, to_fullscreen=fullscreen):
-                    m = h.mark()
-                    h.post({'type': 'window-mode', 'mode': mode})
-                    h.wait_for('state 1024,600,%d' % fullscreen, start=m)
-                    wait_until(lambda: d.is_fullscreen(w) == fullscreen, harness.STEP_TIMEOUT, what='the mode')
-                    self.assertEqual(path.read_text(), '1024,600,%d' % fullscreen)
-                    h.wait_for(re.compile(r'uncover \d+'), start=m)
-            # The mode the window is already in: no switch, no cover, no write.
-            m = h.mark()
-            h.post({'type': 'window-mode', 'mode': 'window'})
-            self.assertEqual(only_host_lines(h.settle(since=m)), [])
-            self.assertEqual(d.geometry(w)[:2], (1024, 600))
-
-            # A minimised window switches without a cover. The window manager has acted once
-            # xdotool returns; the page is hidden once the host has taken the window's new state
-            # (the web view follows the same state change of the window).
-            d.run(['xdotool', 'windowminimize', '--sync', str(w)], check=True)
-            wait_until(lambda: h.eval('document.visibilityState') == 'hidden', harness.STEP_TIMEOUT,
-                       what='the host to see its window minimised')
-            m = h.mark()
-            h.post({'type': 'window-mode', 'mode': 'full'})
-            self.assertEqual(only_host_lines(h.settle(since=m)), ['state 1024,600,1'])
-            self.assertEqual(path.read_text(), '1024,600,1')
 
 
 class DefaultHostTest(unittest.TestCase):
@@ -189,30 +159,88 @@ class DefaultHostTest(unittest.TestCase):
         self.assertLess(h.texts(m).index('install-theme abc'), first - m)
 
 
-class OriginTest(unittest.TestCase):
-    def test_the_app_page_under_a_port_is_shown_but_is_not_the_app_origin(self):
-        with Desktop() as d:
-            home = d.new_home()
-            path = write_state(home, '1024,600,0')
-            h = Host(d, home=home)
-            w = h.window()
-            h.wait_ready()
-            m = h.mark()
-            h.eval("location.href = 'slatedeck://app:8080/slatedeck.html', 1")
-            wait_until(lambda: h.eval('location.href') == 'slatedeck://app:8080/slatedeck.html'
-                       and h.eval('document.readyState') == 'complete', harness.STEP_TIMEOUT, what='the other page')
-            # Its load does not make the page ready, and its messages are not taken.
-            h.post({'type': 'window-mode', 'mode': 'full'})
-            self.assertEqual(only_host_lines(h.settle(since=m)), [])
-            self.assertFalse(d.is_fullscreen(w))
-            self.assertEqual(path.read_text(), '1024,600,0')
+class WindowModeTest(unittest.TestCase):
+    '''Window modes asked for through the page channel, on one host (harness: one_job). Each test
+    starts on the app page with the window shown at 1024 x 600, not fullscreen, and tearDown
+    puts that back, so that the tests may run in any order.'''
+    one_job = True
 
-            # Back on the app origin, the page is ready again and heard.
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.addClassCleanup(cls.desktop.close)
+        home = cls.desktop.new_home()
+        cls.path = write_state(home, '1024,600,0')
+        cls.host = Host(cls.desktop, home=home)
+        cls.wid = cls.host.window()
+        cls.host.wait_ready()
+
+    def tearDown(self):
+        d, h, w = self.desktop, self.host, self.wid
+        if h.eval('location.href') != APP_PAGE:
             m = h.mark()
-            h.eval("location.href = 'slatedeck://app/slatedeck.html', 1")
+            h.eval("location.href = '%s', 1" % APP_PAGE)
             h.wait_for('ready', timeout=harness.READY_TIMEOUT, start=m)
-            h.post({'type': 'window-mode', 'mode': 'full'})
-            h.wait_for('state 1024,600,1', start=m)
+        if h.eval('document.visibilityState') != 'visible':
+            d.run(['xdotool', 'windowactivate', '--sync', str(w)], check=True)
+            wait_until(lambda: h.eval('document.visibilityState') == 'visible', harness.STEP_TIMEOUT,
+                       what='the window shown again')
+        if self.path.read_text() != '1024,600,0':
+            m = h.mark()
+            h.post({'type': 'window-mode', 'mode': 'window'})
+            h.wait_for('state 1024,600,0', start=m)
+            # A shown window switches behind a cover: let it lift before the next test looks.
+            covers = [t for t in h.texts(m) if t.startswith('cover ')]
+            if covers:
+                h.wait_for('un' + covers[-1], start=m)
+        wait_until(lambda: not d.is_fullscreen(w) and d.geometry(w)[:2] == (1024, 600), harness.STEP_TIMEOUT,
+                   what='the window back at 1024 x 600')
+
+    def test_window_mode_messages_switch_the_window(self):
+        d, h, w, path = self.desktop, self.host, self.wid, self.path
+        for mode, fullscreen in (('full', True), ('window', False), ('toggle', True), ('toggle', False)):
+            with self.subTest(mode=mode, to_fullscreen=fullscreen):
+                m = h.mark()
+                h.post({'type': 'window-mode', 'mode': mode})
+                h.wait_for('state 1024,600,%d' % fullscreen, start=m)
+                wait_until(lambda: d.is_fullscreen(w) == fullscreen, harness.STEP_TIMEOUT, what='the mode')
+                self.assertEqual(path.read_text(), '1024,600,%d' % fullscreen)
+                h.wait_for(re.compile(r'uncover \d+'), start=m)
+        # The mode the window is already in: no switch, no cover, no write.
+        m = h.mark()
+        h.post({'type': 'window-mode', 'mode': 'window'})
+        self.assertEqual(only_host_lines(h.settle(since=m)), [])
+        self.assertEqual(d.geometry(w)[:2], (1024, 600))
+
+        # A minimised window switches without a cover. The window manager has acted once
+        # xdotool returns; the page is hidden once the host has taken the window's new state
+        # (the web view follows the same state change of the window).
+        d.run(['xdotool', 'windowminimize', '--sync', str(w)], check=True)
+        wait_until(lambda: h.eval('document.visibilityState') == 'hidden', harness.STEP_TIMEOUT,
+                   what='the host to see its window minimised')
+        m = h.mark()
+        h.post({'type': 'window-mode', 'mode': 'full'})
+        self.assertEqual(only_host_lines(h.settle(since=m)), ['state 1024,600,1'])
+        self.assertEqual(path.read_text(), '1024,600,1')
+
+    def test_the_app_page_under_a_port_is_shown_but_is_not_the_app_origin(self):
+        d, h, w, path = self.desktop, self.host, self.wid, self.path
+        m = h.mark()
+        h.eval("location.href = 'slatedeck://app:8080/slatedeck.html', 1")
+        wait_until(lambda: h.eval('location.href') == 'slatedeck://app:8080/slatedeck.html'
+                   and h.eval('document.readyState') == 'complete', harness.STEP_TIMEOUT, what='the other page')
+        # Its load does not make the page ready, and its messages are not taken.
+        h.post({'type': 'window-mode', 'mode': 'full'})
+        self.assertEqual(only_host_lines(h.settle(since=m)), [])
+        self.assertFalse(d.is_fullscreen(w))
+        self.assertEqual(path.read_text(), '1024,600,0')
+
+        # Back on the app origin, the page is ready again and heard.
+        m = h.mark()
+        h.eval("location.href = 'slatedeck://app/slatedeck.html', 1")
+        h.wait_for('ready', timeout=harness.READY_TIMEOUT, start=m)
+        h.post({'type': 'window-mode', 'mode': 'full'})
+        h.wait_for('state 1024,600,1', start=m)
 
 
 def load_tests(loader, tests, pattern):

@@ -25,35 +25,50 @@ def calls(lines):
 
 
 class HandOffTest(unittest.TestCase):
+    '''Hand-offs to one running clock of a first start (harness: one_job): each test counts only
+    the lines after its own mark, and tearDown shows the window again if a test left it hidden.'''
+    one_job = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.addClassCleanup(cls.desktop.close)
+        cls.first = Host(cls.desktop)
+        cls.wid = cls.first.window()
+        cls.first.wait_ready()
+
+    def tearDown(self):
+        if self.desktop.visible_windows() != [self.wid]:
+            self.desktop.run(['xdotool', 'windowactivate', '--sync', self.wid], check=True)
+            wait_until(lambda: self.desktop.visible_windows() == [self.wid], harness.STEP_TIMEOUT,
+                       what='the window shown again')
+
     def test_a_second_start_hands_over_its_links_and_brings_the_clock_to_the_front(self):
-        with Desktop() as d:
-            first = Host(d)
-            w = first.window()
-            first.wait_ready()
+        d, first, w = self.desktop, self.first, self.wid
 
-            # With links: the second start ends with status 0 without a window of its own; the
-            # first delivers the last link of each kind, token first, skips the rest, and raises.
-            m = first.mark()
-            second = Host(d, home=first.home, args=[
-                'tockwheel://theme/abc', 'some-file.txt', 'tockwheel://link?k=' + TOKEN_A,
-                'TockWheel://THEME/def/', 'tockwheel://theme/Bad'])
-            self.assertEqual(second.wait_exit(), 0)
-            self.assertEqual(second.texts(), [])
-            raised = first.wait_for('raised', start=m)
-            self.assertEqual(calls(first.texts(m)[:raised - m]), [link_call(TOKEN_A), theme_call('def')])
-            self.assertEqual(len(d.visible_windows()), 1)
+        # With links: the second start ends with status 0 without a window of its own; the
+        # first delivers the last link of each kind, token first, skips the rest, and raises.
+        m = first.mark()
+        second = Host(d, home=first.home, args=[
+            'tockwheel://theme/abc', 'some-file.txt', 'tockwheel://link?k=' + TOKEN_A,
+            'TockWheel://THEME/def/', 'tockwheel://theme/Bad'])
+        self.assertEqual(second.wait_exit(), 0)
+        self.assertEqual(second.texts(), [])
+        raised = first.wait_for('raised', start=m)
+        self.assertEqual(calls(first.texts(m)[:raised - m]), [link_call(TOKEN_A), theme_call('def')])
+        self.assertEqual(len(d.visible_windows()), 1)
 
-            # Without arguments: nothing is delivered, and a minimised clock comes back.
-            d.run(['xdotool', 'windowminimize', '--sync', w], check=True)
-            wait_until(lambda: not d.visible_windows(), harness.STEP_TIMEOUT, what='the window minimised')
-            m = first.mark()
-            second = Host(d, home=first.home)
-            self.assertEqual(second.wait_exit(), 0)
-            self.assertEqual(second.texts(), [])
-            first.wait_for('raised', start=m)
-            self.assertEqual(calls(first.texts(m)), [])
-            wait_until(lambda: d.visible_windows() == [w], harness.STEP_TIMEOUT, what='the window shown again')
-            self.assertNotIn('_NET_WM_STATE_HIDDEN', d.net_wm_state(w))
+        # Without arguments: nothing is delivered, and a minimised clock comes back.
+        d.run(['xdotool', 'windowminimize', '--sync', w], check=True)
+        wait_until(lambda: not d.visible_windows(), harness.STEP_TIMEOUT, what='the window minimised')
+        m = first.mark()
+        second = Host(d, home=first.home)
+        self.assertEqual(second.wait_exit(), 0)
+        self.assertEqual(second.texts(), [])
+        first.wait_for('raised', start=m)
+        self.assertEqual(calls(first.texts(m)), [])
+        wait_until(lambda: d.visible_windows() == [w], harness.STEP_TIMEOUT, what='the window shown again')
+        self.assertNotIn('_NET_WM_STATE_HIDDEN', d.net_wm_state(w))
 
     def test_a_hand_off_of_many_links_costs_the_page_one_call_of_each_kind(self):
         def links(count):
@@ -61,28 +76,29 @@ class HandOffTest(unittest.TestCase):
                 yield 'tockwheel://theme/t%d' % i
                 yield 'tockwheel://link?k=' + 'K' * 26 + '%06d' % i
 
-        with Desktop() as d:
-            first = Host(d)
-            first.window()
-            first.wait_ready()
+        d, first = self.desktop, self.first
 
-            # A second start with thousands of links.
-            m = first.mark()
-            second = Host(d, home=first.home, args=list(links(3000)))
-            self.assertEqual(second.wait_exit(), 0)
-            raised = first.wait_for('raised', start=m)
-            self.assertEqual(calls(first.texts(m)[:raised - m]), [link_call('K' * 26 + '002999'), theme_call('t2999')])
+        # A second start with thousands of links.
+        m = first.mark()
+        second = Host(d, home=first.home, args=list(links(3000)))
+        self.assertEqual(second.wait_exit(), 0)
+        raised = first.wait_for('raised', start=m)
+        self.assertEqual(calls(first.texts(m)[:raised - m]), [link_call('K' * 26 + '002999'), theme_call('t2999')])
 
-            # A hundred thousand links in one Open call on the bus.
-            _, GLib = harness._gi()
-            m = first.mark()
-            d.bus().call_sync('app.tockwheel.clock.Link', '/app/tockwheel/clock/Link', 'app.tockwheel.clock.Link',
-                              'Open', GLib.Variant('(as)', (list(links(100000)),)), None, 0,
-                              int(harness.STEP_TIMEOUT * 1000), None)
-            raised = first.wait_for('raised', start=m)
-            self.assertEqual(calls(first.texts(m)[:raised - m]), [link_call('K' * 26 + '099999'), theme_call('t99999')])
-            # The page still answers.
-            self.assertEqual(first.eval('1 + 1'), 2)
+        # A hundred thousand links in one Open call on the bus.
+        _, GLib = harness._gi()
+        m = first.mark()
+        d.bus().call_sync('app.tockwheel.clock.Link', '/app/tockwheel/clock/Link', 'app.tockwheel.clock.Link',
+                          'Open', GLib.Variant('(as)', (list(links(100000)),)), None, 0,
+                          int(harness.STEP_TIMEOUT * 1000), None)
+        raised = first.wait_for('raised', start=m)
+        self.assertEqual(calls(first.texts(m)[:raised - m]), [link_call('K' * 26 + '099999'), theme_call('t99999')])
+        # The page still answers.
+        self.assertEqual(first.eval('1 + 1'), 2)
+
+
+class StartLinksTest(unittest.TestCase):
+    '''Links that meet a page still loading: each test starts a clock of its own.'''
 
     def test_links_handed_over_before_the_page_is_ready_wait_for_it_and_the_later_one_wins(self):
         with Desktop() as d:

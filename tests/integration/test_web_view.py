@@ -11,6 +11,8 @@ import harness
 from harness import Desktop, Host, reports, wait_until, web_processes, write_state
 
 DOMAIN = harness.WEB_DOMAIN
+PORTAL = 'org.freedesktop.portal.Desktop'
+PORTAL_PATH = '/org/freedesktop/portal/desktop'
 
 FETCH_PROBE = (
     "window.__fetched = {}; window.probe = function (u) { fetch(u, {cache: 'no-store'}).then(function (r) {"
@@ -22,7 +24,8 @@ FETCH_PROBE = (
 
 class PlainPageTest(unittest.TestCase):
     '''Independent checks on one plain page: the tests run one after the other on one host
-    (harness: one_job), each touching only what it sets up itself.'''
+    (harness: one_job), each touching only what it sets up itself. The killed web process
+    leaves the page loaded again, as the others need it.'''
     one_job = True
 
     @classmethod
@@ -34,9 +37,29 @@ class PlainPageTest(unittest.TestCase):
         cls.pack = pack = home / 'data' / 'Tockwheel' / 'store' / 'downloads' / 'saved-1.sdpack'
         pack.parent.mkdir(parents=True)
         pack.write_text('{"format":"slatedeck-themepack/1","id":"saved"}')
+        # A stand-in portal, for the keep-awake request that a dying web process must give back.
+        d.start_mock('portal_mock.py', PORTAL, {'mode': 'ok'})
         cls.host = Host(d, home=home)
         cls.wid = cls.host.window()
         cls.host.wait_ready()
+
+    def test_a_killed_web_process_releases_keep_awake_and_the_page_loads_again(self):
+        d, h = self.desktop, self.host
+        h.post({'type': 'awake', 'on': True})
+        inhibits = wait_until(lambda: d.mock_calls(PORTAL, PORTAL_PATH, 'Inhibit'), harness.STEP_TIMEOUT,
+                              what='Inhibit')
+        # The host holds one request at a time, the latest one made (the stand-in numbers them
+        # t1, t2, ... in order).
+        held = PORTAL_PATH + '/request/1_1/t%d' % len(inhibits)
+        victims = web_processes(h.proc.pid)
+        self.assertTrue(victims, 'no web process found')
+        m = h.mark()
+        for pid in victims:
+            os.kill(pid, signal.SIGKILL)
+        h.wait_for('ready', timeout=harness.READY_TIMEOUT, start=m)
+        wait_until(lambda: d.mock_calls(PORTAL, held, 'Close'), harness.STEP_TIMEOUT, what='Close after the crash')
+        self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
+        self.assertIsNone(h.proc.poll())
 
     def test_the_app_scheme_answers_the_page_with_status_type_and_headers(self):
         h, pack = self.host, self.pack
@@ -143,6 +166,8 @@ def position(desktop, wid):
 
 
 class DragTest(unittest.TestCase):
+    '''A host of its own: the first drag request must come before any press on the web view.'''
+
     def test_a_drag_request_moves_the_window_from_the_last_primary_press(self):
         with Desktop() as d:
             home = d.new_home()
@@ -180,28 +205,6 @@ class DragTest(unittest.TestCase):
             d.run(['xdotool', 'mouseup', '1'], check=True)
             self.assertGreater(moved[0], start[0])
             self.assertGreater(moved[1], start[1])
-
-
-class WebProcessTest(unittest.TestCase):
-    def test_a_killed_web_process_releases_keep_awake_and_the_page_loads_again(self):
-        with Desktop() as d:
-            d.start_mock('portal_mock.py', 'org.freedesktop.portal.Desktop', {'mode': 'ok'})
-            h = Host(d)
-            h.wait_ready()
-            h.post({'type': 'awake', 'on': True})
-            wait_until(lambda: d.mock_calls('org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop',
-                                            'Inhibit'), harness.STEP_TIMEOUT, what='Inhibit')
-            victims = web_processes(h.proc.pid)
-            self.assertTrue(victims, 'no web process found')
-            m = h.mark()
-            for pid in victims:
-                os.kill(pid, signal.SIGKILL)
-            h.wait_for('ready', timeout=harness.READY_TIMEOUT, start=m)
-            wait_until(lambda: d.mock_calls('org.freedesktop.portal.Desktop',
-                                            '/org/freedesktop/portal/desktop/request/1_1/t1', 'Close'),
-                       harness.STEP_TIMEOUT, what='Close after the crash')
-            self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
-            self.assertIsNone(h.proc.poll())
 
 
 def load_tests(loader, tests, pattern):

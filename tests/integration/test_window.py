@@ -105,64 +105,83 @@ class StateFileTest(unittest.TestCase):
                     h.window()
 
 
-class SizeTest(unittest.TestCase):
-    def test_the_window_keeps_its_minimum_size_and_saves_what_it_has(self):
-        with Desktop() as d:
-            home = d.new_home()
-            path = write_state(home, '1024,600,0')
-            h = Host(d, home=home)
-            w = h.window()
-            h.wait_ready()
-            d.run(['xdotool', 'windowsize', str(w), '300', '100'], check=True)
-            wait_until(lambda: d.geometry(w)[:2] == (420, 260), harness.STEP_TIMEOUT, what='the minimum size')
+class WindowedHostTest(unittest.TestCase):
+    '''Keys and sizes of a window that starts at 1280 x 720, on one host (harness: one_job).
+    Each test starts with the window shown at 1280 x 720, not fullscreen, and no switch under way;
+    tearDown puts that back, so that the tests may run in any order. A switch's generation
+    counts on from the earlier tests' switches.'''
+    one_job = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wid = harness.start_class_host(cls, '1280,720,0')
+        cls.path = cls.host.state_file()
+
+    def tearDown(self):
+        d, h, w = self.desktop, self.host, self.wid
+        if d.is_fullscreen(w) or self.path.read_text().endswith(',1'):
             m = h.mark()
-            d.key('F11', wid=w)
-            h.wait_for('state 420,260,1', start=m)
-            self.assertEqual(path.read_text(), '420,260,1')
-
-
-class KeysTest(unittest.TestCase):
-    def test_f11_and_escape_switch_behind_a_cover_and_other_keys_reach_the_page(self):
-        with Desktop() as d:
-            home = d.new_home()
-            path = write_state(home, '1280,720,0')
-            h = Host(d, home=home)
-            w = h.window()
-            h.wait_ready()
-            h.eval(PAINTED_SPY)
-            h.eval(KEY_SPY)
-
-            # F11: covered switch to fullscreen; the page's script reports this generation.
-            m = h.mark()
-            d.key('F11', wid=w)
-            h.wait_for('uncover 1', start=h.wait_for('state 1280,720,1', start=h.wait_for('cover 1', start=m)))
-            wait_until(lambda: d.is_fullscreen(w), harness.STEP_TIMEOUT, what='fullscreen')
-            wait_until(lambda: 1 in h.eval('__painted'), harness.STEP_TIMEOUT, what='the page to report painted 1')
-            self.assertEqual(path.read_text(), '1280,720,1')
-
-            # Escape in fullscreen, with nothing open on the page: back to the remembered size, not
-            # the fullscreen size.
-            m = h.mark()
-            d.key('Escape', wid=w)
-            h.wait_for('uncover 2', start=h.wait_for('state 1280,720,0', start=h.wait_for('cover 2', start=m)))
+            h.post({'type': 'window-mode', 'mode': 'window'})
+            h.wait_for(re.compile(r'state \d+,\d+,0'), start=m)
             wait_until(lambda: not d.is_fullscreen(w), harness.STEP_TIMEOUT, what='windowed')
+        covers = [t for t in h.texts() if t.startswith('cover ')]
+        if covers:
+            h.wait_for('un' + covers[-1])
+        if d.geometry(w)[:2] != (1280, 720):
+            d.run(['xdotool', 'windowsize', str(w), '1280', '720'], check=True)
             wait_until(lambda: d.geometry(w)[:2] == (1280, 720), harness.STEP_TIMEOUT, what='1280 x 720 again')
-            wait_until(lambda: 2 in h.eval('__painted'), harness.STEP_TIMEOUT, what='the page to report painted 2')
-            self.assertEqual(path.read_text(), '1280,720,0')
 
-            # The window uses F11 itself; Escape went to the page first, and only once.
-            self.assertEqual(h.eval('__keys'), ['Escape'])
+    def test_the_window_keeps_its_minimum_size_and_saves_what_it_has(self):
+        d, h, w, path = self.desktop, self.host, self.wid, self.path
+        d.run(['xdotool', 'windowsize', str(w), '300', '100'], check=True)
+        wait_until(lambda: d.geometry(w)[:2] == (420, 260), harness.STEP_TIMEOUT, what='the minimum size')
+        m = h.mark()
+        d.key('F11', wid=w)
+        h.wait_for('state 420,260,1', start=m)
+        self.assertEqual(path.read_text(), '420,260,1')
 
-            # Shift+F11, and Escape while windowed, pass to the page and switch nothing.
-            m = h.mark()
-            d.key('shift+F11', wid=w)
-            d.key('Escape', wid=w)
-            wait_until(lambda: len(h.eval('__keys')) >= 3, harness.STEP_TIMEOUT, what='the keys in the page')
-            self.assertEqual(h.eval('__keys'), ['Escape', 'Shift+F11', 'Escape'])
-            self.assertEqual([t for t in h.settle(since=m) if not t.startswith('zoom ')], [])
-            self.assertEqual([t for t in h.texts(m) if t.startswith(('state ', 'cover '))], [])
-            self.assertFalse(d.is_fullscreen(w))
-            self.assertEqual(path.read_text(), '1280,720,0')
+    def test_f11_and_escape_switch_behind_a_cover_and_other_keys_reach_the_page(self):
+        d, h, w, path = self.desktop, self.host, self.wid, self.path
+        h.eval(PAINTED_SPY)
+        h.eval(KEY_SPY)
+
+        # F11: covered switch to fullscreen; the page's script reports this generation.
+        m = h.mark()
+        d.key('F11', wid=w)
+        cover = h.wait_for(re.compile(r'cover \d+'), start=m)
+        first = int(h.text_of(cover).split()[1])
+        h.wait_for('uncover %d' % first, start=h.wait_for('state 1280,720,1', start=cover))
+        wait_until(lambda: d.is_fullscreen(w), harness.STEP_TIMEOUT, what='fullscreen')
+        wait_until(lambda: first in h.eval('__painted'), harness.STEP_TIMEOUT,
+                   what='the page to report painted %d' % first)
+        self.assertEqual(path.read_text(), '1280,720,1')
+
+        # Escape in fullscreen, with nothing open on the page: back to the remembered size, not
+        # the fullscreen size; the next generation.
+        second = first + 1
+        m = h.mark()
+        d.key('Escape', wid=w)
+        h.wait_for('uncover %d' % second,
+                   start=h.wait_for('state 1280,720,0', start=h.wait_for('cover %d' % second, start=m)))
+        wait_until(lambda: not d.is_fullscreen(w), harness.STEP_TIMEOUT, what='windowed')
+        wait_until(lambda: d.geometry(w)[:2] == (1280, 720), harness.STEP_TIMEOUT, what='1280 x 720 again')
+        wait_until(lambda: second in h.eval('__painted'), harness.STEP_TIMEOUT,
+                   what='the page to report painted %d' % second)
+        self.assertEqual(path.read_text(), '1280,720,0')
+
+        # The window uses F11 itself; Escape went to the page first, and only once.
+        self.assertEqual(h.eval('__keys'), ['Escape'])
+
+        # Shift+F11, and Escape while windowed, pass to the page and switch nothing.
+        m = h.mark()
+        d.key('shift+F11', wid=w)
+        d.key('Escape', wid=w)
+        wait_until(lambda: len(h.eval('__keys')) >= 3, harness.STEP_TIMEOUT, what='the keys in the page')
+        self.assertEqual(h.eval('__keys'), ['Escape', 'Shift+F11', 'Escape'])
+        self.assertEqual([t for t in h.settle(since=m) if not t.startswith('zoom ')], [])
+        self.assertEqual([t for t in h.texts(m) if t.startswith(('state ', 'cover '))], [])
+        self.assertFalse(d.is_fullscreen(w))
+        self.assertEqual(path.read_text(), '1280,720,0')
 
 
 def painted(n):
