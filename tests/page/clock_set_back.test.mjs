@@ -63,29 +63,6 @@ const TIMER = `({ done: count.done, tag: (() => { const el = document.getElement
 
 const ALERT = `({ page, alert: currentAlert() && { text: currentAlert().text, holding: currentAlert().showUntil > 0 }, missed })`;
 
-/** Starts a row on the page an earlier test loaded as a load at `time` would.
- * First a still clock page a moment before `time` (with `first` added), on
- * which the page's set-back guard sees the wall clock put back and no turn or
- * ticker step falls due (then `ready` runs); then the row's settings are read
- * and applied, the ticker's, board's and input's times start now and the tick
- * loop is armed afresh. */
-async function startRow(shared, opts, { first = {}, ready } = {}) {
-  const { page } = shared;
-  const at = new Date(opts.time).getTime();
-  await env.reset(shared, { time: at - 1500, stored: { ...STILL, pages: 'clock', ticker: false, ...first } });
-  for (let i = 0; await js(page, `turning || page !== 'clock'`); i++) {
-    if (i > 40) assert.fail('the page did not turn back to the clock');
-    await js(page, `goTo('clock')`);
-    await page.clock.runFor(500);
-  }
-  await page.clock.setSystemTime(new Date(at - 1500));
-  await page.clock.runFor(1100);
-  if (ready) await ready(page);
-  const row = await env.reset(shared, opts);
-  await js(page, `(() => { stripAt = boardAt = idleAt = checkAt = Date.now(); tick(); })()`);
-  return row;
-}
-
 const rows = [
   {
     name: 'library sync: the last read moves back, so the next trigger still reads a minute after it',
@@ -227,7 +204,7 @@ test('a wall clock set back by an hour moves each feature\'s deadline back with 
     await t.test(r.name, async () => {
       const { page, errors } = r.fresh || !shared
         ? (shared = await env.open({ time: r.time, init: INIT, stored: r.stored }))
-        : await startRow(shared, { time: r.time, stored: r.stored });
+        : await env.startRow(shared, { time: r.time, stored: r.stored });
       await page.clock.runFor(r.settle ?? 200);
       await r.run(page);
       assert.deepEqual(errors, []);

@@ -7,6 +7,7 @@
 //   const { page, errors } = await env.open({ time: '2026-03-02T12:59:00', stored: {...} });
 //   ...
 //   await env.reset(r, { stored: {...} });               // a table's next row on the same page
+//   await env.startRow(r, { time, stored });             // ... started as a load would (turns, ticker, idle)
 //   await env.close();                                   // in after()
 //
 // tests/page/run.mjs packs the page once and starts one browser for the whole
@@ -111,6 +112,8 @@ async function browserForFile() {
 }
 
 const DEFAULT_VIEWPORT = Object.freeze({ width: 1280, height: 720 });
+/** The wall-clock time a page starts at unless a test names another. */
+const DEFAULT_TIME = '2026-03-02T10:00:00';
 
 /** Launches (or joins) the browser and starts the server. Returns { open, close, origin, browser }. */
 export async function startPage({ doc } = {}) {
@@ -198,7 +201,7 @@ export async function startPage({ doc } = {}) {
    *               certificates are made for the test and not checked)
    *  fresh:       true gives a context of its own
    */
-  async function open({ time = '2026-03-02T10:00:00', stored, storage = {}, lang = 'en-US', zone = ZONE,
+  async function open({ time = DEFAULT_TIME, stored, storage = {}, lang = 'en-US', zone = ZONE,
     reducedMotion = 'no-preference', viewport = DEFAULT_VIEWPORT, init, pause = true, path = '/slatedeck.html',
     prepare, allow = [], fresh = false } = {}) {
     for (const a of allow) if (!/^https?:\/\/127\.0\.0\.1:\d+$/.test(a)) throw new Error('only loopback origins: ' + a);
@@ -252,7 +255,7 @@ export async function startPage({ doc } = {}) {
    * fresh page opens one. Options: time, stored, storage, pause, as open().
    * Returns what open() returns, with the row's own errors and warnings.
    */
-  async function reset({ page }, { time = '2026-03-02T10:00:00', stored, storage = {}, pause = true } = {}) {
+  async function reset({ page }, { time = DEFAULT_TIME, stored, storage = {}, pause = true } = {}) {
     const start = new Date(time);
     const slot = slots.get(page);
     if (!slot) throw new Error('reset takes a page that open() gave');
@@ -290,13 +293,39 @@ export async function startPage({ doc } = {}) {
     return { page, context: slot.context, errors: slot.sink.errors, warnings: slot.sink.warnings };
   }
 
+  /**
+   * Starts a row on a loaded page as a load at `opts.time` would: first a
+   * still clock page a moment before that time (with `first` added to its
+   * stored fields), on which the page's set-back guard sees the wall clock put
+   * back and no turn or ticker step of the row before falls due (then
+   * `ready(page)` runs); then reset() with `opts`, and the ticker's, board's
+   * and input's times start now with the tick loop armed afresh, as on the
+   * first frame. For rows whose checks count turns, ticker steps or idle time.
+   */
+  async function startRow(r, opts = {}, { first = {}, ready } = {}) {
+    const { page } = r;
+    const at = new Date(opts.time ?? DEFAULT_TIME).getTime();
+    await reset(r, { time: at - 1500, stored: { ...STILL, pages: 'clock', ticker: false, ...first } });
+    for (let i = 0; await page.evaluate(() => turning || page !== 'clock'); i++) {
+      if (i > 40) throw new Error('the page did not turn back to the clock');
+      await page.evaluate(() => goTo('clock'));
+      await page.clock.runFor(500);
+    }
+    await page.clock.setSystemTime(new Date(at - 1500));
+    await page.clock.runFor(1100);
+    if (ready) await ready(page);
+    const row = await reset(r, opts);
+    await page.evaluate(() => { stripAt = boardAt = idleAt = checkAt = Date.now(); tick(); });
+    return row;
+  }
+
   async function close() {
     for (const c of [...contexts]) await c.close().catch(() => {});
     await browser.close().catch(() => {});
     await new Promise((ok) => server.close(ok));
   }
 
-  return { open, reset, close, origin, browser };
+  return { open, reset, startRow, close, origin, browser };
 }
 
 // ---- readers ---------------------------------------------------------------

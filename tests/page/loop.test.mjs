@@ -19,30 +19,7 @@ async function open(opts) {
     shared = await env.open(opts);
     return shared;
   }
-  return startRow(shared, opts);
-}
-
-/** Starts a row on the page an earlier test loaded as a load at `time` would.
- * First a still clock page a moment before `time` (with `first` added), on
- * which the page's set-back guard sees the wall clock put back and no turn or
- * ticker step falls due (then `ready` runs); then the row's settings are read
- * and applied, the ticker's, board's and input's times start now and the tick
- * loop is armed afresh. */
-async function startRow(shared, opts, { first = {}, ready } = {}) {
-  const { page } = shared;
-  const at = new Date(opts.time).getTime();
-  await env.reset(shared, { time: at - 1500, stored: { ...STILL, pages: 'clock', ticker: false, ...first } });
-  for (let i = 0; await js(page, `turning || page !== 'clock'`); i++) {
-    if (i > 40) assert.fail('the page did not turn back to the clock');
-    await js(page, `goTo('clock')`);
-    await page.clock.runFor(500);
-  }
-  await page.clock.setSystemTime(new Date(at - 1500));
-  await page.clock.runFor(1100);
-  if (ready) await ready(page);
-  const row = await env.reset(shared, opts);
-  await js(page, `(() => { stripAt = boardAt = idleAt = checkAt = Date.now(); tick(); })()`);
-  return row;
+  return env.startRow(shared, opts);
 }
 
 // Records the wall-clock time of every tick, and every repair by the guard,

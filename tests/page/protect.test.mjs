@@ -277,29 +277,6 @@ test('nothing drifts under reduced motion or with protection off; in the case cl
   assert.ok((await bodyClasses(page)).includes('nodrift'));
 });
 
-/** Starts a row on the page an earlier test loaded as a load at `time` would.
- * First a still clock page a moment before `time` (with `first` added), on
- * which the page's set-back guard sees the wall clock put back and no turn or
- * ticker step falls due (then `ready` runs); then the row's settings are read
- * and applied, the ticker's, board's and input's times start now and the tick
- * loop is armed afresh. */
-async function startRow(shared, opts, { first = {}, ready } = {}) {
-  const { page } = shared;
-  const at = new Date(opts.time).getTime();
-  await env.reset(shared, { time: at - 1500, stored: { ...STILL, pages: 'clock', ticker: false, ...first } });
-  for (let i = 0; await js(page, `turning || page !== 'clock'`); i++) {
-    if (i > 40) assert.fail('the page did not turn back to the clock');
-    await js(page, `goTo('clock')`);
-    await page.clock.runFor(500);
-  }
-  await page.clock.setSystemTime(new Date(at - 1500));
-  await page.clock.runFor(1100);
-  if (ready) await ready(page);
-  const row = await env.reset(shared, opts);
-  await js(page, `(() => { stripAt = boardAt = idleAt = checkAt = Date.now(); tick(); })()`);
-  return row;
-}
-
 // The steady-running rows share one page on the large window. Each starts as a
 // load does, with the picture in the centre: protection off clears the drift.
 let steady = null;
@@ -311,7 +288,7 @@ async function steadyPage(stored) {
   }
   const centred = async (page) => assert.deepEqual(
     await js(page, '[stageDrift.x, stageDrift.y, clockDrift.x, clockDrift.y, boardDrift.x, boardDrift.y]'), [0, 0, 0, 0, 0, 0]);
-  return startRow(steady, { time, stored }, { first: { protect: false }, ready: centred });
+  return env.startRow(steady, { time, stored }, { first: { protect: false }, ready: centred });
 }
 
 test('with protection on the picture drifts in steady running in every page mode, a step at a time, within the amplitude', async () => {

@@ -16,34 +16,9 @@ async function open(opts) {
     shared = await env.open(opts);
     return shared;
   }
-  return startRow(shared, opts);
+  return env.startRow(shared, opts);
 }
 
-// What env.open and env.reset start at when a test names no time.
-const DEFAULT_TIME = '2026-03-02T10:00:00';
-
-/** Starts a row on the page an earlier test loaded as a load at `time` would.
- * First a still clock page a moment before `time` (with `first` added), on
- * which the page's set-back guard sees the wall clock put back and no turn or
- * ticker step falls due (then `ready` runs); then the row's settings are read
- * and applied, the ticker's, board's and input's times start now and the tick
- * loop is armed afresh. */
-async function startRow(shared, opts, { first = {}, ready } = {}) {
-  const { page } = shared;
-  const at = new Date(opts.time ?? DEFAULT_TIME).getTime();
-  await env.reset(shared, { time: at - 1500, stored: { ...STILL, pages: 'clock', ticker: false, ...first } });
-  for (let i = 0; await js(page, `turning || page !== 'clock'`); i++) {
-    if (i > 40) assert.fail('the page did not turn back to the clock');
-    await js(page, `goTo('clock')`);
-    await page.clock.runFor(500);
-  }
-  await page.clock.setSystemTime(new Date(at - 1500));
-  await page.clock.runFor(1100);
-  if (ready) await ready(page);
-  const row = await env.reset(shared, opts);
-  await js(page, `(() => { stripAt = boardAt = idleAt = checkAt = Date.now(); tick(); })()`);
-  return row;
-}
 
 // Marks the six clock modules 0..5 for the flap recorder.
 async function watchClock(page) {
