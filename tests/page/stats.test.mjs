@@ -323,7 +323,9 @@ const VERSION_FILE = '/api/version.json';
 // where it may not run. `build` is the page packed with a statistics key and
 // this file's stand-in for both services ('keyed'), or the plain page ('plain':
 // no key, the example addresses, which the test browser refuses). Every row
-// also checks that the stand-in heard none of the paths named in `never`.
+// also checks that the stand-in heard none of the paths named in `never`. A
+// row marked `shares` starts on the page the row before loaded, reset (the
+// same host and build; what it checks does not depend on the load).
 const SILENT = [
   { name: 'update check: under automation the check never runs and its button stays hidden', build: 'keyed',
     init: AUTOMATED_HOST, never: [VERSION_FILE],
@@ -332,7 +334,7 @@ const SILENT = [
       assert.equal(await js(page, `document.getElementById('bUpdCheck').hidden`), true);
     } },
   { name: 'statistics: under automation they are impossible and the switch is hidden', build: 'keyed',
-    init: AUTOMATED_HOST, never: ['/batch/'],
+    init: AUTOMATED_HOST, never: ['/batch/'], shares: true,
     check: async (page) => {
       assert.equal(await js(page, 'navigator.webdriver'), true);
       assert.equal(await js(page, 'statsPossible()'), false);
@@ -375,12 +377,15 @@ const SILENT = [
 ];
 
 test('no request where the page must not ask', async (t) => {
+  let last = null;
   for (const row of SILENT) {
     await t.test(row.name, async () => {
       stats.reset();
-      const { page, errors } = row.build === 'plain'
-        ? await plain.open({ init: row.init, stored: { ...STILL, ...row.stored } })
-        : await env.open({ init: row.init, allow: [stats.origin], stored: { ...STILL, ...row.stored } });
+      const stored = { ...STILL, ...row.stored };
+      const { page, errors } = row.shares && last ? await env.reset(last, { stored })
+        : row.build === 'plain' ? await plain.open({ init: row.init, stored })
+          : await env.open({ init: row.init, allow: [stats.origin], stored });
+      last = row.build === 'keyed' ? { page } : null;
       await row.check(page, errors);
       assert.deepEqual(stats.requests.map((r) => r.path).filter((p) => row.never.includes(p)), []);
     });

@@ -57,6 +57,15 @@ async function openHosted({ stored = {}, ...opts } = {}) {
   return opened;
 }
 
+/** A table's next row on the page openHosted loaded: storage and settings as
+ * an open with this key gives them, nothing posted yet, and the key read at
+ * once through the page's own connect step. */
+async function readAgain(opened, key) {
+  const row = await env.reset(opened, { stored: { ...STILL, link: key } });
+  await js(row.page, `(window.posted = [], syncKeep(arg), 0)`, key);
+  return { ...row, packs: opened.packs };
+}
+
 /** The document reads of a key the fake has seen. */
 const reads = (key) => fake.requests.filter((r) => r.method === 'GET' && r.path === ROOT + '/links/' + key);
 
@@ -142,10 +151,13 @@ test('untrusted answers: 403, malformed, empty, non-store ids and a slow store i
     ['ids of the wrong kind', { body: { fields: { ids: { arrayValue: { values: [{ integerValue: '3' },
       { stringValue: '../../etc/passwd' }, { stringValue: '<b>x</b>' }, { stringValue: 'classic' }] } } } } }],
   ];
+  // The cases share one loaded page: each stores its own key and reads it at
+  // once, as connecting does (a start's read comes once per load).
+  let opened = null;
   for (const [name, answer] of cases) {
     const key = newKey();
     fake.docs.set(key, answer);
-    const { page, errors } = await openHosted({ stored: { link: key } });
+    const { page, errors } = opened ? await readAgain(opened, key) : (opened = await openHosted({ stored: { link: key } }));
     await fake.until(() => reads(key).length === 1, name);
     // Let the page finish with the answer.
     await page.waitForFunction(() => !busy);
@@ -156,7 +168,7 @@ test('untrusted answers: 403, malformed, empty, non-store ids and a slow store i
   // A store that never answers: the read is aborted after 30 s, and the next trigger reads again.
   const key = newKey();
   fake.docs.set(key, { hold: true });
-  const { page } = await openHosted({ stored: { link: key } });
+  const { page } = await readAgain(opened, key);
   await fake.until(() => reads(key).length === 1, 'the held read');
   assert.equal(await js(page, `busy`), true);
   await page.clock.runFor(30000);

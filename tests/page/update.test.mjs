@@ -57,6 +57,22 @@ function open(opts = {}) {
   return env.open({ init: HOST, allow: [primary.origin, fallback.origin], ...opts, stored: { ...STILL, ...(opts.stored || {}) } });
 }
 
+/** Starts a table's next row on the page an earlier row loaded: storage and
+ * settings as a fresh open gives them, and the launch's timer set again as
+ * the start-up sets it (4 s on), so that the row's launch check runs as after
+ * a load. */
+async function again(opened, opts = {}) {
+  const row = await env.reset(opened, { ...opts, stored: { ...STILL, ...(opts.stored || {}) } });
+  await js(row.page, '(setTimeout(appLaunched, 4000), 0)');
+  return row;
+}
+
+/** Closes the dialog a row before left open, if any (a row waits for one of its own). */
+async function closeAsk(page) {
+  await js(page, `(askDone(false), 0)`);
+  await page.waitForFunction(() => document.getElementById('ask').hidden);
+}
+
 /** Runs to the launch's check (4 s after load) and waits for the hosts asked. */
 async function launchCheck(page, hosts) {
   await page.clock.runFor(4000);
@@ -105,13 +121,16 @@ test('which version file counts, and when the line shows', async (t) => {
     { name: 'a download page on www.', first: file('1.0.2', 'https://www.tockwheel.example.com/get'),
       seen: '1.0.2', line: true, hosts: 1 },
   ];
+  // The rows share one loaded page: what they check is the launch check's
+  // reading of the file, which a reset page repeats with its own launch.
+  let opened = null;
   for (const c of cases) {
     await t.test(c.name, async () => {
       primary.reset();
       fallback.reset();
       primary.answer = () => c.first;
       if (c.second) fallback.answer = () => c.second;
-      const { page } = await open();
+      const { page } = opened ? await again(opened) : (opened = await open());
       await launchCheck(page, c.hosts === 2 ? [primary, fallback] : [primary]);
       if (c.seen) await settled(page, c.seen);
       else await page.clock.runFor(100);
@@ -193,6 +212,9 @@ test('the check by hand: busy while it runs, then a dialog that says what it fou
     { name: 'a newer version, put off before', answer: file('1.0.2'), stored: { updSkip: '1.0.2' },
       text: 'Tockwheel 1.0.2 is available', yes: 'Download' },
   ];
+  // The rows share one loaded page with the panel open; each first closes the
+  // dialog the row before ended with, since it waits for a dialog of its own.
+  let opened = null;
   for (const c of cases) {
     await t.test(c.name, async () => {
       primary.reset();
@@ -200,8 +222,10 @@ test('the check by hand: busy while it runs, then a dialog that says what it fou
       let release;
       primary.answer = () => new Promise((ok) => { release = () => ok(c.answer); });
       fallback.answer = () => c.answer;
-      const { page } = await open({ stored: { updAt: Date.parse('2026-03-02T09:30:00'), ...(c.stored || {}) } });
-      await js(page, `document.getElementById('gear').click()`);
+      const stored = { ...STILL, updAt: Date.parse('2026-03-02T09:30:00'), ...(c.stored || {}) };
+      const { page } = opened ? await env.reset(opened, { stored }) : (opened = await open({ stored }));
+      await closeAsk(page);
+      if (!await js(page, 'panelIsOpen()')) await js(page, `document.getElementById('gear').click()`);
       assert.equal(await js(page, `document.getElementById('bUpdCheck').hidden`), false);
       await js(page, `document.getElementById('bUpdCheck').click()`);
       await primary.until((rs) => rs.length === 1, 'the check by hand');

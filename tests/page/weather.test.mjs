@@ -15,12 +15,14 @@ const T0 = new Date(START).getTime();
 let env;
 let fake;
 let context;
+/** The one page every open and reset of this file uses. */
+let shared;
 before(async () => {
   env = await startPage();
   fake = await startWeatherFake();
   // Every open of this file shares one browser context: the stand-in is routed
   // on it once, before any page asks for the weather.
-  ({ context } = await env.open({ stored: { weather: false } }));
+  ({ context, page: shared } = await env.open({ stored: { weather: false } }));
   await fake.route(context);
 });
 after(async () => { await fake.close(); await env.close(); });
@@ -37,9 +39,27 @@ async function open(fields = {}, opts = {}) {
   });
 }
 
-/** Opens the settings panel on the tab that holds the weather's rows. */
+/** Starts a test on the page the file's opens share, without loading it
+ * again, as a load at START with these settings would: storage seeded and the
+ * settings applied, the weather forgotten and asked for as the start-up does.
+ * The page first runs two seconds up to START with the weather held off, so
+ * that it takes the clock set back from the earlier test's time before the
+ * new request's deadlines exist. */
+async function reopen(fields = {}) {
+  const row = await env.reset({ page: shared }, { time: T0 - 2000,
+    stored: { lang: 'en', weather: true, city: 'Oslo, NO', stripPhrases: false, ...fields } });
+  const { page } = row;
+  await js(page, `(window.weatherOn = S.weather, S.weather = false, wxFetch(false), 0)`);
+  await page.clock.runFor(2000);
+  // The pointer counts as just moved, as on a fresh load: the controls show.
+  await js(page, `(wake(), S.weather = window.weatherOn, S.weather && wxFetch(false), 0)`);
+  return row;
+}
+
+/** Opens the settings panel on the tab that holds the weather's rows (a
+ * panel left open by the test before stays open). */
 async function weatherRows(page) {
-  await page.click('#gear');
+  if (!await js(page, 'panelIsOpen()')) await page.click('#gear');
   await page.click('.tab[data-pane="board"]');
 }
 
@@ -139,6 +159,8 @@ test('an answer that never comes is given up after 20 seconds; a slow answer for
 });
 
 test('the Expires header sets the next request, kept between 15 and 60 minutes', async () => {
+  // Each row loads the page: the minute the next request goes is the weather
+  // task's, whose beat the load starts.
   for (const [expiresIn, nextAfter] of [[5 * MIN, 15], [3 * 60 * MIN, 60], [40 * MIN, 40]]) {
     fake.requests.length = 0;
     fake.answer.expires = T0 + expiresIn;
@@ -155,6 +177,7 @@ test('the Expires header sets the next request, kept between 15 and 60 minutes',
 
 test('between requests the temperature follows the series: 10 °C at 12:00 and 12 °C at 13:00 read 11 at 12:30', async () => {
   fake.answer.expires = T0 + 60 * MIN;
+  // A load of its own: the minute the series is read again is the weather task's, whose beat the load starts.
   const { page } = await open({}, { time: '2026-03-02T12:30:00' });
   assert.equal(await textCame(page), 'CLOUDY 11°C');
   assert.equal(await js(page, 'wx.c'), 11);
@@ -171,8 +194,9 @@ test('an empty location asks the device: allowed, denied and timed out', async (
   await context.grantPermissions(['geolocation']);
   await context.setGeolocation({ latitude: 48.85661, longitude: 2.35222 });
   t.after(() => context.clearPermissions());
+  // The three cases share the page the file has loaded.
   {
-    const { page } = await open({ city: '' });
+    const { page } = await reopen({ city: '' });
     await textCame(page);
     assert.deepEqual(fake.requests.at(-1).query, { lat: '48.857', lon: '2.352' });
   }
@@ -180,7 +204,7 @@ test('an empty location asks the device: allowed, denied and timed out', async (
   await context.clearPermissions();
   {
     fake.requests.length = 0;
-    const { page } = await open({ city: '' });
+    const { page } = await reopen({ city: '' });
     const r = await js(page, `wxFetch(true).then(() => [wx.text, wx.due - wx.at])`);
     assert.deepEqual(r, ['', 60 * MIN]);
     assert.equal(fake.requests.length, 0);
@@ -189,7 +213,9 @@ test('an empty location asks the device: allowed, denied and timed out', async (
   // is off at load, so nothing asks the device before it is made silent.)
   {
     fake.requests.length = 0;
-    const { page } = await open({ city: '', weather: false });
+    const { page } = await reopen({ city: '', weather: false });
+    // The silent device stays with this case: the page is the next test's too.
+    t.after(() => js(page, '(delete navigator.geolocation.getCurrentPosition, 0)'));
     await js(page, `(navigator.geolocation.getCurrentPosition = () => {}, S.weather = true, window.waiting = wxFetch(true), 0)`);
     await page.clock.runFor(14999);
     assert.equal(await js(page, 'wx.due - wx.at'), 15 * MIN, 'still waiting');
@@ -199,8 +225,10 @@ test('an empty location asks the device: allowed, denied and timed out', async (
   }
 });
 
+// The tests from here on start on the shared page without loading it: what
+// they check follows the settings and the controls, not the load.
 test('a location that names no city asks nothing and says so', async () => {
-  const { page } = await open();
+  const { page } = await reopen();
   await textCame(page);
   const n = fake.requests.length;
   await weatherRows(page);
@@ -213,7 +241,7 @@ test('a location that names no city asks nothing and says so', async () => {
 });
 
 test('the location box: suggestions in list order, by name or by another name, taken with the keys', async () => {
-  const { page } = await open({ weather: false, city: '' });
+  const { page } = await reopen({ weather: false, city: '' });
   await weatherRows(page);
   const options = () => page.$$eval('#cityList li', (els) => els.map((e) => e.textContent));
   await page.fill('#oCity', 'córd');
@@ -242,7 +270,7 @@ test('the location box: suggestions in list order, by name or by another name, t
 });
 
 test('the weather switch asks at once and turns the strip to the weather when it comes', async () => {
-  const { page } = await open({ weather: false, stripPhrases: true });
+  const { page } = await reopen({ weather: false, stripPhrases: true });
   assert.equal(fake.requests.length, 0, 'nothing is asked while the weather is off');
   await weatherRows(page);
   await page.click('#oWeather');
@@ -254,7 +282,7 @@ test('the weather switch asks at once and turns the strip to the weather when it
 });
 
 test('the degrees select rewrites a known temperature at once, without asking again', async () => {
-  const { page } = await open();
+  const { page } = await reopen();
   await textCame(page);
   await js(page, `stripJump('weather')`);
   await weatherRows(page);
@@ -265,7 +293,7 @@ test('the degrees select rewrites a known temperature at once, without asking ag
 });
 
 test('every weather text the strip can show is on its per-cell drums (Japanese)', async () => {
-  const { page } = await open({ lang: 'ja' });
+  const { page } = await reopen({ lang: 'ja' });
   await textCame(page);
   const r = await js(page, `(() => {
     const lines = stripLines();
