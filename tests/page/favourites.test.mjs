@@ -30,6 +30,24 @@ async function open(fields = {}, opts = {}) {
   return r;
 }
 
+// The tests that differ only in stored settings and time share one page: the
+// first opens it, later ones reset it. Each starts on a day of its own, later
+// than the one before: the rotation takes a wall clock set back as the user
+// moving the interval's start back with it.
+let shared = null;
+async function openShared(fields = {}, opts = {}) {
+  shared = await open(fields, opts);
+  return shared;
+}
+async function again(fields = {}, { time = '2026-03-02T12:00:00.500' } = {}) {
+  if (!shared) return openShared(fields, { time });
+  await js(shared.page, `(document.getElementById('themeLibrary').hidden || closeThemeLibrary(), 1)`);
+  const r = await env.reset(shared, { time,
+    stored: { lang: 'en', seen: true, h24: true, h24Chosen: true, pages: 'clock', ...STILL, ...fields } });
+  await r.page.clock.runFor(200);
+  return r;
+}
+
 async function openLibrary(page, view) {
   await js(page, `(openThemeLibrary(arg), 1)`, view);
 }
@@ -101,7 +119,7 @@ test('hearts on the cards mark favourites; the tab lists them in display order; 
 });
 
 test('arrows step through the favourites in display order, wrapping; from a theme that is no favourite they start at either end', async () => {
-  const { page, errors } = await open({ theme: 'blue', favs: ['rose', 'classic', 'amber'] });
+  const { page, errors } = await openShared({ theme: 'blue', favs: ['rose', 'classic', 'amber'] });
   let st = await favState(page);
   assert.deepEqual(st.prev, ['Previous favorite', 'Previous favorite \u00b7 Rose']);
   assert.deepEqual(st.next, ['Next favorite', 'Next favorite \u00b7 Classic']);
@@ -130,7 +148,8 @@ test('arrows step through the favourites in display order, wrapping; from a them
 });
 
 test('Shuffle never picks the current theme and shows every other favourite before repeating', async () => {
-  const { page, errors } = await open({ theme: 'classic', favs: ['classic', 'paper', 'amber', 'green'] });
+  const { page, errors } = await again({ theme: 'classic', favs: ['classic', 'paper', 'amber', 'green'] },
+    { time: '2026-03-03T12:00:00.500' });
   await openLibrary(page, 'fav');
   const picks = [];
   for (let i = 0; i < 9; i++) {
@@ -151,21 +170,27 @@ test('Shuffle never picks the current theme and shows every other favourite befo
 // Rotation: [name, setting, S.favAt, page start, when the theme must change].
 // The check runs at every minute boundary less 300 ms and changes the theme
 // once now + 1.3 s reaches S.favAt + the interval.
+// Every row on a day of its own, 4 to 9 March.
 const ROTATION = [
   ['every 5 minutes, chosen on the half second', '5', '12:00:00.500', '12:00:00.500', '12:04:59.700'],
   ['every 5 minutes, chosen 10 s into the minute', '5', '12:00:10.000', '12:00:10.000', '12:05:59.700'],
   ['every 10 minutes', '10', '12:00:00.500', '12:08:00.000', '12:09:59.700'],
   ['every 30 minutes', '30', '11:31:00.000', '11:58:30.000', '12:00:59.700'],
   ['every hour', '60', '11:00:00.500', '11:58:00.000', '11:59:59.700'],
-  ['once a day', '1440', '2026-03-01T12:00:00.500', '11:58:00.000', '11:59:59.700'],
+  ['once a day', '1440', 'T-1 12:00:00.500', '11:58:00.000', '11:59:59.700'],
 ];
-const at = (hms) => new Date(hms.includes('T') ? hms : '2026-03-02T' + hms).getTime();
+/** A time of day on the page's day `day` (0: 2 March 2026); "T-1 …" is the day before. */
+const atDay = (hms, day = 0) => {
+  const back = hms.startsWith('T-1 ') ? 1 : 0;
+  return new Date('2026-03-02T' + hms.replace('T-1 ', '') + 'Z').getTime() + (day - back) * 86400000;
+};
 
-for (const [name, every, favAt, start, change] of ROTATION) {
+for (const [i, [name, every, favAt, start, change]] of ROTATION.entries()) {
   test(`rotation ${name}: the theme changes at ${change} and not a minute before`, async () => {
-    const { page, errors } = await open({ theme: 'classic', favs: ['classic', 'paper'], favEvery: every, favAt: at(favAt) },
-      { time: '2026-03-02T' + start });
-    const due = at(change);
+    const day = 2 + i;
+    const { page, errors } = await again({ theme: 'classic', favs: ['classic', 'paper'], favEvery: every, favAt: atDay(favAt, day) },
+      { time: atDay(start, day) });
+    const due = atDay(change, day);
     await page.clock.runFor(due - 60000 - await js(page, 'Date.now()'));
     assert.equal(await js(page, 'S.theme'), 'classic', 'no change at the boundary before');
     await page.clock.runFor(60000 - 1);
@@ -181,7 +206,8 @@ for (const [name, every, favAt, start, change] of ROTATION) {
 }
 
 test('rotation chosen in the library counts from that moment; a theme picked later restarts the interval', async () => {
-  const { page, errors } = await open({ theme: 'classic', favs: ['classic', 'paper'] });
+  const at = (hms) => atDay(hms, 8);
+  const { page, errors } = await again({ theme: 'classic', favs: ['classic', 'paper'] }, { time: at('12:00:00.500') });
   await openLibrary(page, 'fav');
   await page.selectOption('#oFavEvery', '5');
   assert.deepEqual([await js(page, 'S.favEvery'), await js(page, 'S.favAt')], ['5', at('12:00:00.700')]);
@@ -203,7 +229,9 @@ test('rotation chosen in the library counts from that moment; a theme picked lat
 });
 
 test('rotation waits while the prank remote is on, a page turn runs or the window is hidden, and goes on once they end', async () => {
-  const { page, errors } = await open({ theme: 'classic', favs: ['classic', 'paper'], favEvery: '5', favAt: at('11:50:00') });
+  const at = (hms) => atDay(hms, 9);
+  const { page, errors } = await again({ theme: 'classic', favs: ['classic', 'paper'], favEvery: '5', favAt: at('11:50:00') },
+    { time: at('12:00:00.500') });
   const blockers = [
     ['the prank remote', 'prank.on = true', 'prank.on = false'],
     ['a page turn', 'turning = true', 'turning = false'],

@@ -28,7 +28,25 @@ async function openHosted({ stored = {}, ...opts } = {}) {
     const name = new URL(route.request().url()).pathname.split('/').pop();
     route.fulfill({ status: 200, contentType: 'image/webp', body: readFileSync(new URL('../../store/assets/' + name, import.meta.url)) });
   });
+  hosted = opened;
   return opened;
+}
+
+// The tests that put no pack in storage share one hosted page: the first opens
+// it, later ones reset it. A pack stays in the page's storage across a reset,
+// and a window of another size lays the page out anew, so a page a pack went
+// into (or opened in another size) is loaded anew for the next test.
+let hosted = null;
+async function hostedRow({ stored = {} } = {}) {
+  if (!hosted || hosted.spent) return openHosted({ stored });
+  const { page } = hosted;
+  await js(page, `(document.getElementById('themeLibrary').hidden || closeThemeLibrary(), 1)`);
+  const row = await env.reset(hosted, { pause: false, stored: { ...STILL, ...stored } });
+  await js(page, '(window.posted = [], 1)');
+  hosted.packs = {};
+  hosted.errors = row.errors;
+  hosted.warnings = row.warnings;
+  return hosted;
 }
 
 /** Serves opened.packs[id] as the host's saved download of id. */
@@ -79,7 +97,7 @@ function library(page) {
 }
 
 test('built-in themes: eight cards in order with miniatures, the current one marked, Use applies and keeps the focus', async () => {
-  const { page, errors } = await openHosted({ stored: { theme: 'paper' } });
+  const { page, errors } = await hostedRow({ stored: { theme: 'paper' } });
   await openLibrary(page);
   let lib = await library(page);
   assert.equal(lib.open, true);
@@ -124,8 +142,120 @@ test('built-in themes: eight cards in order with miniatures, the current one mar
   assert.deepEqual(errors, []);
 });
 
+test('a failed download shows the host\'s message on the card and in the status line, and Install works again', async () => {
+  const opened = await hostedRow();
+  const { page, errors } = opened;
+  await js(page, `window.tockWheelOpenStoreTheme('misty-moor')`);
+  let lib = await library(page);
+  // Outside the catalogue: named from the id, a drawn blank flap for a picture.
+  assert.deepEqual([lib.installed[0].name, lib.installed[0].picture, lib.installed[0].button], ['Misty Moor', '', 'Install']);
+  assert.equal(await js(page, `document.querySelector('.app-theme-card.linked .app-theme-preview').classList.contains('placeholder')`), true);
+  await page.click('.app-theme-card.linked .app-theme-action');
+  assert.deepEqual(await js(page, 'window.posted.filter((m) => m.type === "install-theme")'), [{ type: 'install-theme', id: 'misty-moor' }]);
+  await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store answered 404.', 'misty-moor')`);
+  lib = await library(page);
+  assert.deepEqual([lib.status, lib.statusBad, lib.statusBusy], ['The theme could not be downloaded. The store answered 404.', true, 'false']);
+  assert.equal(lib.installed[0].note, 'The theme could not be downloaded. The store answered 404.');
+  assert.match(lib.installed[0].classes, /failed/);
+  assert.equal(lib.installed[0].disabled, false);
+  // An empty message gives the page's own words.
+  await js(page, `window.tockWheelThemeDownloadFailed('', 'misty-moor')`);
+  assert.equal((await library(page)).status, 'The theme could not be downloaded.');
+
+  // A download whose pack is not the one asked for is refused; nothing changes.
+  await page.click('.app-theme-card.linked .app-theme-action');
+  opened.packs['misty-moor'] = JSON.stringify(pack('other-one', 'Other'));
+  await js(page, `window.tockWheelThemeDownloadReady('misty-moor', '/store/downloads/misty-moor.sdpack').catch(() => {})`);
+  await page.waitForFunction(() => document.getElementById('themeLibraryStatus').classList.contains('bad'));
+  lib = await library(page);
+  const refused = 'This theme pack could not be installed: the downloaded theme did not match the request';
+  assert.deepEqual([lib.status, lib.installed[0].note, lib.installed[0].button], [refused, refused, 'Install']);
+  assert.equal(await js(page, 'S.theme'), 'classic');
+  // Switching tabs clears a settled message.
+  await page.click('#themeTabMine');
+  assert.equal((await library(page)).status, '');
+  assert.deepEqual(errors, []);
+});
+
+test('a status message that arrives while the library is hidden is shown at the next opening, then cleared', async () => {
+  const { page, errors } = await hostedRow();
+  await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store did not answer.', 'deep-sea')`);
+  await openLibrary(page);
+  assert.equal((await library(page)).status, 'The theme could not be downloaded. The store did not answer.');
+  await page.keyboard.press('Escape');
+  await openLibrary(page);
+  assert.equal((await library(page)).status, '');
+  // A running download's message outlives closing and opening.
+  await js(page, `themeLibraryStatus('Downloading and checking the theme...', false, true)`);
+  await page.keyboard.press('Escape');
+  await openLibrary(page);
+  await page.keyboard.press('Escape');
+  await openLibrary(page);
+  assert.equal((await library(page)).status, 'Downloading and checking the theme...');
+  assert.deepEqual(errors, []);
+});
+
+test('open and close: the rest of the page is inert while open; Escape and outside clicks close and give the focus back', async () => {
+  const opened = await openHosted({ viewport: { width: 700, height: 600 } });
+  opened.spent = true;
+  const { page, errors } = opened;
+  await js(page, `(window.boardClicks = 0, document.getElementById('board').addEventListener('click', () => window.boardClicks++))`);
+  await openLibrary(page);
+  assert.deepEqual(await js(page, `['stage', 'chrome', 'veil'].map((id) => document.getElementById(id).inert)`), [true, true, true]);
+  await page.keyboard.press('Escape');
+  let lib = await library(page);
+  assert.deepEqual([lib.open, lib.libraryOpen, lib.focus], [false, false, 'bThemeLibrary']);
+  assert.deepEqual(await js(page, `['stage', 'chrome', 'veil'].map((id) => document.getElementById(id).inert)`), [false, false, false]);
+  // An element inert before opening stays inert after closing.
+  await js(page, `document.getElementById('veil').inert = true`);
+  await openLibrary(page);
+  // A click outside the sheet closes it and reaches nothing else.
+  await page.mouse.click(350, 8);
+  lib = await library(page);
+  assert.equal(lib.open, false);
+  assert.equal(await js(page, 'window.boardClicks'), 0);
+  assert.equal(await js(page, `document.getElementById('veil').inert`), true);
+  assert.deepEqual(errors, []);
+});
+
+test('in Arabic a failed download says so once in Arabic, with the host\'s English reason isolated left to right', async () => {
+  const { page, errors } = await hostedRow({ stored: { lang: 'ar' } });
+  await js(page, `window.tockWheelOpenStoreTheme('misty-moor')`);
+  await page.click('.app-theme-card.linked .app-theme-action');
+  await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store answered 404.', 'misty-moor')`);
+  const got = await js(page, `(() => {
+    const st = document.getElementById('themeLibraryStatus');
+    const note = document.querySelector('.app-theme-card.linked .theme-card-note');
+    const iso = (el) => [...el.querySelectorAll('bdi')].map((b) => [b.textContent, b.dir, getComputedStyle(b).direction,
+      getComputedStyle(b).unicodeBidi]);
+    // Where the words can be seen: a box with size that is not clipped away.
+    const seen = (el) => el.getClientRects().length > 0 && getComputedStyle(el).clipPath === 'none';
+    return {
+      own: T('themeLibrary.downloadFailed'),
+      status: st.textContent, statusIso: iso(st), note: note.textContent, noteIso: iso(note),
+      seen: [st, note].filter(seen).length, statusRead: st.getAttribute('role') === 'status' && st.getClientRects().length > 0,
+      english: document.getElementById('themeLibrary').textContent.includes('Theme download failed'),
+    };
+  })()`);
+  assert.equal(got.own, 'تعذّر تنزيل السمة.');
+  for (const [where, text, iso] of [['status line', got.status, got.statusIso], ['card', got.note, got.noteIso]]) {
+    assert.equal(text, got.own + ' The store answered 404.', where);
+    assert.deepEqual(iso, [['The store answered 404.', 'ltr', 'ltr', 'isolate']], where);
+  }
+  assert.equal(got.english, false, 'the host\'s own words for the failure are not shown');
+  assert.equal(got.seen, 1, 'the message is seen once: on the card');
+  assert.equal(got.statusRead, true, 'the status line still announces it');
+  // On another tab the card is out of sight: the status line shows it again.
+  await js(page, `(setThemeLibraryView('installed'), themeLibraryStatus(T('themeLibrary.downloading'), false, true))`);
+  await js(page, `setThemeLibraryView('mine')`);
+  assert.equal(await js(page, `getComputedStyle(document.getElementById('themeLibraryStatus')).clipPath`), 'none');
+  assert.deepEqual(errors, []);
+});
+
 test('tabs: keyboard moves between them; the installed tab lists packs by id with Remove shown only there', async () => {
-  const { page, errors } = await openHosted();
+  const row = await hostedRow();
+  row.spent = true;
+  const { page, errors } = row;
   await js(page, `(async () => {
     await installThemePackText(JSON.stringify(arg.b), '', false);
     await installThemePackText(JSON.stringify(arg.a), '', false);
@@ -159,6 +289,7 @@ test('tabs: keyboard moves between them; the installed tab lists packs by id wit
 
 test('a theme link opens the installed tab on the linked card; Install asks the host, the card shows downloading, then the pack is installed and applied', async () => {
   const opened = await openHosted();
+  opened.spent = true;
   const { page, errors } = opened;
   opened.packs['harbour-night'] = JSON.stringify(pack('harbour-night', 'Harbour Night'));
   await js(page, `window.tockWheelOpenStoreTheme('harbour-night')`);
@@ -199,43 +330,10 @@ test('a theme link opens the installed tab on the linked card; Install asks the 
   assert.deepEqual(errors, []);
 });
 
-test('a failed download shows the host\'s message on the card and in the status line, and Install works again', async () => {
-  const opened = await openHosted();
-  const { page, errors } = opened;
-  await js(page, `window.tockWheelOpenStoreTheme('misty-moor')`);
-  let lib = await library(page);
-  // Outside the catalogue: named from the id, a drawn blank flap for a picture.
-  assert.deepEqual([lib.installed[0].name, lib.installed[0].picture, lib.installed[0].button], ['Misty Moor', '', 'Install']);
-  assert.equal(await js(page, `document.querySelector('.app-theme-card.linked .app-theme-preview').classList.contains('placeholder')`), true);
-  await page.click('.app-theme-card.linked .app-theme-action');
-  assert.deepEqual(await js(page, 'window.posted.filter((m) => m.type === "install-theme")'), [{ type: 'install-theme', id: 'misty-moor' }]);
-  await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store answered 404.', 'misty-moor')`);
-  lib = await library(page);
-  assert.deepEqual([lib.status, lib.statusBad, lib.statusBusy], ['The theme could not be downloaded. The store answered 404.', true, 'false']);
-  assert.equal(lib.installed[0].note, 'The theme could not be downloaded. The store answered 404.');
-  assert.match(lib.installed[0].classes, /failed/);
-  assert.equal(lib.installed[0].disabled, false);
-  // An empty message gives the page's own words.
-  await js(page, `window.tockWheelThemeDownloadFailed('', 'misty-moor')`);
-  assert.equal((await library(page)).status, 'The theme could not be downloaded.');
-
-  // A download whose pack is not the one asked for is refused; nothing changes.
-  await page.click('.app-theme-card.linked .app-theme-action');
-  opened.packs['misty-moor'] = JSON.stringify(pack('other-one', 'Other'));
-  await js(page, `window.tockWheelThemeDownloadReady('misty-moor', '/store/downloads/misty-moor.sdpack').catch(() => {})`);
-  await page.waitForFunction(() => document.getElementById('themeLibraryStatus').classList.contains('bad'));
-  lib = await library(page);
-  const refused = 'This theme pack could not be installed: the downloaded theme did not match the request';
-  assert.deepEqual([lib.status, lib.installed[0].note, lib.installed[0].button], [refused, refused, 'Install']);
-  assert.equal(await js(page, 'S.theme'), 'classic');
-  // Switching tabs clears a settled message.
-  await page.click('#themeTabMine');
-  assert.equal((await library(page)).status, '');
-  assert.deepEqual(errors, []);
-});
-
 test('theme links: invalid, built-in and installed ids open the installed tab without a linked card; closing forgets the id', async () => {
-  const { page, errors } = await openHosted();
+  const opened = await openHosted();
+  opened.spent = true;
+  const { page, errors } = opened;
   await js(page, `installThemePackText(JSON.stringify(arg), '', true)`, pack('deep-sea', 'Deep Sea'));
   for (const id of ['Bad_Id', 'classic', '-dash', 'a'.repeat(65), 42, null, 'deep-sea']) {
     await js(page, `window.tockWheelOpenStoreTheme(arg)`, id);
@@ -254,47 +352,10 @@ test('theme links: invalid, built-in and installed ids open the installed tab wi
   assert.deepEqual(errors, []);
 });
 
-test('a status message that arrives while the library is hidden is shown at the next opening, then cleared', async () => {
-  const { page, errors } = await openHosted();
-  await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store did not answer.', 'deep-sea')`);
-  await openLibrary(page);
-  assert.equal((await library(page)).status, 'The theme could not be downloaded. The store did not answer.');
-  await page.keyboard.press('Escape');
-  await openLibrary(page);
-  assert.equal((await library(page)).status, '');
-  // A running download's message outlives closing and opening.
-  await js(page, `themeLibraryStatus('Downloading and checking the theme...', false, true)`);
-  await page.keyboard.press('Escape');
-  await openLibrary(page);
-  await page.keyboard.press('Escape');
-  await openLibrary(page);
-  assert.equal((await library(page)).status, 'Downloading and checking the theme...');
-  assert.deepEqual(errors, []);
-});
-
-test('open and close: the rest of the page is inert while open; Escape and outside clicks close and give the focus back', async () => {
-  const { page, errors } = await openHosted({ viewport: { width: 700, height: 600 } });
-  await js(page, `(window.boardClicks = 0, document.getElementById('board').addEventListener('click', () => window.boardClicks++))`);
-  await openLibrary(page);
-  assert.deepEqual(await js(page, `['stage', 'chrome', 'veil'].map((id) => document.getElementById(id).inert)`), [true, true, true]);
-  await page.keyboard.press('Escape');
-  let lib = await library(page);
-  assert.deepEqual([lib.open, lib.libraryOpen, lib.focus], [false, false, 'bThemeLibrary']);
-  assert.deepEqual(await js(page, `['stage', 'chrome', 'veil'].map((id) => document.getElementById(id).inert)`), [false, false, false]);
-  // An element inert before opening stays inert after closing.
-  await js(page, `document.getElementById('veil').inert = true`);
-  await openLibrary(page);
-  // A click outside the sheet closes it and reaches nothing else.
-  await page.mouse.click(350, 8);
-  lib = await library(page);
-  assert.equal(lib.open, false);
-  assert.equal(await js(page, 'window.boardClicks'), 0);
-  assert.equal(await js(page, `document.getElementById('veil').inert`), true);
-  assert.deepEqual(errors, []);
-});
-
 test('removing the current pack asks first, then makes classic current, drops the favourite and skips the id once', async () => {
-  const { page, errors } = await openHosted({ stored: { favs: ['pack:autumn-grove', 'amber'], linkSkip: ['x'] } });
+  const opened = await openHosted({ stored: { favs: ['pack:autumn-grove', 'amber'], linkSkip: ['x'] } });
+  opened.spent = true;
+  const { page, errors } = opened;
   await js(page, `installThemePackText(JSON.stringify(arg), '', false)`, pack('autumn-grove', 'Autumn Grove'));
   await openLibrary(page);
   await page.click('#bThemeRemove');
@@ -384,43 +445,11 @@ test('review builds: the store tab opens after 500 ms with every catalogue theme
   assert.deepEqual(errors, []);
 });
 
-test('in Arabic a failed download says so once in Arabic, with the host\'s English reason isolated left to right', async () => {
-  const { page, errors } = await openHosted({ stored: { lang: 'ar' } });
-  await js(page, `window.tockWheelOpenStoreTheme('misty-moor')`);
-  await page.click('.app-theme-card.linked .app-theme-action');
-  await js(page, `window.tockWheelThemeDownloadFailed('Theme download failed: The store answered 404.', 'misty-moor')`);
-  const got = await js(page, `(() => {
-    const st = document.getElementById('themeLibraryStatus');
-    const note = document.querySelector('.app-theme-card.linked .theme-card-note');
-    const iso = (el) => [...el.querySelectorAll('bdi')].map((b) => [b.textContent, b.dir, getComputedStyle(b).direction,
-      getComputedStyle(b).unicodeBidi]);
-    // Where the words can be seen: a box with size that is not clipped away.
-    const seen = (el) => el.getClientRects().length > 0 && getComputedStyle(el).clipPath === 'none';
-    return {
-      own: T('themeLibrary.downloadFailed'),
-      status: st.textContent, statusIso: iso(st), note: note.textContent, noteIso: iso(note),
-      seen: [st, note].filter(seen).length, statusRead: st.getAttribute('role') === 'status' && st.getClientRects().length > 0,
-      english: document.getElementById('themeLibrary').textContent.includes('Theme download failed'),
-    };
-  })()`);
-  assert.equal(got.own, 'تعذّر تنزيل السمة.');
-  for (const [where, text, iso] of [['status line', got.status, got.statusIso], ['card', got.note, got.noteIso]]) {
-    assert.equal(text, got.own + ' The store answered 404.', where);
-    assert.deepEqual(iso, [['The store answered 404.', 'ltr', 'ltr', 'isolate']], where);
-  }
-  assert.equal(got.english, false, 'the host\'s own words for the failure are not shown');
-  assert.equal(got.seen, 1, 'the message is seen once: on the card');
-  assert.equal(got.statusRead, true, 'the status line still announces it');
-  // On another tab the card is out of sight: the status line shows it again.
-  await js(page, `(setThemeLibraryView('installed'), themeLibraryStatus(T('themeLibrary.downloading'), false, true))`);
-  await js(page, `setThemeLibraryView('mine')`);
-  assert.equal(await js(page, `getComputedStyle(document.getElementById('themeLibraryStatus')).clipPath`), 'none');
-  assert.deepEqual(errors, []);
-});
-
 test('a removal that fails says the pack could not be removed, with the reason isolated', async () => {
   for (const [lang, said] of [['en', 'This theme pack could not be removed: '], ['ar', 'تعذّرت إزالة حزمة السمة هذه: ']]) {
-    const { page, errors } = await openHosted({ stored: { lang } });
+    const opened = await openHosted({ stored: { lang } });
+    opened.spent = true;
+    const { page, errors } = opened;
     await js(page, `installThemePackText(JSON.stringify(arg), '', false)`, pack('autumn-grove', 'Autumn Grove'));
     await js(page, `window.themePackDelete = () => Promise.reject(new Error('locked'))`);
     await openLibrary(page);

@@ -18,9 +18,10 @@ before(async () => { env = await startPage(); mkdirSync(SHOTS, { recursive: true
 after(async () => { await env.close(); });
 
 /** Opens the page and lets the first render happen. An open in the shared
- * page's context loads that page anew: it is set up again at its next use. */
+ * page's context loads that page anew: it is set up again at its next use
+ * (an open with reduced motion has a context of its own and leaves it be). */
 async function openPage(options = {}) {
-  drawing = null;
+  if (options.reducedMotion === undefined) drawing = null;
   const one = await env.open(options);
   await one.page.clock.runFor(100);
   await one.page.waitForFunction(() => D.h[0] && D.h[0].val !== null);
@@ -458,7 +459,9 @@ test('screen drift off pauses the layer and sprite loops; the prints keep breath
 });
 
 test('screenshots of the drawn fixture, landscape and portrait', async () => {
-  const { page, errors } = await openPage({ pause: false });
+  // The drawing page, set back to the loaded settings on the running clock.
+  await drawPage();
+  const { page, errors } = await env.reset(drawing, { pause: false });
   await installFixture(page, meadowPack());
   await page.evaluate(() => Promise.all([...document.images].map((i) => i.decode().catch(() => {}))));
   await page.screenshot({ path: join(SHOTS, 'pack-landscape.png') });

@@ -5,7 +5,7 @@
 // The packs are the sample packs of tests/fixtures/packs (one per mode).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js } from './harness.mjs';
+import { startPage, js, STILL } from './harness.mjs';
 import { builtIn, samplePack } from './fixtures_pack.mjs';
 
 let env;
@@ -19,9 +19,10 @@ after(async () => { await env.close(); });
 let shared = null;
 async function scarePage() {
   if (shared) return shared;
-  // The strip and the board stay still: a scare never looks at them, and over
-  // the minutes of repeat delays their steps would cost heavy restyles.
-  shared = await env.open({ time: '2026-03-02T10:00:05', stored: { ticker: false, pages: 'clock' },
+  // Flips land at once and the strip and the board stay still: a scare never
+  // looks at them, and over the minutes of repeat delays their steps would
+  // cost heavy restyles.
+  shared = await env.open({ time: '2026-03-02T10:00:05', stored: { ...STILL, pages: 'clock' },
     init: () => { Math.random = () => 0; } });
   const { page } = shared;
   await page.clock.runFor(100);

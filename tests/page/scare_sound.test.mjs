@@ -6,7 +6,7 @@
 // page's own record of every clip it starts.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js } from './harness.mjs';
+import { startPage, js, STILL } from './harness.mjs';
 import { builtIn, samplePack } from './fixtures_pack.mjs';
 
 /** A mono 16-bit WAV of `ms` of a sine at `hz`, as a data address. */
@@ -69,9 +69,9 @@ let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
-// The strip and the board stay still: the scares never look at them, and
-// their steps cost heavy restyles while the clock runs.
-const SOUND = { h24: true, h24Chosen: true, sound: true, volume: 60, ticker: false, pages: 'clock' };
+// Flips land at once and the strip and the board stay still: the scares never
+// look at them, and their steps cost heavy restyles while the clock runs.
+const SOUND = { h24: true, h24Chosen: true, sound: true, volume: 60, ...STILL, pages: 'clock' };
 
 /** The page with the test's banks in place of the page's, the recorder, and
  * the page's visibility as a switch (window.__hidden). Opened once: every
