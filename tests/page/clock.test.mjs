@@ -1,6 +1,6 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, cssVar, clockFaces, js, STILL } from './harness.mjs';
+import { startPage, sharedRows, cssVar, clockFaces, js, STILL } from './harness.mjs';
 import { cssString } from '../../page/js/display/clock.js';
 
 // Every test here looks at a still page: flips land at once and the ticker
@@ -12,14 +12,7 @@ after(async () => { await env.close(); });
 // Tests that differ only in their stored settings and time share one loaded page.
 // Those that read the hour drums keep a load of their own: the 24-hour drums
 // are narrowed when the clock is built, which a reset of the settings does not redo.
-let shared = null;
-async function stillPage(opts) {
-  if (!shared) {
-    shared = await env.open(opts);
-    return shared;
-  }
-  return env.startRow(shared, opts);
-}
+const stillPage = sharedRows(() => env);
 
 
 test('the face: a family that is not installed counts as auto; the carried Archivo always counts', async () => {

@@ -328,6 +328,20 @@ export async function startPage({ doc } = {}) {
   return { open, reset, startRow, close, origin, browser };
 }
 
+/** An opener for tests that share one page: the first call opens it with the
+ * test's options, each later call starts the test on it as a load would
+ * (env.startRow). `getEnv` gives the file's harness, started in before(). */
+export function sharedRows(getEnv) {
+  let shared = null;
+  return async (opts = {}) => {
+    if (!shared) {
+      shared = await getEnv().open(opts);
+      return shared;
+    }
+    return getEnv().startRow(shared, opts);
+  };
+}
+
 // ---- readers ---------------------------------------------------------------
 
 /** val/want/flipping of the modules matched by a selector (default: the six clock modules). */

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js, storedRecord, STILL } from './harness.mjs';
-import { openListIn, row, menu } from './panel_driver.mjs';
+import { listRows, openListIn, row, menu } from './panel_driver.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -12,33 +12,8 @@ after(async () => { await env.close(); });
 const openList = (fields, opts) => openListIn(env, fields, opts);
 
 // Rows that differ only in stored lines, settings and time share one page with
-// the list open: each starts from its fields through the harness's reset, once
-// what the last row left on screen (a search, a form, the menu, the toast, the
-// field's note, the focus, the scroll) is put away: a tab just opened has none.
-let shared = null;
-async function listFor(fields = {}, { time } = {}) {
-  if (!shared) {
-    shared = await openList(fields, { time });
-    return shared;
-  }
-  const { page } = shared;
-  if (await page.inputValue('#oFind')) await page.fill('#oFind', '');
-  if (await page.isVisible('#listMenu')) await page.keyboard.press('Escape');
-  await page.evaluate(() => {
-    if (formOpen()) closeForm();
-    document.getElementById('listToast').hidden = true;
-    document.getElementById('listToastText').textContent = '';
-    document.getElementById('listSay').textContent = '';
-    document.activeElement?.blur();
-    document.querySelector('#panel .panes').scrollTop = 0;
-  });
-  const r = await env.reset(shared, { time, stored: { lang: 'en', phraseOff: [], ...fields } });
-  await page.click('.tab[data-pane="list"]');
-  return r;
-}
-/** For a row that loads the page itself or leaves it where no row may start:
- * the next shared row opens anew. */
-const unshare = () => { shared = null; };
+// the list open (panel_driver.mjs: listRows).
+const { listFor, unshare } = listRows(() => env);
 
 test('adding a phrase: the form adds it under no category and highlights it; one starting with ## stays a phrase', async () => {
   const { page } = await listFor({ custom: 'CALL MOM' });

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 // The time loop: when the tick fires, how a countdown moves it, and the guard
 // that repairs a face that fell behind. (A wall clock set back:
 // clock_set_back.test.mjs; the summer-time changes: summer_time.test.mjs.)
-import { startPage, recordFlaps, clockFaces, js, STILL } from './harness.mjs';
+import { startPage, sharedRows, recordFlaps, clockFaces, js, STILL } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -13,14 +13,7 @@ const H24 = { h24: true, h24Chosen: true };
 
 // The tests in English share one loaded page, each from its own stored settings
 // and time. The countdown's comes last: the countdown it ends stays.
-let shared = null;
-async function open(opts) {
-  if (!shared) {
-    shared = await env.open(opts);
-    return shared;
-  }
-  return env.startRow(shared, opts);
-}
+const open = sharedRows(() => env);
 
 // Records the wall-clock time of every tick, and every repair by the guard,
 // from now on (the page's functions are wrapped once per page load).

@@ -1,6 +1,6 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, recordFlaps, clockFaces, js, STILL } from './harness.mjs';
+import { startPage, sharedRows, recordFlaps, clockFaces, js, STILL } from './harness.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -10,14 +10,7 @@ after(async () => { await env.close(); });
 const H24 = { h24: true, h24Chosen: true, ticker: false };
 
 // The tests share one loaded page: each starts from its own stored settings and time.
-let shared = null;
-async function open(opts) {
-  if (!shared) {
-    shared = await env.open(opts);
-    return shared;
-  }
-  return env.startRow(shared, opts);
-}
+const open = sharedRows(() => env);
 
 
 // Marks the six clock modules 0..5 for the flap recorder.
