@@ -136,6 +136,10 @@ TEST_F(StoreDownloadTest, OutcomesInTheOrderOfTheChecks) {
     };
   };
   auto signed_ok = [&](const std::string& id) { return signer_->signed_pack(pack_json(id)); };
+  // Signed once: a signature's length varies from one signing to the next, so a declared length
+  // must be taken from the very body that is sent.
+  const std::string plus_body = signed_ok("plus");
+  const std::string keep_body = signed_ok("keep");
 
   const std::vector<Case> cases = {
       {"primary answers, fallback untouched", "ok",
@@ -164,12 +168,11 @@ TEST_F(StoreDownloadTest, OutcomesInTheOrderOfTheChecks) {
       {"declared too large, body never read", "decl",
        fallback(Answer{.head = "HTTP/1.1 200 OK\r\nContent-Length: 16777729", .stall = 0}), kTooLarge},
       {"declared with a plus sign", "plus",
-       fallback(Answer{.body = signed_ok("plus"),
-                       .head = "HTTP/1.1 200 OK\r\nContent-Length: +" + std::to_string(signed_ok("plus").size())}),
+       fallback(Answer{.body = plus_body, .head = "HTTP/1.1 200 OK\r\nContent-Length: +" + std::to_string(plus_body.size())}),
        pack_json("plus")},
       {"declared length ends the body on a kept-open connection", "keep",
-       fallback(Answer{.body = signed_ok("keep"),
-                       .head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(signed_ok("keep").size()),
+       fallback(Answer{.body = keep_body,
+                       .head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(keep_body.size()),
                        .linger = kLingerSeconds}),
        pack_json("keep")},
       {"declared -1 ignored", "neg",
