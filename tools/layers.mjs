@@ -17,8 +17,14 @@
 import { readFileSync, readdirSync, existsSync, statSync } from 'node:fs';
 import { dirname, join, resolve, relative, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import * as acorn from 'acorn';
-import * as walk from 'acorn-walk';
+
+// The parser comes from the project's npm packages; in a fresh clone they are not there until
+// `npm ci` (or scripts/deps) has run, and a bare "cannot find package" would not say so.
+const [acorn, walk] = await Promise.all([import('acorn'), import('acorn-walk')]).catch((e) => {
+  if (e?.code !== 'ERR_MODULE_NOT_FOUND') throw e;
+  process.stderr.write('layers: the npm packages are not installed; run `npm ci` (or scripts/deps) in the project root first\n');
+  process.exit(2);
+});
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, writeFileSync, symlinkSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, symlinkSync, rmSync, copyFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -194,6 +194,19 @@ test('the command line lists what is wrong and exits 1, or prints the figures an
     assert.equal(r.status, 1);
     assert.match(r.stderr, /^layers: not in a layer folder .*: lib\/a\.js/);
   });
+});
+
+test('without the npm packages the command says what to run first', () => {
+  // A copy of the tool outside the project finds no node_modules above it, as in a fresh clone.
+  const dir = mkdtempSync(join(tmpdir(), 'layers-bare-'));
+  try {
+    copyFileSync(join(ROOT, 'tools/layers.mjs'), join(dir, 'layers.mjs'));
+    const r = spawnSync(process.execPath, [join(dir, 'layers.mjs'), dir], { encoding: 'utf8' });
+    assert.equal(r.status, 2);
+    assert.match(r.stderr, /run `npm ci` \(or scripts\/deps\) in the project root first/);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 // The packer on a whole fixture page: the real fonts, a document, a manifest.

@@ -304,7 +304,7 @@ export async function installThemePackText(text, expectedId, quiet) {
   commit();
   themePackStatus(T('themePacks.installed') + ': ' + pack.name, false);
   emit(EVENTS.packsChanged);
-  // The store review's selection ends here once review mode exists.
+  // A pending store review request ends on the status shown above: the library watches it.
   return registered;
 }
 
