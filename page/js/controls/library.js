@@ -18,7 +18,7 @@ import { STORE_ID, STORE_THEMES, catalogueRow, storeBase, storeSiteUrl, storeThe
 import { T } from '../state/texts.js';
 import { builtinThemeKey, vintageLoaded, vintageTextures } from '../rules/themes.js';
 import { THEME_BUILTINS, reviewMode } from '../state/theme_state.js';
-import { $, setTextWithDetail } from '../rules/dom.js';
+import { $, holdModal, setTextWithDetail } from '../rules/dom.js';
 import { sheetRoom } from '../display/page_layout.js';
 import { prankSync } from '../features/prank.js';
 import { syncDropQuestion, syncFold, syncRender, syncSoon, syncTake } from '../features/sync.js';
@@ -40,8 +40,8 @@ const packThumbs = Object.create(null);
 
 /** The tab shown ("" right after opening). */
 export let themeLibraryView = '';
-let opener = null;
-let madeInert = [];
+/** Closes the library's hold on the page (see holdModal); null while closed. */
+let releaseLibrary = null;
 let cardSeq = 0;
 
 /** The status line's state: its text (the page's own words), the detail that
@@ -52,8 +52,6 @@ const status = { text: '', detail: '', bad: false, busy: false, unseen: false };
 /** The store id whose download the status line reports on, so that its card
  * shows the same progress or failure; "" when none. */
 let statusFor = '';
-
-const NOT_INERT = new Set(['SCRIPT', 'STYLE', 'TEMPLATE', 'LINK', 'META']);
 
 function has(o, k) {
   return Object.prototype.hasOwnProperty.call(o, k);
@@ -274,18 +272,7 @@ export function openThemeLibrary(view) {
   renderThemeLibrary();
   setThemeLibraryView(view || (String(S.theme).startsWith('pack:') ? 'installed' : 'mine'));
   syncSoon();
-  if (dlg.hidden) {
-    const active = document.activeElement;
-    opener = active && active !== document.body ? active : null;
-    madeInert = [];
-    for (let node = dlg; node.parentElement && node !== document.body; node = node.parentElement) {
-      for (const sib of node.parentElement.children) {
-        if (sib === node || NOT_INERT.has(sib.tagName) || sib.inert) continue;
-        sib.inert = true;
-        madeInert.push(sib);
-      }
-    }
-  }
+  if (dlg.hidden && !releaseLibrary) releaseLibrary = holdModal(dlg);
   dlg.hidden = false;
   document.body.classList.add('library-open');
   // From 900 px the library is a side sheet: the picture takes the room left of it.
@@ -308,16 +295,9 @@ export function closeThemeLibrary() {
   dlg.hidden = true;
   document.body.classList.remove('library-open');
   sheetRoom('library', null);
-  for (const el of madeInert) el.inert = false;
-  madeInert = [];
-  if (!wasOpen) return;
-  const back = opener;
-  opener = null;
-  if (back && back.isConnected && back.getClientRects().length) back.focus({ preventScroll: true });
-  else {
-    const gear = $('gear');
-    if (gear && gear.getClientRects().length) gear.focus({ preventScroll: true });
-  }
+  const release = releaseLibrary;
+  releaseLibrary = null;
+  if (release) release(wasOpen);
 }
 
 /** Selects a tab; "store" only in review builds. */

@@ -7,17 +7,13 @@
 import { RTL } from '../rules/langs.js';
 import { S } from '../state/settings.js';
 import { T } from '../state/texts.js';
-import { $ } from '../rules/dom.js';
+import { $, holdModal } from '../rules/dom.js';
 
 /** How long after opening the Yes button ignores presses (ms). */
 export const ASK_SETTLE_MS = 450;
 
-/** Elements never made inert by the dialog. */
-const NEVER_INERT = new Set(['SCRIPT', 'STYLE', 'TEMPLATE', 'LINK', 'META']);
-
 /** The open dialog's state, or null: { done (the promise's answer function),
- * focus (the element that had the focus, or null), inerted (the elements it
- * made inert), at (when it opened, ms), wasInert (its own inert state before) }. */
+ * release (gives the page and the focus back), at (when it opened, ms) }. */
 export let askNow = null;
 
 
@@ -32,20 +28,7 @@ export function askFirst(message, action, calm, stay) {
   if (!ask || !yes || !no || !text) return Promise.resolve(false);
   if (askNow) askDone(false);
   return new Promise((resolve) => {
-    const active = document.activeElement;
-    const inerted = [];
-    for (const el of document.body.children) {
-      if (el === ask || NEVER_INERT.has(el.tagName) || el.inert) continue;
-      el.inert = true;
-      inerted.push(el);
-    }
-    askNow = {
-      done: resolve,
-      focus: active && active !== document.body ? active : null,
-      inerted,
-      at: performance.now(),
-      wasInert: ask.inert,
-    };
+    askNow = { done: resolve, release: holdModal(ask), at: performance.now() };
     ask.setAttribute('lang', S.lang);
     ask.setAttribute('dir', RTL.has(S.lang) ? 'rtl' : 'ltr');
     text.textContent = String(message);
@@ -53,26 +36,20 @@ export function askFirst(message, action, calm, stay) {
     yes.textContent = action ? String(action) : '';
     yes.classList.toggle('warn', !!action && !calm);
     no.textContent = stay ? String(stay) : T('list.cancel');
-    ask.inert = false;
     ask.hidden = false;
     no.focus({ preventScroll: true });
   });
 }
 
 /** Answers the open dialog: hides it, gives the page back and the focus to
- * where it was (when that is still there and shown). */
+ * where it was (when that is gone, to the settings button). */
 export function askDone(answer) {
   const st = askNow;
   if (!st) return;
   askNow = null;
   const ask = $('ask');
-  if (ask) {
-    ask.hidden = true;
-    ask.inert = st.wasInert;
-  }
-  for (const el of st.inerted) el.inert = false;
-  const f = st.focus;
-  if (f && f.isConnected && f.getClientRects().length > 0) f.focus({ preventScroll: true });
+  if (ask) ask.hidden = true;
+  st.release();
   st.done(!!answer);
 }
 

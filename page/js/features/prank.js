@@ -14,7 +14,7 @@
 import { reducedMotion } from '../display/flip.js';
 import { RTL } from '../rules/langs.js';
 import { SVG_NS, appliedPackId } from './packs/pack_draw.js';
-import { $ } from '../rules/dom.js';
+import { $, holdModal } from '../rules/dom.js';
 import { onWallSetBack } from '../display/loop.js';
 import { PRANK_CARD_MS, PRANK_DELAY_MS, PRANK_GAP_MS, PRANK_IDLE_MS, PRANK_QUIET, PRANK_STEADY_MS, claimTime, claimWait,
   fireEvent, newFireState, phoneLink, phoneSeen, qrSymbol, reconnectWait, roomUrl } from '../rules/prank_rules.js';
@@ -32,17 +32,13 @@ export const prank = { on: false };
 let room = null;
 /** When the remote last set off a scare. */
 let lastScare = -Infinity;
-/** The card's own timer, the element focused before it opened, and the
- * elements it made inert. */
+/** The card's own timer, and the end of its hold on the page (see holdModal; null while hidden). */
 let cardTimer = null;
-let cardOpener = null;
-let cardInert = [];
+let releaseCard = null;
 /** The text the QR code was last drawn for (kept here, never in the document). */
 let drawnFor = '';
 /** The most the page reads of one answer or event of the database. */
 const PRANK_ANSWER_CAP = 64 * 1024;
-
-const CARD_NOT_INERT = new Set(['SCRIPT', 'STYLE', 'TEMPLATE', 'LINK', 'META']);
 
 // ---- availability ------------------------------------------------------------------
 
@@ -312,16 +308,7 @@ export function prankShow() {
   if (!card) return;
   if (!prank.on) prankOn();
   else armIdle(room);
-  if (card.hidden) {
-    const active = document.activeElement;
-    cardOpener = active && active !== document.body ? active : null;
-    cardInert = [];
-    for (const el of document.body.children) {
-      if (el === card || CARD_NOT_INERT.has(el.tagName) || el.inert) continue;
-      el.inert = true;
-      cardInert.push(el);
-    }
-  }
+  if (card.hidden && !releaseCard) releaseCard = holdModal(card);
   prankDraw();
   card.hidden = false;
   clearTimeout(cardTimer);
@@ -339,16 +326,10 @@ export function prankHide() {
   const card = $('prank');
   if (!card || card.hidden) return;
   card.hidden = true;
-  for (const el of cardInert) el.inert = false;
-  cardInert = [];
   if (room) closePhone(room);
-  const back = cardOpener;
-  cardOpener = null;
-  if (back && back.isConnected && back.getClientRects().length) back.focus({ preventScroll: true });
-  else {
-    const gear = $('gear');
-    if (gear) gear.focus({ preventScroll: true });
-  }
+  const release = releaseCard;
+  releaseCard = null;
+  if (release) release();
 }
 
 /** Draws the QR code of the phone link, once per room. */
