@@ -3,10 +3,10 @@
 // does not carry yet is a comment naming it, in its place.
 
 import { initReminders } from './features/alerts.js';
-import { applyAll, applyChange, initLayoutProbes } from './controls/apply.js';
+import { applyAll, applyChange, firstApplication, initLayoutProbes } from './controls/apply.js';
 import { initAwake } from './display/awake.js';
-import { applyPages, boardText, buildBoard, initBoard, setBoard } from './display/board.js';
-import { buildClock, fitFace } from './display/clock.js';
+import { buildBoard, initBoard } from './display/board.js';
+import { buildClock } from './display/clock.js';
 import { initCountdown } from './features/countdown.js';
 import { initDialog } from './display/dialog.js';
 import { initFitProbes } from './display/fit.js';
@@ -22,13 +22,12 @@ import { initPackRest } from './features/packs/pack_rest.js';
 import { initThemeDrop, restoreThemePacks } from './features/packs/pack_store.js';
 import { initPrank } from './features/prank.js';
 import { initProtect } from './display/protect.js';
-import { render } from './display/schedule.js';
 import { initPanel } from './controls/panel.js';
 import { initScareSound } from './features/packs/scare_sound.js';
 import { initSettings } from './state/settings_init.js';
 import { initSound, measurePans, prepareSound } from './display/sound.js';
 import { appLaunched, initStats } from './features/stats.js';
-import { buildStrip, initStrip, setStrip, stripText } from './display/strip.js';
+import { buildStrip, initStrip } from './display/strip.js';
 import { publishSurface } from './surface.js';
 import { initSync, syncStart } from './features/sync.js';
 import { EVENTS, on } from './rules/bus.js';
@@ -122,15 +121,7 @@ function startUp() {
   initFitProbes();
 
   // First full application, after every control and listener is in place.
-  applyAll();
-  const now = new Date();
-  render(now, false, false);
-  setStrip(stripText(now), false);
-  setBoard(boardText(), false);
-  applyPages();
-  fitFace();
-  if (document.fonts && document.fonts.ready) document.fonts.ready.then(() => fitFace(), () => {});
-  setTimeout(fitFace, 400);
+  firstApplication();
 
   // The time loop starts on the first frame, after the first render.
   requestAnimationFrame(firstFrame);

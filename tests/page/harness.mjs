@@ -249,8 +249,9 @@ export async function startPage({ doc } = {}) {
    * Starts a table's next row on the page an earlier open loaded, without
    * loading it again: every storage is emptied and seeded as open() does, the
    * clock is set, and the page builds its settings from storage and applies
-   * them as its start-up does (the first full application and the first
-   * drawing of clock, strip and board). What is not a setting (an open panel,
+   * them through its start-up's own first application (firstApplication: the
+   * first full application, the first drawing of clock, strip and board, and
+   * the refits of the face that follow). What is not a setting (an open panel,
    * a running countdown, timers, the page turned) stays: a row that needs a
    * fresh page opens one. Options: time, stored, storage, pause, as open().
    * Returns what open() returns, with the row's own errors and warnings.
@@ -279,13 +280,7 @@ export async function startPage({ doc } = {}) {
       sessionStorage.clear();
       for (const [k, v] of Object.entries(e)) localStorage.setItem(k, typeof v === 'string' ? v : JSON.stringify(v));
       initSettings();
-      applyAll();
-      const now = new Date();
-      render(now, false, false);
-      setStrip(stripText(now), false);
-      setBoard(boardText(), false);
-      applyPages();
-      fitFace();
+      firstApplication();
     }, entries);
     // Each row reports its own errors and warnings from here on.
     slot.sink.errors = [];

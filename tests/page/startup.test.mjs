@@ -15,7 +15,7 @@ const PRELUDE = `{
 window.order = [];
 window.unwatched = [];
 const note = (name) => window.order.push({ name, S: typeof S === 'object' && S !== null });
-const watch = ['initSettings', 'buildClock', 'buildStrip', 'buildBoard', 'startTimers', 'initLayoutProbes', 'applyAll',
+const watch = ['initSettings', 'buildClock', 'buildStrip', 'buildBoard', 'startTimers', 'initLayoutProbes', 'firstApplication', 'applyAll',
   'render', 'tick', 'fitFace', 'firstRun', 'appLaunched', 'measurePans'];
 for (const n of ${JSON.stringify(AREA_INITS)}) if (!watch.includes(n)) watch.push(n);
 for (const n of watch) {
@@ -100,4 +100,35 @@ test('start-up order: settings first, listeners before the first applyAll, the l
   assert.equal(later.indexOf('tick'), later.indexOf('frame') + 1 + (later[f + 1] === 'measurePans' ? 2 : 0));
   if (later.includes('firstRun')) assert.ok(later.indexOf('firstRun') > later.indexOf('tick'));
   assert.equal(await clockFaces(page), '1000');
+});
+
+test('a row started on a loaded page starts as a load does: the page\'s own first application, with its later refits', async () => {
+  const r = await watched.open({ time: '2026-03-02T10:00:00.500' });
+  assert.deepEqual(r.errors, []);
+  /** The calls recorded since the last look that nothing watched made, by name. */
+  const calls = async () => {
+    const names = await js(r.page, '(() => { const o = window.order.map((c) => c.name); window.order = []; return o; })()');
+    const out = [];
+    let depth = 0;
+    for (const n of names) {
+      if (n.startsWith('listen:') || n === 'frame') continue;
+      if (n.endsWith(':end')) depth--;
+      else if (depth++ === 0) out.push(n);
+    }
+    return out;
+  };
+  // The refits come from the fonts being ready and from a timer, after the first application.
+  const loaded = await calls();
+  await r.page.clock.runFor(450);
+  loaded.push(...await calls());
+  assert.equal(loaded.filter((n) => n === 'firstApplication').length, 1, 'a load applies first once');
+  const loadRefits = loaded.filter((n) => n === 'fitFace').length;
+  assert.ok(loadRefits >= 2, 'a load fits the face again when the fonts are ready and a moment later');
+
+  await watched.reset(r, { time: '2026-03-02T10:00:00.500' });
+  const reset = await calls();
+  await r.page.clock.runFor(450);
+  reset.push(...await calls());
+  assert.deepEqual(reset.filter((n) => ['initSettings', 'firstApplication', 'applyAll', 'render'].includes(n)), ['initSettings', 'firstApplication']);
+  assert.equal(reset.filter((n) => n === 'fitFace').length, loadRefits, 'a row started on a loaded page fits it again as often');
 });

@@ -9,7 +9,7 @@
 
 import { currentAlert } from '../state/alert_state.js';
 import { applyAwake, deskApp } from '../display/awake.js';
-import { boardOverride, boardText, buildBoard, resetBoardRotation, setBoard } from '../display/board.js';
+import { applyPages, boardOverride, boardText, buildBoard, resetBoardRotation, setBoard } from '../display/board.js';
 import { BOARD_N } from '../display/board_grid.js';
 import { applyFace, fitFace, narrowDigits } from '../display/clock.js';
 import { setClass } from '../rules/dom.js';
@@ -29,6 +29,28 @@ import { safeV } from '../rules/safe_area.js';
 /** The language and digit style last applied (null before the first run). */
 let appliedLang = null;
 let appliedIndic = null;
+
+/** After the first fit, the face is fitted once more this long later: a font the
+ * document's font list does not wait for can still swap in (ms). */
+const LATE_FIT_MS = 400;
+
+/** The page's first full application, once every control and listener is in
+ * place: the settings applied, the clock drawn and the strip and the board set
+ * without animation, the page mode applied, and the face fitted to its font
+ * now, again when the document's fonts have loaded, and once more a moment
+ * later. The start-up runs it, and the page tests run it when they start a
+ * row on a loaded page, so that both start the same way. */
+export function firstApplication() {
+  applyAll();
+  const now = new Date();
+  render(now, false, false);
+  setStrip(stripText(now), false);
+  setBoard(boardText(), false);
+  applyPages();
+  fitFace();
+  if (document.fonts && document.fonts.ready) document.fonts.ready.then(() => fitFace(), () => {});
+  setTimeout(fitFace, LATE_FIT_MS);
+}
 
 /** A committed settings change (settings' commit(), which then stores the
  * record): apply, dim, release audio when silent. */
