@@ -51,7 +51,15 @@ Result<std::monostate> setup_app(shell::App& app, std::vector<std::string> args,
   options.min_height = kMinWindowHeight;
   options.background = kBackground;
   options.initialization_script = kPlatformScript;
+#ifdef TOCKWHEEL_TEST_HOOKS
+  options.initialization_script += test_init_script();
+#endif
   options.navigation_filter = allow_navigation;
+  // The view shows only the program's own page, whose sounds are timed: the countdown's and the
+  // reminders' chime ring from timers, and stored sound-on clicks from the first flip. With
+  // WebKit's default an audio context made outside a gesture stays suspended until a key or
+  // click, and the key or click that would start it also acknowledges the alert.
+  options.media_plays_by_itself = true;
   auto created = app.create_window(options);
   if (!created) return fail("the main window could not be created: " + created.error());
   shell::Window* window = *created;

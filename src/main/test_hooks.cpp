@@ -82,6 +82,11 @@ unsigned test_escape_wait_ms(unsigned wait_ms) {
   return static_cast<unsigned>(value);
 }
 
+std::string test_init_script() {
+  const char* script = g_getenv("TOCKWHEEL_TEST_INIT_SCRIPT");
+  return script ? script : "";
+}
+
 void start_test_hooks() {
   // The watch keeps the channel for as long as it runs.
   g_autoptr(GIOChannel) channel = g_io_channel_unix_new(0);

@@ -102,9 +102,12 @@ Result<Window*> App::create_window(const WindowOptions& o) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(ucm, script);
   }
+  // The autoplay policy is set when the view is made and holds for every page it loads.
+  g_autoptr(WebKitWebsitePolicies) policies = webkit_website_policies_new_with_policies(
+      "autoplay", o.media_plays_by_itself ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
   // Floating until packed into the box below, which then owns it.
-  GtkWidget* view =
-      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm, nullptr));
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                            ucm, "website-policies", policies, nullptr));
   if (!view) return fail("the web view could not be created");
 
   GdkRGBA bg{o.background.r / 255.0, o.background.g / 255.0, o.background.b / 255.0, o.background.a / 255.0};

@@ -53,6 +53,9 @@ struct WindowOptions {
   int min_height = 0;
   Rgba background{255, 255, 255, 255};
   std::string initialization_script;  // main frame only, before the page's own scripts
+  // Whether the page's media (an audio context too) may play without a user's gesture. WebKit's
+  // default lets a windowed view's media play by itself only without sound.
+  bool media_plays_by_itself = false;
   NavigationFilter navigation_filter;
 };
 

@@ -1,6 +1,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -87,17 +88,35 @@ TEST(Renderer, AFileInPlaceOfTheDriFolderHoldsNoRenderNode) {
   EXPECT_TRUE(should_disable_dmabuf_renderer(nullptr, {folder.path("dri"), folder.path("nvidia")}));
 }
 
-// A folder that cannot be listed may hold a render node: the machine is left as it is.
-TEST(Renderer, AnUnreadableDriFolderMayHoldARenderNode) {
-  GraphicsFolder folder;
-  folder.add_dir("locked");
-  g_chmod(folder.path("locked").c_str(), 0);
-  if (GDir* dir = g_dir_open(folder.path("locked").c_str(), 0, nullptr)) {
-    g_dir_close(dir);
-    GTEST_SKIP() << "running as a user who can list any folder (root)";
+// A folder that is there but cannot be listed may hold a render node: the machine is left as it
+// is. A link that leads to itself fails to open for every user; a folder without read permission
+// fails only for a user without the power to read any folder, which root has (CI runs as root).
+TEST(Renderer, ADriFolderThatCannotBeListedMayHoldARenderNode) {
+  struct Case {
+    const char* name;
+    bool (*make)(const GraphicsFolder& folder);  // false: this user can list it all the same
+  } cases[] = {
+      {"a link that leads to itself",
+       [](const GraphicsFolder& f) { return symlink(f.path("dri").c_str(), f.path("dri").c_str()) == 0; }},
+      {"a folder without read permission",
+       [](const GraphicsFolder& f) {
+         f.add_dir("dri");
+         g_chmod(f.path("dri").c_str(), 0);
+         GDir* dir = g_dir_open(f.path("dri").c_str(), 0, nullptr);
+         if (dir) g_dir_close(dir);
+         return dir == nullptr;
+       }},
+  };
+  int checked = 0;
+  for (const auto& c : cases) {
+    GraphicsFolder folder;
+    ASSERT_FALSE(folder.root().empty());
+    if (!c.make(folder)) continue;
+    ++checked;
+    EXPECT_TRUE(has_render_node(folder.path("dri"))) << c.name;
+    EXPECT_FALSE(should_disable_dmabuf_renderer(nullptr, {folder.path("dri"), folder.path("nvidia")})) << c.name;
   }
-  EXPECT_TRUE(has_render_node(folder.path("locked")));
-  EXPECT_FALSE(should_disable_dmabuf_renderer(nullptr, {folder.path("locked"), folder.path("nvidia")}));
+  EXPECT_GE(checked, 1) << "no folder that this user cannot list could be made";
 }
 
 }  // namespace

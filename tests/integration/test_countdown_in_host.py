@@ -19,12 +19,13 @@ VIEW = ("(() => { const el = (id) => document.getElementById(id);"
         " chip: shown(el('bHudTimer')) ? el('bHudTimer').textContent : null,"
         " alert: a && a.text, page, turning}; })()")
 
-# Records the frequency of every oscillator the page starts in its audio context from now on.
-RECORD_NOTES = ("(() => { const c = audio(); if (!c) return null; window.notes = [];"
-                " const make = c.createOscillator.bind(c);"
-                " c.createOscillator = () => { const o = make(); const start = o.start.bind(o);"
-                " o.start = (when) => { notes.push(o.frequency.value); start(when); }; return o; };"
-                " return c.state; })()")
+# Records the frequency of every oscillator the page starts from now on, with its context's state.
+# The page's audio context is left alone: the web view counts a test's script as the user's
+# gesture, and a context made or resumed in one would run where the page's own would not.
+RECORD_NOTES = ("(() => { window.notes = []; const start = OscillatorNode.prototype.start;"
+                " OscillatorNode.prototype.start = function (when) {"
+                " notes.push([this.frequency.value, this.context.state]); return start.apply(this, arguments); };"
+                " return 1; })()")
 
 
 class CountdownInWindowTest(PageTestCase):
@@ -61,13 +62,14 @@ class CountdownInWindowTest(PageTestCase):
         time.sleep(0.6 * harness.SLOW)
         self.desktop.screenshot('countdown-running.png', self.wid)
 
-        self.assertEqual(h.eval(RECORD_NOTES), 'running', "the web view's audio context runs")
+        h.eval(RECORD_NOTES)
         # Close to its end: three seconds left, then the page's own tick ends it.
         h.eval('count.end = Date.now() + 3000, 1')
         wait_until(lambda: h.eval('count.done'), harness.STEP_TIMEOUT, interval=0.2, what='the countdown to end')
         wait_until(lambda: (lambda v: v['page'] == 'board' and not v['turning'] and v['alert'] == 'TIME IS UP')
                    (h.eval(VIEW)), harness.STEP_TIMEOUT, interval=0.2, what='"time is up" on the board')
-        self.assertEqual(h.eval('notes'), [784, 1568, 1046.5, 2093], 'the chime: two notes, each with its octave')
+        self.assertEqual(h.eval('notes'), [[f, 'running'] for f in (784, 1568, 1046.5, 2093)],
+                         "the chime: two notes, each with its octave, in the web view's running audio context")
         self.assertEqual(h.eval("D.m.map((m) => m.want).join('') + D.h.map((m) => m.want).join('')"), '0000')
         # The tag waits with the clock behind the board.
         self.assertEqual(h.eval("[document.getElementById('timerTag').hidden, document.getElementById('timerTag').textContent]"),

@@ -25,8 +25,6 @@ export const CHROMIUM = process.env.TOCKWHEEL_CHROMIUM || '/usr/bin/chromium';
 export const CHROMIUM_ARGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  // The flap sounds start without a click or key first, as in the host's web view.
-  '--autoplay-policy=no-user-gesture-required',
 ];
 export const KEY = 'slatedeck.v32';
 /** The time zone every page runs in unless a test names another: the machine's
