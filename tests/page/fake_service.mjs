@@ -27,8 +27,11 @@ export function loopbackCert() {
 /**
  * Starts a fake service. `answer(req)` gives { status, body, type, headers } for a
  * request that is not a preflight (default: 404); returning a promise holds
- * the answer until it settles. Returns { origin, requests, answer, hold,
- * until, close }.
+ * the answer until it settles. An answer with `flood` (a number of bytes) in
+ * place of a body sends that many bytes of filler after `body`, as fast as the
+ * reader takes them, and notes in the request's entry the bytes handed to the
+ * connection (`sent`) and whether the reader hung up before the end (`hungUp`).
+ * Returns { origin, requests, answer, hold, until, close }.
  */
 export async function startFake(cert) {
   const fake = {
@@ -63,9 +66,54 @@ export async function startFake(cert) {
       const own = a.headers || {};
       const expose = Object.keys(own).length ? { 'access-control-expose-headers': Object.keys(own).join(', ') } : {};
       res.writeHead(a.status, { ...cors, ...expose, 'content-type': a.type || 'application/json', 'cache-control': 'no-store', ...own });
+      if (a.flood) {
+        flood(res, entry, a.body === undefined ? '' : String(a.body), a.flood);
+        return;
+      }
       res.end(a.body === undefined ? '' : typeof a.body === 'string' ? a.body : JSON.stringify(a.body));
     });
   });
+  /** Writes head, then filler up to `total` bytes, waiting for the reader
+   * whenever the connection's buffer is full. */
+  function flood(res, entry, head, total) {
+    const filler = Buffer.alloc(64 * 1024, 0x20);
+    entry.sent = 0;
+    entry.hungUp = false;
+    let ended = false;
+    res.on('close', () => {
+      entry.hungUp = !ended;
+      entry.closed = true;
+      for (const w of [...closes]) w();
+    });
+    const pump = () => {
+      if (entry.sent === 0 && head) {
+        entry.sent = Buffer.byteLength(head);
+        if (!res.write(head)) { res.once('drain', pump); return; }
+      }
+      while (entry.sent < total) {
+        if (res.destroyed) return;
+        const n = Math.min(filler.length, total - entry.sent);
+        entry.sent += n;
+        if (!res.write(n === filler.length ? filler : filler.subarray(0, n))) { res.once('drain', pump); return; }
+      }
+      ended = true;
+      res.end();
+    };
+    pump();
+  }
+  const closes = new Set();
+  /** Waits until the connection of the flood answered to `entry` has closed:
+   * the reader hung up, or took it all. */
+  fake.floodEnded = (entry) => new Promise((ok) => {
+    const check = () => {
+      if (!entry.closed) return;
+      closes.delete(check);
+      ok(entry);
+    };
+    closes.add(check);
+    check();
+  });
+
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
   fake.origin = `https://127.0.0.1:${server.address().port}`;
   /** The requests to one path. */

@@ -260,6 +260,34 @@ test('a service that closes every stream after one event is asked at most a few 
   assert.equal(await state(page), 'No connection yet. Still trying…');
 });
 
+test('with the claim refused and streams that keep closing, the claim waits for its own back-off, whatever the reconnects do', async (t) => {
+  fake.db.now = () => T0;
+  fake.db.flap = true;
+  fake.db.putStatus = 500;
+  t.after(() => { fake.db.flap = false; fake.db.putStatus = 200; });
+  const { page } = await openArmed(t);
+  const since = fake.requests.length;
+  await js(page, `prankOn()`);
+  await roomCode(since);
+  const claims = () => fake.requests.slice(since).filter((r) => r.method === 'PUT').length;
+  // Settled: the claim has failed and waits, the stream has closed and its next try waits.
+  const settled = () => page.waitForFunction(() => room.on && !room.claiming && room.claimTimer !== null
+    && room.reconnectTimer !== null && !room.fireStream);
+  await settled();
+  assert.equal(claims(), 1, 'the stream\'s opening does not claim again while the retry waits');
+  // The stream is tried again after 1, 2, 4, 8, 16, 30, 30 ... s (at 1, 3, 7, 15, 31, 61, 91 s); the
+  // claim after 2, 4, 8, 16, 30, 30 ... s (at 2, 6, 14, 30, 60, 90 s) and at no other time.
+  const claimedAt = [];
+  let seen = claims();
+  for (let second = 1; second <= 120; second++) {
+    await page.clock.runFor(1000);
+    await settled();
+    for (; seen < claims(); seen++) claimedAt.push(second);
+  }
+  assert.deepEqual(claimedAt, [2, 6, 14, 30, 60, 90, 120]);
+  assert.equal(await state(page), 'No connection yet. Still trying…');
+});
+
 test('answers past 64 KiB count as failed: the claim is tried again, the stream is dropped and retried', async (t) => {
   fake.db.now = () => T0;
   fake.db.putBody = JSON.stringify({ at: T0, pad: 'x'.repeat(64 * 1024) });
@@ -297,7 +325,7 @@ test('a refused claim is retried with a doubling wait; the room is dated by the 
   const since = fake.requests.length;
   await js(page, `prankShow()`);
   await roomCode(since);
-  // The stream's opening claims again when the first claim failed; then the retries wait.
+  // The first claim failed; its retries wait, and the stream's opening does not claim meanwhile.
   await page.waitForFunction(() => room.live && room.claimFailed && !room.claiming);
   // With the stream live the phone can already press: the line waits for it.
   assert.equal(await state(page), 'Waiting for your phone…');

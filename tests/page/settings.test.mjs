@@ -20,6 +20,21 @@ test('a page whose storage throws runs on the defaults without an error', async 
   assert.equal(await js(page, '(commit(), S.flipAll)'), 'hour');
 });
 
+test('a record cut short by an interrupted write starts the defaults, and the first save keeps its text first', async () => {
+  const whole = JSON.stringify({ custom: 'BUY MILK\n07:30 WAKE UP', city: 'Oslo, NO', link: 'k'.repeat(43), favs: ['paper', 'amber'], lang: 'de', theme: 'amber' });
+  const cut = whole.slice(0, -9);
+  const { page, errors, warnings } = await env.open({ stored: cut });
+  await page.clock.runFor(100);
+  assert.deepEqual(await js(page, '[S.theme, S.custom, S.lang, S.link, S.seconds]'), ['classic', '', 'en', '', false]);
+  // The user's first change saves the record.
+  await page.keyboard.press('s');
+  const stored = await page.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+  assert.equal(stored[KEY + '.unreadable.1'], cut, 'the old text is kept byte for byte');
+  assert.equal(JSON.parse(stored[KEY]).seconds, true, 'then the record is written');
+  assert.ok(warnings.includes(`slatedeck: stored settings could not be read; kept under ${KEY}.unreadable.1`), warnings.join('\n'));
+  assert.deepEqual(errors, []);
+});
+
 test('applying the settings maps retired values and keeps the derived ones', async () => {
   const { page } = await env.open({ stored: { flipAll: 'sometimes', boardSize: 18, drumClock: 'full', drum: 'single', theme: 'grey',
     favs: ['grey', 'paper'], protect: false, drift: true, night: false, refresh: 5 } });

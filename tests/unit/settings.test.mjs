@@ -109,6 +109,110 @@ test('stored values are repaired; nothing else the user stored is thrown away', 
   }
 });
 
+// What a user had stored: phrases and categories, city, sync link, favourites and language.
+const USER_RECORD = JSON.stringify({ lang: 'pl', theme: 'pack:forest', favs: ['paper', 'pack:forest'], favEvery: '60',
+  link: 'k'.repeat(43), linkSkip: ['old-pack'], city: 'Kraków, PL', custom: '# Home\nBUY MILK\n07:30 WAKE UP', remDays: { '07:30 WAKE UP': [1, 2] },
+  hidden: ['BUY MILK'], seconds: true, bright: 60 });
+const UNREADABLE_1 = 'slatedeck.v32.unreadable.1';
+
+/** Runs fn with console.warn caught; returns the warnings. */
+function quietWarnings(fn) {
+  const seen = [];
+  const warn = console.warn;
+  console.warn = (...a) => seen.push(a.join(' '));
+  try { fn(); } finally { console.warn = warn; }
+  return seen;
+}
+
+test('a record that cannot be read whole is kept, byte for byte, before the first save writes over it', () => {
+  const defaults = loadSettings({});
+  const wrongField = (k, v) => JSON.stringify({ ...JSON.parse(USER_RECORD), [k]: v });
+  const rows = [
+    // Nothing of these can be read: the page starts on the defaults.
+    { name: 'cut short by an interrupted write', text: USER_RECORD.slice(0, -7), defaults: true },
+    { name: 'cut after the first brace', text: '{', defaults: true },
+    { name: 'one stray byte', text: USER_RECORD.slice(0, 40) + '\u0000' + USER_RECORD.slice(40), defaults: true },
+    { name: 'a byte changed', text: USER_RECORD.replace('"favs"', '"favs\''), defaults: true },
+    { name: 'an array', text: `[${USER_RECORD}]`, defaults: true },
+    { name: 'a number', text: '42', defaults: true },
+    { name: 'a JSON text', text: JSON.stringify(USER_RECORD), defaults: true },
+    { name: 'null', text: 'null', defaults: true },
+    { name: 'an empty text', text: '', defaults: true },
+    // A field of the wrong type is put back to its default; the rest of the record is kept.
+    ...[['custom', ['BUY MILK']], ['city', 7], ['link', null], ['lang', 'tlh'], ['favs', 'paper'], ['favs', ['paper', 7]],
+      ['linkSkip', 'old-pack'], ['hidden', { 0: 'BUY MILK' }], ['theme', false], ['seconds', 'yes'], ['favEvery', 'often'],
+      ['bright', 63], ['favAt', -1], ['phraseOff', '@built'], ['remDays', ['07:30 WAKE UP']], ['remDays', { '07:30 WAKE UP': 'mo-fr' }],
+      ['remDays', { '07:30 WAKE UP': [1, 9] }], ['remRep', 'once']]
+      .map(([k, v]) => ({ name: `${k} = ${JSON.stringify(v)}`, text: wrongField(k, v), field: k })),
+  ];
+  for (const r of rows) {
+    const storage = useStorage({ [KEY]: r.text });
+    initSettings();
+    const S = settings.S;
+    if (r.defaults) {
+      assert.deepEqual(JSON.parse(JSON.stringify(S)), JSON.parse(JSON.stringify(defaults)), `${r.name}: the page starts on the defaults`);
+    } else {
+      assert.equal(S.custom, r.field === 'custom' ? '' : '# Home\nBUY MILK\n07:30 WAKE UP', `${r.name}: the rest is kept`);
+      assert.equal(S.link, r.field === 'link' ? '' : 'k'.repeat(43), `${r.name}: the rest is kept`);
+    }
+    assert.equal(storage.getItem(KEY), r.text, `${r.name}: the load alone writes nothing`);
+    const warned = quietWarnings(() => save());
+    assert.equal(storage.getItem(UNREADABLE_1), r.text, `${r.name}: the kept copy holds the old text`);
+    assert.deepEqual(warned, [`slatedeck: stored settings could not be read; kept under ${UNREADABLE_1}`], r.name);
+    assert.deepEqual(JSON.parse(storage.getItem(KEY)), JSON.parse(JSON.stringify(S)), `${r.name}: then the record is saved`);
+    // The next save and the next start find a readable record and keep nothing more.
+    save();
+    initSettings();
+    save();
+    assert.deepEqual(Object.keys(storage.dump()).sort(), [KEY, UNREADABLE_1], r.name);
+  }
+});
+
+test('records read whole, and the legacy values the page maps on purpose, keep no copy', () => {
+  const legacy = { drum: 'single', boardSize: 18, drumClock: 'full', flipAll: 'sometimes', theme: 'grey', phraseSet: 'mine', phraseOff: null,
+    reminderMode: 'sticky', custom: '07:30 WAKE UP', remDays: { '07:30 WAKE UP': [7, 1, 1] }, remRep: {} };
+  for (const [name, entries] of [
+    ['nothing stored', {}],
+    ['a record read whole', { [KEY]: USER_RECORD }],
+    ['legacy values', { [KEY]: legacy }],
+    ['an unreadable older record is never written', { 'slatedeck.v31': '{"custom":' }],
+    ['days written in another form of the same meaning', { [KEY]: { remDays: { a: 'wd', b: 'once', c: [1, 2, 3, 4, 5, 6, 7], d: [] } } }],
+  ]) {
+    const storage = useStorage(entries);
+    initSettings();
+    save();
+    assert.deepEqual(Object.keys(storage.dump()).filter((k) => k.includes('unreadable')), [], name);
+  }
+});
+
+test('a later damaged record does not wipe a kept copy, and the same text is kept once', () => {
+  const storage = useStorage({ [UNREADABLE_1]: '{"custom":"FIRST', [KEY]: '{"custom":"SECOND' });
+  initSettings();
+  quietWarnings(save);
+  assert.equal(storage.getItem(UNREADABLE_1), '{"custom":"FIRST');
+  assert.equal(storage.getItem('slatedeck.v32.unreadable.2'), '{"custom":"SECOND');
+  // The same damaged text found again (its record was never written over) is not kept twice.
+  storage.setItem(KEY, '{"custom":"FIRST');
+  initSettings();
+  save();
+  assert.equal(storage.getItem('slatedeck.v32.unreadable.3'), null);
+  assert.equal(JSON.parse(storage.getItem(KEY)).custom, '');
+});
+
+test('while the copy cannot be kept, the damaged record is not written over', () => {
+  const storage = useStorage({ [KEY]: '{"custom":"MINE' });
+  initSettings();
+  const set = storage.setItem;
+  storage.setItem = (k, v) => { if (k.includes('unreadable')) throw new Error('QuotaExceededError'); set.call(storage, k, v); };
+  assert.doesNotThrow(() => save());
+  assert.equal(storage.getItem(KEY), '{"custom":"MINE', 'the record stays as it was');
+  // Once there is room, the next save keeps the copy and then writes.
+  storage.setItem = set;
+  quietWarnings(save);
+  assert.equal(storage.getItem(UNREADABLE_1), '{"custom":"MINE');
+  assert.equal(JSON.parse(storage.getItem(KEY)).custom, '');
+});
+
 test('the record built at start-up is repaired and migrated once', () => {
   const S = loadSettings({ [KEY]: { drum: 'single', bright: 7, phraseSet: 'mine', remDays: { '07:30 X': [7, 1, 1] } } });
   assert.equal(settings.S, S);

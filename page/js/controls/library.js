@@ -11,7 +11,7 @@ import { favHeart, favSync, initFavourites, renderFavGrid } from '../features/fa
 import { setPanel } from '../display/flip.js';
 import { appPlatform, hostPost } from '../rules/host.js';
 import { clearThemePackVisuals } from '../features/packs/pack_draw.js';
-import { customThemes, errorText, installThemePackText, themePackDelete, themePackStatus } from '../features/packs/pack_store.js';
+import { customThemes, errorText, installThemePackText, readPackAnswer, themePackDelete, themePackStatus } from '../features/packs/pack_store.js';
 import { commit, S } from '../state/settings.js';
 import { EVENTS, emit, on } from '../rules/bus.js';
 import { STORE_ID, STORE_THEMES, catalogueRow, storeBase, storeSiteUrl, storeThemeName } from '../rules/store_themes.js';
@@ -167,8 +167,7 @@ export async function installThemePackUrl(url, expectedId) {
   const timer = setTimeout(() => abort.abort(new Error('the download took too long')), PACK_FETCH_MS);
   try {
     const res = await fetch(url, { cache: 'no-store', credentials: 'omit', signal: abort.signal });
-    if (!res.ok) throw new Error('download failed (' + res.status + ')');
-    const pack = await installThemePackText(await res.text(), expectedId);
+    const pack = await installThemePackText(await readPackAnswer(res), expectedId);
     if (statusFor === expectedId) statusFor = '';
     themeLibraryStatus(T('themePacks.installed') + ': ' + pack.name, false, false);
     renderThemeLibrary();

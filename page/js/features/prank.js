@@ -78,12 +78,13 @@ function deleteRoom(r, keepalive) {
   }
 }
 
-/** Claims the room once: the server's time answers, which dates the presses. */
+/** Claims the room once: the server's time answers, which dates the presses.
+ * After a failure only the claim's own retry timer claims again: the stream's
+ * reconnects and openings call here too, and a service that refuses the claim
+ * while its stream keeps closing must not be asked at every reconnect. */
 function prankClaim(r) {
-  if (r.claimed || r.claiming || !current(r)) return;
+  if (r.claimed || r.claiming || r.claimTimer !== null || !current(r)) return;
   r.claiming = true;
-  clearTimeout(r.claimTimer);
-  r.claimTimer = null;
   const sent = Date.now();
   const done = (at) => {
     r.claiming = false;
@@ -104,7 +105,10 @@ function prankClaim(r) {
     if (!current(r)) return;
     r.claimFailed = true;
     prankPaint();
-    r.claimTimer = setTimeout(() => prankClaim(r), claimWait(r.claimTries++));
+    r.claimTimer = setTimeout(() => {
+      r.claimTimer = null;
+      prankClaim(r);
+    }, claimWait(r.claimTries++));
   };
   send(r, 'PUT', 'app', { at: { '.sv': 'timestamp' } })
     .then((res) => {
@@ -290,6 +294,7 @@ export function prankOff() {
     clearTimeout(r.idleTimer);
     clearTimeout(r.claimTimer);
     r.reconnectTimer = null;
+    r.claimTimer = null;
     for (const t of r.pending) clearTimeout(t);
     r.pending = [];
     deleteRoom(r);

@@ -16,7 +16,7 @@
 import { hostPost, appPlatform } from '../rules/host.js';
 import { RTL } from '../rules/langs.js';
 import { THEME_BUILTINS, reviewMode } from '../state/theme_state.js';
-import { customThemes, installThemePackText } from './packs/pack_store.js';
+import { customThemes, installThemePackText, readPackAnswer } from './packs/pack_store.js';
 import { $ } from '../rules/dom.js';
 import { onWallSetBack } from '../display/loop.js';
 import { SERVICES } from '../rules/services.js';
@@ -236,8 +236,7 @@ async function syncInstall(id, url) {
   const timer = setTimeout(() => abort.abort(), SYNC_FETCH_MS);
   try {
     const res = await fetch(url, { cache: 'no-store', credentials: 'omit', signal: abort.signal });
-    if (!res.ok) throw new Error('download failed (' + res.status + ')');
-    const pack = await installThemePackText(await res.text(), id, true);
+    const pack = await installThemePackText(await readPackAnswer(res), id, true);
     emit(EVENTS.statsInstalled, pack, 'library-sync');
     return pack;
   } finally {

@@ -26,20 +26,53 @@ export function statsProps(props) {
   return out;
 }
 
+/** A separator of a path or an address: a slash or a backslash, also
+ * percent-encoded (once or more: "%2F", "%252F"). */
+const PATH_MARK = /[\\/]|%(?:25)*(?:2f|5c)/i;
+/** An at sign, also percent-encoded: a run holding one is an e-mail address. */
+const AT_MARK = /@|%(?:25)*40/i;
+/** A word that reads as a folder's name rather than a word of the message:
+ * it begins with a capital letter or a digit and does not end a phrase. */
+const NAME_WORD = /^[\p{Lu}\p{N}][\p{L}\p{M}\p{N}_\-.&+~#]*$/u;
+const BLANK = /\s/;
+
+/** Where the path that holds the separator at `at` in `s` begins: at the
+ * start of its run of non-blank characters (a quote ends a run too); and as
+ * a relative path may start with folder names holding spaces ("My
+ * Documents/"), the name-like words just before the run go with it, while
+ * the message's own words (lower-case, or ending a phrase as "TypeError:"
+ * does) stop it. */
+function pathStart(s, at) {
+  let start = at;
+  while (start > 0 && !BLANK.test(s[start - 1]) && s[start - 1] !== '"' && s[start - 1] !== "'") start--;
+  for (;;) {
+    let end = start;
+    while (end > 0 && BLANK.test(s[end - 1])) end--;
+    if (end === start || end === 0) return start;
+    let begin = end;
+    while (begin > 0 && !BLANK.test(s[begin - 1])) begin--;
+    const word = s.slice(begin, end);
+    if (!NAME_WORD.test(word) || word.endsWith('.')) return start;
+    start = begin;
+  }
+}
+
 /** An error message with nothing in it that could name the user or their
  * files: quoted texts are emptied (single-quoted identifiers of up to 40
- * characters stay); a path or address ("/", "\\" or "~/" anywhere in a run of
- * non-blank characters) goes from that run's start to the end of its line,
- * since a path may hold spaces ("/home/alice/Secret Plans.txt"); runs holding
- * "@" (e-mail addresses) go; white space is folded; at most 120 characters. */
+ * characters stay); a path or address ("/" or "\\", raw or percent-encoded,
+ * anywhere in a run of non-blank characters) goes from its start to the end
+ * of its line, since a path may hold spaces ("/home/alice/Secret Plans.txt"),
+ * and a relative one starts with the folder names just before that run ("My
+ * Documents/secret plan.txt"); runs holding "@" (e-mail addresses) go; white
+ * space is folded; at most 120 characters. */
 export function cleanStatsError(message) {
   const text = message === undefined || message === null ? '' : String(message);
   const lines = text.split(/\r?\n|\r/).map((line) => {
     let s = line.replace(/"[^"]*"/g, '""');
     s = s.replace(/'([^']*)'/g, (whole, inner) => (/^[\p{L}\p{N}_$.]{0,40}$/u.test(inner) ? whole : "''"));
-    const path = /[^\s"']*[\\/]/.exec(s);
-    if (path) s = s.slice(0, path.index);
-    return s.replace(/\S*@\S*/g, '');
+    const mark = PATH_MARK.exec(s);
+    if (mark) s = s.slice(0, pathStart(s, mark.index));
+    return s.split(/(\s+)/).map((run) => (AT_MARK.test(run) ? '' : run)).join('');
   });
   return lines.join(' ').replace(/\s+/g, ' ').trim().slice(0, STATS_TEXT_MAX);
 }

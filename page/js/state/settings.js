@@ -1,7 +1,10 @@
 // The settings record S: defaults, carry-over from older stored versions, the
 // stored JSON, and the repairs and migrations of stored values, all done once
 // at load; then saving. localStorage is touched only here (save, saveFields)
-// and never stops the page when it fails. No DOM here.
+// and never stops the page when it fails. A stored record that load could not
+// take whole (not JSON, not an object, or values dropped by the repairs) is
+// copied under a key of its own before save() first writes over it, so that
+// what the user stored is never lost without a trace. No DOM here.
 
 import { LANG_CODES, langFromTag } from '../rules/langs.js';
 import { EVENTS, emit } from '../rules/bus.js';
@@ -109,8 +112,17 @@ const SETTING_RANGES = Object.freeze({
   timerMin: [1, 99, 1],
 });
 
+/** Copies of records that could not be read whole are kept under this prefix
+ * followed by a number from 1; no ordinary save writes there, and a copy is
+ * never written over, so a later damaged record cannot wipe an earlier one. */
+const UNREADABLE_KEY = KEY + '.unreadable.';
+
 /** The settings record. Built by initSettings() before anything reads it. */
 export let S = null;
+
+/** The text stored under KEY at load when load could not take it whole, until
+ * a copy of it is kept; null otherwise. */
+let unreadText = null;
 
 function deepFreeze(o) {
   if (o && typeof o === 'object') {
@@ -171,20 +183,38 @@ function carriedOver() {
   return out;
 }
 
+/** A stored day entry of the reminder map that load keeps as it is, or turns
+ * into a form with the same meaning ("wd", days repeated or out of order). */
+function dayEntryKept(v) {
+  return v === 'once' || v === 'wd' || (Array.isArray(v) && v.every((d) => Number.isInteger(d) && d >= 1 && d <= 7));
+}
+
 /** Puts every known field whose stored value has the wrong type, or lies
  * outside its allowed values, back to its default. Fields the record does not
- * know are left alone. */
+ * know are left alone. Returns the names of the fields whose value present in
+ * `s` was dropped or changed, legacy values that later steps map on purpose
+ * aside. */
 function repairSettings(s) {
+  const lost = [];
+  const has = (k) => Object.prototype.hasOwnProperty.call(s, k);
+  for (const f of ['hidden', 'rested', 'linkSkip']) {
+    if (has(f) && !Array.isArray(s[f])) { lost.push(f); s[f] = []; }
+  }
   for (const k of Object.keys(DEFAULTS)) {
     const d = DEFAULTS[k];
     const v = s[k];
-    if (!Object.prototype.hasOwnProperty.call(s, k)) { s[k] = JSON.parse(JSON.stringify(d)); continue; }
+    if (!has(k)) { s[k] = JSON.parse(JSON.stringify(d)); continue; }
     if (k === 'phraseOff') {
       // null (not decided yet) or a list; anything else is refilled from the
       // older phrase-source setting by normaliseSettings() (settings_init.js).
+      if (v !== null && !Array.isArray(v)) lost.push(k);
       continue;
     }
-    if (k === 'remDays' || k === 'remRep') continue; // repaired by normaliseSettings() (settings_init.js)
+    if (k === 'remDays' || k === 'remRep') {
+      // Repaired by normaliseSettings() (settings_init.js); what it will drop is noted here.
+      if (!isPlainMap(v) || (k === 'remDays' && !Object.values(v).every(dayEntryKept))) lost.push(k);
+      continue;
+    }
     let ok;
     if (Array.isArray(d)) ok = Array.isArray(v);
     else if (typeof d === 'number') ok = typeof v === 'number' && Number.isFinite(v);
@@ -193,33 +223,65 @@ function repairSettings(s) {
     if (ok && SETTING_RANGES[k]) {
       const [lo, hi, step] = SETTING_RANGES[k];
       s[k] = Math.min(hi, Math.max(lo, Math.round(v / step) * step));
+      if (s[k] !== v) lost.push(k);
     }
     if (ok && (k === 'favAt' || k === 'updAt' || k === 'updTryAt')) ok = v >= 0;
     if (ok && (k === 'riffleMs' || k === 'rollMs')) ok = v > 0;
-    if (ok && Array.isArray(d)) s[k] = v.filter((x) => typeof x === 'string');
-    if (!ok) s[k] = JSON.parse(JSON.stringify(d));
+    if (ok && Array.isArray(d)) {
+      s[k] = v.filter((x) => typeof x === 'string');
+      if (s[k].length !== v.length) lost.push(k);
+    }
+    if (!ok) { s[k] = JSON.parse(JSON.stringify(d)); lost.push(k); }
   }
-  if (!LANG_CODES.includes(s.lang)) s.lang = 'en';
-  return s;
+  if (!LANG_CODES.includes(s.lang)) { s.lang = 'en'; lost.push('lang'); }
+  return lost;
+}
+
+/** Reads the record: defaults, the carry-over, the stored JSON, repairs.
+ * Returns the record, the text stored under KEY (null when none) and whether
+ * load could not take that text whole: it is not JSON, not a JSON object, or
+ * a value in it was dropped or changed. */
+function readRecord() {
+  const s = defaultsCopy();
+  overlay(s, carriedOver());
+  const raw = storageGet(KEY);
+  let stored = null;
+  if (raw !== null) {
+    try { stored = JSON.parse(raw); } catch (e) { stored = null; }
+    if (isPlainMap(stored)) overlay(s, stored);
+  }
+  // With a record under KEY nothing was carried over: every field the repairs
+  // drop came from that record.
+  const lost = repairSettings(s);
+  return { s, raw, unreadable: raw !== null && (!isPlainMap(stored) || lost.length > 0) };
 }
 
 /** Builds the record: defaults, the carry-over, the stored JSON, repairs. */
 export function buildSettings() {
-  const s = defaultsCopy();
-  overlay(s, carriedOver());
-  const raw = storageGet(KEY);
-  if (raw !== null) {
-    let v = null;
-    try { v = JSON.parse(raw); } catch (e) { v = null; }
-    if (isPlainMap(v)) overlay(s, v);
-  }
-  for (const f of ['hidden', 'rested', 'linkSkip']) if (!Array.isArray(s[f])) s[f] = [];
-  return repairSettings(s);
+  return readRecord().s;
 }
 
 /** Builds the record from storage (settings_init.js also migrates it). */
 export function loadRecord() {
-  S = buildSettings();
+  const r = readRecord();
+  S = r.s;
+  unreadText = r.unreadable ? r.raw : null;
+}
+
+/** Keeps `text` under the first free key of UNREADABLE_KEY, unless a copy of
+ * the same text is kept already; returns the key. Throws when storage does. */
+function keepUnreadable(text) {
+  const ls = window.localStorage;
+  for (let n = 1; ; n++) {
+    const k = UNREADABLE_KEY + n;
+    const have = ls.getItem(k);
+    if (have === text) return k;
+    if (have === null) {
+      ls.setItem(k, text);
+      console.warn('slatedeck: stored settings could not be read; kept under ' + k);
+      return k;
+    }
+  }
 }
 
 /** Replaces the record by a fresh copy of the defaults (the reset). */
@@ -227,9 +289,18 @@ export function resetRecord() {
   S = defaultsCopy();
 }
 
-/** Writes the whole record. A storage failure is ignored. */
+/** Writes the whole record. A storage failure is ignored. A record that load
+ * could not read whole is first kept under a key of its own; while that fails
+ * it is not written over (the record then lives in memory, as when storage is
+ * full). */
 export function save() {
-  try { window.localStorage.setItem(KEY, JSON.stringify(S)); } catch (e) { /* storage full or disabled */ }
+  try {
+    if (unreadText !== null) {
+      keepUnreadable(unreadText);
+      unreadText = null;
+    }
+    window.localStorage.setItem(KEY, JSON.stringify(S));
+  } catch (e) { /* storage full or disabled */ }
 }
 
 /** Commits a change of S: announces it (the page applies it) and stores the record. */

@@ -12,6 +12,7 @@ import { S, commit } from '../../state/settings.js';
 import { EVENTS, emit } from '../../rules/bus.js';
 import { T } from '../../state/texts.js';
 import { setTextWithDetail } from '../../rules/dom.js';
+import { AnswerTooLarge, dropBody, readCapped } from '../../rules/capped_body.js';
 
 /** The database of installed packs, and its one object store (key path "id"). */
 export const PACK_DB = 'slatedeck-theme-packs-v1';
@@ -306,6 +307,24 @@ export async function installThemePackText(text, expectedId, quiet) {
   emit(EVENTS.packsChanged);
   // A pending store review request ends on the status shown above: the library watches it.
   return registered;
+}
+
+/** The text of a pack download's answer. An answer that is not ok fails
+ * with its status. The body is read no further than the longest pack text
+ * installed (counted in bytes, never fewer than its UTF-16 units), so that an
+ * answer of any length is never held whole; a longer one fails as a text over
+ * the limit does. */
+export async function readPackAnswer(res) {
+  if (!res.ok) {
+    dropBody(res);
+    packError('download failed (' + res.status + ')');
+  }
+  try {
+    return await readCapped(res, PACK_TEXT_LIMIT);
+  } catch (e) {
+    if (e instanceof AnswerTooLarge) packError('the file is too large');
+    throw e;
+  }
 }
 
 /** Reads a ".sdpack" file of at most PACK_LIMIT bytes as text. */
