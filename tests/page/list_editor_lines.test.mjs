@@ -6,6 +6,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js, storedRecord } from './harness.mjs';
 import { listRows, openListIn, LINES, sorted, row, menu } from './panel_driver.mjs';
+import { TEXT_TABLES } from '../../page/js/rules/text_tables.js';
+import { LANG_CODES } from '../../page/js/rules/langs.js';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -51,6 +53,32 @@ test('rows show their state: Hidden pill, too long for the ticker, cut on the bo
   assert.equal(await row(page, '🙂🙂').getAttribute('title'), '🙂🙂 (the board shows English and numbers only)');
   await row(page, 'A').locator('.lpill').click();
   assert.deepEqual(await js(page, 'S.hidden'), []);
+});
+
+// The tooltip of "the end will be cut" says why the board cuts the line.
+test('a line the board cuts says why: too many characters or words, a word longer than a row, too many rows', async (t) => {
+  const words = (n, w) => Array.from({ length: n }, (_, i) => w + i).join(' ');
+  const cases = [
+    // [name, language, line, the tooltip (text key, and its count for a counted text)]
+    ['80 letters', 'en', 'W'.repeat(80), ['list.tooLongBoard', 80]],
+    ['one word of 40 letters', 'en', 'W'.repeat(40), ['list.wordTooLong']],
+    ['five words of nine letters need five rows', 'en', ['A', 'B', 'C', 'D', 'E'].map((c) => c.repeat(9)).join(' '), ['list.tooManyRows']],
+    ['one word of 40 letters, in Hebrew', 'he', 'ש'.repeat(40), ['list.wordTooLong']],
+    ['30 words on a board of 28 words', 'ar', words(30, 'كلمة'), ['list.tooManyWords', 30]],
+    ['13 words on a board of 12 words', 'ta', words(13, 'சொல்'), ['list.tooManyWords', 13]],
+  ];
+  for (const [name, lang, line, [key, n]] of cases) {
+    await t.test(`${lang}: ${name}`, async () => {
+      const { page, errors } = await listFor({ custom: line, lang });
+      const table = TEXT_TABLES[lang];
+      const max = await js(page, 'BOARD_N * 4');
+      const want = n === undefined ? table[key] : table[key + '.' + new Intl.PluralRules(lang).select(n)].replace('{n}', n).replace('{max}', max);
+      const pill = row(page, line).locator('.lpill');
+      assert.equal(await pill.textContent(), table['list.willCut']);
+      assert.equal(await pill.getAttribute('title'), want);
+      assert.deepEqual(errors, []);
+    });
+  }
 });
 
 // What users type: the editor and the search box take any text.
@@ -224,5 +252,36 @@ test('what users type: shown as text, and no edit, move, delete with undo or rel
       assert.equal(await js(page, 'window.pwned'), undefined);
     });
   }
+  assert.deepEqual(errors, []);
+});
+
+// A pill is read whole, in every language and down to the window's smallest
+// size, however long the line beside it.
+test('the pills of a row read whole in every language, at 1280×720 and at 420×260', async () => {
+  unshare(); // it sizes the window, so it opens a page of its own
+  const custom = ['W'.repeat(40), Array.from({ length: 40 }, () => 'WORD').join(' '), 'THIS PHRASE IS MUCH TOO LONG FOR THE TICKER', 'OFF'].join('\n');
+  const { page, errors } = await openList({ custom, hidden: ['OFF'] });
+  const bad = [];
+  for (const size of [{ width: 1280, height: 720 }, { width: 420, height: 260 }]) {
+    await page.setViewportSize(size);
+    for (const code of LANG_CODES) {
+      const r = await js(page, `(() => {
+        S.lang = arg; commit();
+        const out = { pills: 0, bad: [] };
+        for (const p of document.querySelectorAll('#listEditor .lrow .lpill')) {
+          out.pills++;
+          const pb = p.getBoundingClientRect();
+          const rb = p.closest('.lrow').getBoundingClientRect();
+          const cut = p.scrollWidth > p.clientWidth + 0.5 || p.scrollHeight > p.clientHeight + 0.5;
+          const out_ = pb.left < rb.left - 0.5 || pb.right > rb.right + 0.5;
+          if (cut || out_) out.bad.push(JSON.stringify(p.textContent) + (cut ? ' cut' : ' outside its row') + ' (' + Math.round(pb.width) + ' px)');
+        }
+        return out;
+      })()`, code);
+      assert.ok(r.pills >= 2, `${code}: ${r.pills} pills`);
+      for (const m of r.bad) bad.push(`${size.width}×${size.height} ${code}: ${m}`);
+    }
+  }
+  assert.deepEqual(bad, []);
   assert.deepEqual(errors, []);
 });

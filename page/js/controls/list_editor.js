@@ -7,7 +7,7 @@
 // as text.
 
 import { boardDropOff } from '../display/board.js';
-import { BOARD_ROWS, boardHoldsAt, cellCount } from '../state/cell_layout.js';
+import { BOARD_ROWS, boardHoldsAt, boardMisfit, cellCount, wordLang } from '../state/cell_layout.js';
 import { daysText, isWorkdays, timeParts, timeText } from '../state/list_texts.js';
 import { BOARD_N } from '../display/board_grid.js';
 import { askFirst } from '../display/dialog.js';
@@ -937,8 +937,7 @@ function phraseRow(line, off, board) {
       row.appendChild(pill);
     } else {
       const pill = el('span', 'lpill warn', T('list.willCut'));
-      const chars = Array.from(board).length;
-      pill.title = lfill(Tn('list.tooLongBoard', chars), { n: chars, max: boardCapacity() });
+      pill.title = cutReason(board);
       row.appendChild(pill);
     }
   }
@@ -955,6 +954,17 @@ function phraseRow(line, off, board) {
   });
   dropTarget(row, () => ({ gi: row.groupIdx, at: row.lineIdx }));
   return row;
+}
+
+/** Why the board cuts the end of a line (its board form): more characters
+ * (or words) than the board holds, a word longer than a row, or words that
+ * wrap onto more rows than the board has. */
+function cutReason(board) {
+  const why = boardMisfit(board, BOARD_N);
+  if (why === 'word') return T('list.wordTooLong');
+  if (why === 'rows') return T('list.tooManyRows');
+  const n = cellCount(board);
+  return lfill(Tn(wordLang() ? 'list.tooManyWords' : 'list.tooLongBoard', n), { n, max: boardCapacity() });
 }
 
 /** Makes an element a drop target for dragged phrase rows. */
