@@ -8,6 +8,7 @@ import { startPage, js, storedRecord } from './harness.mjs';
 import { listRows, openListIn, LINES, sorted, row, menu } from './panel_driver.mjs';
 import { TEXT_TABLES } from '../../page/js/rules/text_tables.js';
 import { LANG_CODES } from '../../page/js/rules/langs.js';
+import { bidiVisual } from '../../page/js/state/bidi.js';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -78,6 +79,84 @@ test('a line the board cuts says why: too many characters or words, a word longe
       assert.equal(await pill.getAttribute('title'), want);
       assert.deepEqual(errors, []);
     });
+  }
+});
+
+// Right-to-left interface languages: a row's text and its schedule line
+// start at the row's start whatever the text's own direction, and the user's
+// words and the time read as typed in the row, the reminder form's summary
+// and the note of a phrase that starts with a time.
+
+/** A function, as page text, giving an element's text, its characters in
+ * the order they stand on screen from left to right, and where the text
+ * starts and ends. */
+const SEEN = `((e) => {
+  const chars = [];
+  const walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+  for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+    for (let i = 0; i < n.data.length; i++) {
+      const r = document.createRange();
+      r.setStart(n, i);
+      r.setEnd(n, i + 1);
+      const b = r.getBoundingClientRect();
+      chars.push({ c: n.data[i], x: b.left + b.width / 2 });
+    }
+  }
+  const all = document.createRange();
+  all.selectNodeContents(e);
+  const box = all.getBoundingClientRect();
+  return { text: e.textContent, seen: chars.sort((a, b) => a.x - b.x).map((x) => x.c).join(''), left: box.left, right: box.right };
+})`;
+
+/** A text as it reads when its own first strong letter sets its direction. */
+const asTyped = (t) => bidiVisual(t, /^[^A-Za-z\u0590-\u08ff]*[\u0590-\u08ff]/.test(t));
+
+test('right-to-left languages: both lines of a reminder row start at its start; words and times read as typed', async (t) => {
+  const RTL_WORD = { he: 'קום', ar: 'قم', ur: 'اٹھو' };
+  for (const lang of ['he', 'ar', 'ur', 'en']) {
+    const own = RTL_WORD[lang] || RTL_WORD.he;
+    // Latin, mixed and right-to-left words; a neutral at the end of each kind.
+    const texts = ['WAKE UP', 'BUY MILK!', 'TEA ' + own + ' 2', own + ' MILK', own + '!'];
+    for (const h24 of [false, true]) {
+      await t.test(`${lang}, ${h24 ? '24' : '12'}-hour`, async () => {
+        const custom = texts.map((x, i) => `${String(7 + i).padStart(2, "0")}:30 ${x}`).join('\n') + '\nBUY BREAD!';
+        const { page, errors } = await listFor({ custom, lang, h24, h24Chosen: true });
+        const rtl = lang !== 'en';
+        const start = (x) => (rtl ? x.right : x.left);
+        const rows = await js(page, `[...document.querySelectorAll('#listEditor .lrow.rem')].map((r) => ({
+          text: ${SEEN}(r.querySelector('.ltext')), sub: ${SEEN}(r.querySelector('.lsub')), time: ${SEEN}(r.querySelector('.ltime')) }))`);
+        assert.equal(rows.length, texts.length);
+        for (const r of rows) {
+          assert.ok(Math.abs(start(r.text) - start(r.sub)) <= 1, `${r.text.text}: the text starts at ${start(r.text)}, its schedule at ${start(r.sub)}`);
+          assert.equal(r.text.seen, asTyped(r.text.text), 'the words read as typed');
+          assert.equal(r.time.seen, asTyped(r.time.text), 'the time reads as typed');
+        }
+        // A phrase row's text starts next to its grip too.
+        const phrase = await js(page, `(() => {
+          const r = [...document.querySelectorAll('#listEditor .lrow.phrase')].find((x) => x.lineText === 'BUY BREAD!');
+          const g = r.querySelector('.lgrip').getBoundingClientRect();
+          const e = ${SEEN}(r.querySelector('.ltext'));
+          return { gap: arg ? g.left - e.right : e.left - g.right, seen: e.seen };
+        })()`, rtl);
+        assert.ok(phrase.gap >= 0 && phrase.gap < 20, `the phrase starts ${phrase.gap} px from its grip`);
+        assert.equal(phrase.seen, 'BUY BREAD!');
+        // The summary of the reminder form, and the note of a phrase that starts with a time.
+        await page.click('#bNewReminder');
+        for (const typed of texts) {
+          await page.fill('[data-fk="fRemText"]', typed);
+          const parts = await js(page, `[...document.querySelectorAll('.remForm .fsum b')].map(${SEEN})`);
+          assert.equal(parts.length, 2);
+          for (const part of parts) assert.equal(part.seen, asTyped(part.text), `${typed}: ${part.text} in the summary`);
+        }
+        await page.click('[data-fk="fCancel"]');
+        await page.click('#bNewPhrase');
+        await page.keyboard.type('7:05 TEA');
+        const time = await js(page, `${SEEN}(document.querySelector('.phraseForm .fnote bdi'))`);
+        assert.equal(time.seen, asTyped(time.text), 'the time in the note');
+        await page.click('[data-fk="fCancel"]');
+        assert.deepEqual(errors, []);
+      });
+    }
   }
 });
 

@@ -529,7 +529,10 @@ function reminderRow(r, off) {
   row.setAttribute('role', 'group');
   const tp = timeParts(r.hour, r.minute);
   row.setAttribute('aria-label', timeText(r.hour, r.minute) + ' ' + r.text);
+  // The time reads in its own direction ("7:30 AM", not "AM 7:30" in a
+  // right-to-left panel), whichever way the words of the half of the day run.
   const time = el('span', 'ltime', tp.main);
+  time.dir = 'auto';
   if (tp.half) time.appendChild(el('small', '', ' ' + tp.half));
   const main = el('div', 'lmain');
   const text = el('span', 'ltext', r.text);
@@ -639,7 +642,7 @@ function reminderForm(md) {
   else if (d.length === 7) tpl = T('list.sumDaily');
   else if (isWorkdays(d)) { tpl = T('list.sumWeekdays'); vals.days = workdayRange(); }
   else { tpl = T('list.sumDays'); vals.days = daysSaid(d, false); }
-  fillBold(sum, tpl, vals);
+  fillParts(sum, tpl, vals, true);
   const clash = md.reminders.some((r, i) => i !== f.idx && r.hour === f.hour && r.minute === f.minute && daysMeet(r.days, f.days));
   if (clash) sum.append(' ', el('span', 'warnText', T('list.clash')));
   wrap.appendChild(sum);
@@ -660,17 +663,25 @@ function reminderForm(md) {
   return wrap;
 }
 
-/** Sets a template's text with {time} and {words} in bold; every part is text. */
-function fillBold(target, tpl, vals) {
+/** Sets a template's text with its placeholders filled; every part is text.
+ * Each value stands apart in the sentence with the direction of its own
+ * first letter, so that the user's words and a time read as typed in a
+ * sentence of the other direction ("BUY MILK!" is not "!BUY MILK" in a
+ * right-to-left one). `bold`: {time} and {words} are set in bold. */
+function fillParts(target, tpl, vals, bold) {
   const re = /\{([A-Za-z0-9_]+)\}/g;
   let at = 0;
   let m;
   while ((m = re.exec(tpl)) !== null) {
     if (m.index > at) target.append(tpl.slice(at, m.index));
     const v = Object.prototype.hasOwnProperty.call(vals, m[1]) ? vals[m[1]] : undefined;
-    if (v === undefined) target.append(m[0]);
-    else if (m[1] === 'time' || m[1] === 'words') target.appendChild(el('b', '', v));
-    else target.append(String(v));
+    if (v === undefined) {
+      target.append(m[0]);
+    } else {
+      const part = el(bold && (m[1] === 'time' || m[1] === 'words') ? 'b' : 'bdi', '', v);
+      part.dir = 'auto';
+      target.appendChild(part);
+    }
     at = m.index + m[0].length;
   }
   if (at < tpl.length) target.append(tpl.slice(at));
@@ -1060,7 +1071,8 @@ function phraseForm(md) {
   const rem = RE_REMINDER.exec(phraseClean(f.text));
   if (rem) {
     const note = el('p', 'fnote');
-    note.append(el('span', 'ficon', '◷'), ' ', lfill(T('list.isTime'), { time: timeText(Number(rem[2]), Number(rem[3])) }));
+    note.append(el('span', 'ficon', '◷'), ' ');
+    fillParts(note, T('list.isTime'), { time: timeText(Number(rem[2]), Number(rem[3])) }, false);
     wrap.appendChild(note);
   }
   const btns = el('div', 'fbtns');
