@@ -160,12 +160,38 @@ test('right-to-left languages: both lines of a reminder row start at its start; 
   }
 });
 
-// What users type: the editor and the search box take any text.
+// Explicit embeddings and overrides in a stored line would let the list show
+// other letters than the line holds ("RLO \u202Eevil\u202C END" as "RLO live
+// END"); the line loses them at load and keeps its per-line settings.
+test('a stored line with a right-to-left override shows the letters it holds, and keeps its settings', async () => {
+  const RLO = '\u202E';
+  const PDF = '\u202C';
+  const { page, errors } = await listFor({
+    custom: [`RLO ${RLO}evil${PDF} END`, `07:30 ${RLO}WAKE${PDF} UP`, `## ${RLO}Work`, 'CALL MOM'].join('\n'),
+    hidden: [`RLO ${RLO}evil${PDF} END`], remDays: { [`07:30 ${RLO}WAKE${PDF} UP`]: [1, 2] }, phraseOff: [`${RLO}Work`],
+  });
+  const seen = await js(page, `[...document.querySelectorAll('#listEditor .lrow .ltext, #listEditor .ghead .gname')].map(${SEEN}).map((x) => x.seen)`);
+  assert.deepEqual(seen.filter((x) => /evil|live|WAKE|EKAW|Work|kroW/.test(x)).sort(), ['RLO evil END', 'WAKE UP', 'Work']);
+  assert.equal(await row(page, 'RLO evil END').locator('.lpill').textContent(), 'Hidden', 'still switched off');
+  assert.equal(await row(page, 'WAKE UP').locator('.lsub').textContent(), 'Mon, Tue', 'still on its days');
+  assert.equal(await js(page, `document.querySelector('#listEditor .ghead input[role="switch"][data-fk="gsw:Work"]').checked`), false, 'its category still off');
+  // Typed in a form, they do not get into a line either.
+  await page.click('#bNewPhrase');
+  await page.fill('[data-fk="fPhrText"]', `NEW ${RLO}evil`);
+  await page.keyboard.press('Enter');
+  assert.ok(String(await js(page, 'S.custom')).split('\n').includes('NEW evil'));
+  assert.doesNotMatch(String(await js(page, 'S.custom')), /[\u202a-\u202e]/);
+  assert.deepEqual(errors, []);
+});
+
+// What users type: the editor and the search box take any text. `stored`:
+// the line as the list holds it, when that is not the line trimmed.
 const NASTY = [
   { name: 'markup', line: '<img src=x onerror="window.pwned=1"><b>BOLD</b>' },
   { name: 'a script tag', line: '<script>window.pwned=2</script>' },
   { name: 'control characters', line: 'A\u0001B\u0007C\u001bD' },
-  { name: 'right-to-left marks', line: '\u200fשלום עולם\u200e 123 \u202eREVERSED' },
+  // Stored without its override, which would show other letters than the line holds.
+  { name: 'right-to-left marks', line: '\u200fשלום עולם\u200e 123 \u202eREVERSED', stored: '\u200fשלום עולם\u200e 123 REVERSED' },
   { name: 'a 10,000-character line', line: 'ABCDEFGHIJ'.repeat(1000) },
   { name: 'a heading-like phrase', line: '#1 FAN' },
   { name: 'a reminder with entities', line: '09:30 &lt;TEA&gt; &amp; <i>cake</i>' },
@@ -296,7 +322,7 @@ test('what users type: shown as text, and no edit, move, delete with undo or rel
   assert.equal(await js(page, 'window.pwned'), undefined);
   const shown = await js(page, `[...document.querySelectorAll('#listEditor .lrow')].map((r) => r.lineText)`);
   for (const c of NASTY) {
-    await t.test(`${c.name}: shown as its own text in its row`, () => assert.ok(shown.includes(c.line.trim())));
+    await t.test(`${c.name}: shown as its own text in its row`, () => assert.ok(shown.includes(c.stored ?? c.line.trim())));
   }
   // Edit another line.
   await row(page, 'KEEP ONE').locator('.ltext').click();
@@ -305,7 +331,7 @@ test('what users type: shown as text, and no edit, move, delete with undo or rel
   assert.deepEqual(await js(page, LINES), sorted(before.filter((l) => l !== 'KEEP ONE').concat(['KEPT ONE'])));
   // Move each phrase out of No category to the end of Cat.
   const now = await js(page, LINES);
-  for (const line of [...NASTY.map((c) => c.line.trim()), 'KEPT ONE']) {
+  for (const line of [...NASTY.map((c) => c.stored ?? c.line.trim()), 'KEPT ONE']) {
     const moved = await js(page, `(() => { const i = listModel().groups[0].lines.indexOf(arg); return i < 0 ? null : moveLine(0, i, arg, 1, null); })()`, line);
     if (moved === null) continue; // a reminder, not in a group
     assert.equal(moved, true, line.slice(0, 40));

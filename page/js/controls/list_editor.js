@@ -634,7 +634,9 @@ function reminderForm(md) {
 
   // Summary and clash.
   const sum = el('p', 'fsum');
-  const words = f.text.trim() === '' ? '…' : f.text.trim();
+  // The words as they will be stored.
+  const typed = reminderText(f.text);
+  const words = typed === '' ? '…' : typed;
   const d = f.days;
   let tpl;
   const vals = { time: timeText(f.hour, f.minute), words };
@@ -655,7 +657,7 @@ function reminderForm(md) {
     btns.appendChild(del);
   }
   const primary = button('lbtn primary', f.idx === null ? T('list.addReminder') : T('list.save'), 'fSave');
-  primary.disabled = f.text.trim() === '';
+  primary.disabled = typed === '';
   primary.addEventListener('click', saveReminder);
   btns.append(cancelButton(), primary);
   wrap.appendChild(btns);
