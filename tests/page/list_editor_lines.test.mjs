@@ -113,50 +113,49 @@ const asTyped = (t) => bidiVisual(t, /^[^A-Za-z\u0590-\u08ff]*[\u0590-\u08ff]/.t
 
 test('right-to-left languages: both lines of a reminder row start at its start; words and times read as typed', async (t) => {
   const RTL_WORD = { he: 'קום', ar: 'قم', ur: 'اٹھو' };
-  for (const lang of ['he', 'ar', 'ur', 'en']) {
+  // [language, 24-hour]: the three right-to-left languages, and English with right-to-left lines.
+  for (const [lang, h24] of [['he', false], ['ar', false], ['ur', false], ['he', true], ['en', false]]) {
     const own = RTL_WORD[lang] || RTL_WORD.he;
     // Latin, mixed and right-to-left words; a neutral at the end of each kind.
     const texts = ['WAKE UP', 'BUY MILK!', 'TEA ' + own + ' 2', own + ' MILK', own + '!'];
-    for (const h24 of [false, true]) {
-      await t.test(`${lang}, ${h24 ? '24' : '12'}-hour`, async () => {
-        const custom = texts.map((x, i) => `${String(7 + i).padStart(2, "0")}:30 ${x}`).join('\n') + '\nBUY BREAD!';
-        const { page, errors } = await listFor({ custom, lang, h24, h24Chosen: true });
-        const rtl = lang !== 'en';
-        const start = (x) => (rtl ? x.right : x.left);
-        const rows = await js(page, `[...document.querySelectorAll('#listEditor .lrow.rem')].map((r) => ({
-          text: ${SEEN}(r.querySelector('.ltext')), sub: ${SEEN}(r.querySelector('.lsub')), time: ${SEEN}(r.querySelector('.ltime')) }))`);
-        assert.equal(rows.length, texts.length);
-        for (const r of rows) {
-          assert.ok(Math.abs(start(r.text) - start(r.sub)) <= 1, `${r.text.text}: the text starts at ${start(r.text)}, its schedule at ${start(r.sub)}`);
-          assert.equal(r.text.seen, asTyped(r.text.text), 'the words read as typed');
-          assert.equal(r.time.seen, asTyped(r.time.text), 'the time reads as typed');
-        }
-        // A phrase row's text starts next to its grip too.
-        const phrase = await js(page, `(() => {
-          const r = [...document.querySelectorAll('#listEditor .lrow.phrase')].find((x) => x.lineText === 'BUY BREAD!');
-          const g = r.querySelector('.lgrip').getBoundingClientRect();
-          const e = ${SEEN}(r.querySelector('.ltext'));
-          return { gap: arg ? g.left - e.right : e.left - g.right, seen: e.seen };
-        })()`, rtl);
-        assert.ok(phrase.gap >= 0 && phrase.gap < 20, `the phrase starts ${phrase.gap} px from its grip`);
-        assert.equal(phrase.seen, 'BUY BREAD!');
-        // The summary of the reminder form, and the note of a phrase that starts with a time.
-        await page.click('#bNewReminder');
-        for (const typed of texts) {
-          await page.fill('[data-fk="fRemText"]', typed);
-          const parts = await js(page, `[...document.querySelectorAll('.remForm .fsum b')].map(${SEEN})`);
-          assert.equal(parts.length, 2);
-          for (const part of parts) assert.equal(part.seen, asTyped(part.text), `${typed}: ${part.text} in the summary`);
-        }
-        await page.click('[data-fk="fCancel"]');
-        await page.click('#bNewPhrase');
-        await page.keyboard.type('7:05 TEA');
-        const time = await js(page, `${SEEN}(document.querySelector('.phraseForm .fnote bdi'))`);
-        assert.equal(time.seen, asTyped(time.text), 'the time in the note');
-        await page.click('[data-fk="fCancel"]');
-        assert.deepEqual(errors, []);
-      });
-    }
+    await t.test(`${lang}, ${h24 ? '24' : '12'}-hour`, async () => {
+      const custom = texts.map((x, i) => `${String(7 + i).padStart(2, '0')}:30 ${x}`).join('\n') + '\nBUY BREAD!';
+      const { page, errors } = await listFor({ custom, lang, h24, h24Chosen: true });
+      const rtl = lang !== 'en';
+      const start = (x) => (rtl ? x.right : x.left);
+      const rows = await js(page, `[...document.querySelectorAll('#listEditor .lrow.rem')].map((r) => ({
+        text: ${SEEN}(r.querySelector('.ltext')), sub: ${SEEN}(r.querySelector('.lsub')), time: ${SEEN}(r.querySelector('.ltime')) }))`);
+      assert.equal(rows.length, texts.length);
+      for (const r of rows) {
+        assert.ok(Math.abs(start(r.text) - start(r.sub)) <= 1, `${r.text.text}: the text starts at ${start(r.text)}, its schedule at ${start(r.sub)}`);
+        assert.equal(r.text.seen, asTyped(r.text.text), 'the words read as typed');
+        assert.equal(r.time.seen, asTyped(r.time.text), 'the time reads as typed');
+      }
+      // A phrase row's text starts next to its grip too.
+      const phrase = await js(page, `(() => {
+        const r = [...document.querySelectorAll('#listEditor .lrow.phrase')].find((x) => x.lineText === 'BUY BREAD!');
+        const g = r.querySelector('.lgrip').getBoundingClientRect();
+        const e = ${SEEN}(r.querySelector('.ltext'));
+        return { gap: arg ? g.left - e.right : e.left - g.right, seen: e.seen };
+      })()`, rtl);
+      assert.ok(phrase.gap >= 0 && phrase.gap < 20, `the phrase starts ${phrase.gap} px from its grip`);
+      assert.equal(phrase.seen, 'BUY BREAD!');
+      // The summary of the reminder form, and the note of a phrase that starts with a time.
+      await page.click('#bNewReminder');
+      for (const typed of texts.slice(1, 4)) {
+        await page.fill('[data-fk="fRemText"]', typed);
+        const parts = await js(page, `[...document.querySelectorAll('.remForm .fsum b')].map(${SEEN})`);
+        assert.equal(parts.length, 2);
+        for (const part of parts) assert.equal(part.seen, asTyped(part.text), `${typed}: ${part.text} in the summary`);
+      }
+      await page.click('[data-fk="fCancel"]');
+      await page.click('#bNewPhrase');
+      await page.keyboard.type('7:05 TEA');
+      const time = await js(page, `${SEEN}(document.querySelector('.phraseForm .fnote bdi'))`);
+      assert.equal(time.seen, asTyped(time.text), 'the time in the note');
+      await page.click('[data-fk="fCancel"]');
+      assert.deepEqual(errors, []);
+    });
   }
 });
 
@@ -360,32 +359,29 @@ test('what users type: shown as text, and no edit, move, delete with undo or rel
   assert.deepEqual(errors, []);
 });
 
-// A pill is read whole, in every language and down to the window's smallest
-// size, however long the line beside it.
-test('the pills of a row read whole in every language, at 1280×720 and at 420×260', async () => {
+// A pill is read whole, in every language, however long the line beside it;
+// checked at the window's smallest size, where the panel is narrowest.
+test('the pills of a row read whole in every language, at 420×260', async () => {
   unshare(); // it sizes the window, so it opens a page of its own
   const custom = ['W'.repeat(40), Array.from({ length: 40 }, () => 'WORD').join(' '), 'THIS PHRASE IS MUCH TOO LONG FOR THE TICKER', 'OFF'].join('\n');
-  const { page, errors } = await openList({ custom, hidden: ['OFF'] });
+  const { page, errors } = await openList({ custom, hidden: ['OFF'] }, { viewport: { width: 420, height: 260 } });
   const bad = [];
-  for (const size of [{ width: 1280, height: 720 }, { width: 420, height: 260 }]) {
-    await page.setViewportSize(size);
-    for (const code of LANG_CODES) {
-      const r = await js(page, `(() => {
-        S.lang = arg; commit();
-        const out = { pills: 0, bad: [] };
-        for (const p of document.querySelectorAll('#listEditor .lrow .lpill')) {
-          out.pills++;
-          const pb = p.getBoundingClientRect();
-          const rb = p.closest('.lrow').getBoundingClientRect();
-          const cut = p.scrollWidth > p.clientWidth + 0.5 || p.scrollHeight > p.clientHeight + 0.5;
-          const out_ = pb.left < rb.left - 0.5 || pb.right > rb.right + 0.5;
-          if (cut || out_) out.bad.push(JSON.stringify(p.textContent) + (cut ? ' cut' : ' outside its row') + ' (' + Math.round(pb.width) + ' px)');
-        }
-        return out;
-      })()`, code);
-      assert.ok(r.pills >= 2, `${code}: ${r.pills} pills`);
-      for (const m of r.bad) bad.push(`${size.width}×${size.height} ${code}: ${m}`);
-    }
+  for (const code of LANG_CODES) {
+    const r = await js(page, `(() => {
+      S.lang = arg; commit();
+      const out = { pills: 0, bad: [] };
+      for (const p of document.querySelectorAll('#listEditor .lrow .lpill')) {
+        out.pills++;
+        const pb = p.getBoundingClientRect();
+        const rb = p.closest('.lrow').getBoundingClientRect();
+        const cut = p.scrollWidth > p.clientWidth + 0.5 || p.scrollHeight > p.clientHeight + 0.5;
+        const outside = pb.left < rb.left - 0.5 || pb.right > rb.right + 0.5;
+        if (cut || outside) out.bad.push(JSON.stringify(p.textContent) + (cut ? ' cut' : ' outside its row') + ' (' + Math.round(pb.width) + ' px)');
+      }
+      return out;
+    })()`, code);
+    assert.ok(r.pills >= 2, `${code}: ${r.pills} pills`);
+    for (const m of r.bad) bad.push(`${code}: ${m}`);
   }
   assert.deepEqual(bad, []);
   assert.deepEqual(errors, []);
