@@ -119,7 +119,7 @@ test('right-to-left languages: both lines of a reminder row start at its start; 
     // Latin, mixed and right-to-left words; a neutral at the end of each kind.
     const texts = ['WAKE UP', 'BUY MILK!', 'TEA ' + own + ' 2', own + ' MILK', own + '!'];
     await t.test(`${lang}, ${h24 ? '24' : '12'}-hour`, async () => {
-      const custom = texts.map((x, i) => `${String(7 + i).padStart(2, '0')}:30 ${x}`).join('\n') + '\nBUY BREAD!';
+      const custom = texts.map((x, i) => `${String(7 + i).padStart(2, '0')}:30 ${x}`).join('\n') + '\n## Work\nBUY BREAD!';
       const { page, errors } = await listFor({ custom, lang, h24, h24Chosen: true });
       const rtl = lang !== 'en';
       const start = (x) => (rtl ? x.right : x.left);
@@ -140,6 +140,14 @@ test('right-to-left languages: both lines of a reminder row start at its start; 
       })()`, rtl);
       assert.ok(phrase.gap >= 0 && phrase.gap < 20, `the phrase starts ${phrase.gap} px from its grip`);
       assert.equal(phrase.seen, 'BUY BREAD!');
+      // And a category's name next to its folder icon.
+      const head = await js(page, `(() => {
+        const h = [...document.querySelectorAll('#listEditor .ghead')].find((x) => x.querySelector('.gname').textContent === 'Work');
+        const i = h.querySelector('.gicon').getBoundingClientRect();
+        const e = ${SEEN}(h.querySelector('.gname'));
+        return arg ? i.left - e.right : e.left - i.right;
+      })()`, rtl);
+      assert.ok(head >= 0 && head < 20, `the category name starts ${head} px from its icon`);
       // The summary of the reminder form, and the note of a phrase that starts with a time.
       await page.click('#bNewReminder');
       for (const typed of texts.slice(1, 4)) {
