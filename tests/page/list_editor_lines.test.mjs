@@ -119,7 +119,7 @@ test('right-to-left languages: both lines of a reminder row start at its start; 
     // Latin, mixed and right-to-left words; a neutral at the end of each kind.
     const texts = ['WAKE UP', 'BUY MILK!', 'TEA ' + own + ' 2', own + ' MILK', own + '!'];
     await t.test(`${lang}, ${h24 ? '24' : '12'}-hour`, async () => {
-      const custom = texts.map((x, i) => `${String(7 + i).padStart(2, '0')}:30 ${x}`).join('\n') + '\n## Work\nBUY BREAD!';
+      const custom = texts.map((x, i) => `${String(7 + i).padStart(2, '0')}:30 ${x}`).join('\n') + '\n## Work\nBUY BREAD!\n## Home';
       const { page, errors } = await listFor({ custom, lang, h24, h24Chosen: true });
       const rtl = lang !== 'en';
       const start = (x) => (rtl ? x.right : x.left);
@@ -162,6 +162,17 @@ test('right-to-left languages: both lines of a reminder row start at its start; 
       const time = await js(page, `${SEEN}(document.querySelector('.phraseForm .fnote bdi'))`);
       assert.equal(time.seen, asTyped(time.text), 'the time in the note');
       await page.click('[data-fk="fCancel"]');
+      // The note of a category name already taken, and the toast of a deletion.
+      await js(page, `openForm({ kind: 'category', gi: listModel().groups.findIndex((g) => g.name === 'Home') })`);
+      await page.fill('[data-fk="fCatName"]', 'Work');
+      await page.keyboard.press('Enter');
+      const taken = await js(page, `${SEEN}(document.querySelector('.catForm .fnote bdi'))`);
+      assert.equal(taken.seen, 'Work');
+      await page.click('[data-fk="fCancel"]');
+      await row(page, 'BUY MILK!').focus();
+      await page.keyboard.press('Delete');
+      const gone = await js(page, `${SEEN}(document.querySelector('#listToastText bdi'))`);
+      assert.equal(gone.seen, asTyped(gone.text), 'the deleted reminder in the toast');
       assert.deepEqual(errors, []);
     });
   }

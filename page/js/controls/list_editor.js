@@ -1152,7 +1152,9 @@ function categoryForm(md) {
   name.addEventListener('input', () => { capToBoard(name); f.name = name.value; f.note = ''; refreshForm(); });
   row.append(icon, name);
   wrap.appendChild(row);
-  const note = el('p', 'fnote warnText', f.note || '');
+  // The note names the category that is already there: `note` holds its name.
+  const note = el('p', 'fnote warnText');
+  if (f.note) fillParts(note, T('list.dup'), { what: f.note }, false);
   note.setAttribute('role', 'status');
   wrap.appendChild(note);
   const btns = el('div', 'fbtns');
@@ -1176,7 +1178,7 @@ function saveCategory() {
     const g = md.groups[f.gi];
     if (!g || g.name === null) { closeForm(); return; }
     if (md.groups.some((x, i) => i !== f.gi && x.name === name)) {
-      f.note = lfill(T('list.dup'), { what: name });
+      f.note = name;
       refreshForm();
       return;
     }
@@ -1448,7 +1450,7 @@ export function deletePhrase(gi, li, line) {
   g.lines.splice(li, 1);
   if (!md.groups.some((x) => x.lines.includes(line))) S.hidden = listSetting(S.hidden).filter((x) => x !== line);
   writeModel(md);
-  listToast(lfill(T('list.deletedOne'), { what: line }), () => restore(snap));
+  listToast(T('list.deletedOne'), () => restore(snap), { what: line });
   return true;
 }
 
@@ -1463,7 +1465,7 @@ export function deleteReminder(r) {
   S.hidden = listSetting(S.hidden).filter((x) => x !== r.line);
   form = null;
   writeModel(md);
-  listToast(lfill(T('list.deletedOne'), { what: timeText(r.hour, r.minute) + ' ' + r.text }), () => restore(snap));
+  listToast(T('list.deletedOne'), () => restore(snap), { what: timeText(r.hour, r.minute) + ' ' + r.text });
   return true;
 }
 
@@ -1478,7 +1480,7 @@ export function deleteCategory(gi) {
   md.groups.splice(gi, 1);
   S.phraseOff = listSetting(S.phraseOff).filter((k) => k !== g.name);
   writeModel(md);
-  listToast(lfill(T(had ? 'list.catDeleted' : 'list.deletedOne'), { what: g.name }), () => restore(snap));
+  listToast(T(had ? 'list.catDeleted' : 'list.deletedOne'), () => restore(snap), { what: g.name });
   return true;
 }
 
@@ -1487,17 +1489,22 @@ export function deleteBuiltin(line) {
   deletedNow.add(line);
   S.rested = listSetting(S.rested).filter((x) => x !== line);
   setHidden(line, true);
-  listToast(lfill(T('list.deletedOne'), { what: line }), () => {
+  listToast(T('list.deletedOne'), () => {
     deletedNow.delete(line);
     setHidden(line, false);
-  });
+  }, { what: line });
 }
 
-/** Shows the toast; with an undo action, its Undo button. */
-export function listToast(text, undo) {
+/** Shows the toast; with an undo action, its Undo button. With `vals`, the
+ * text's placeholders are filled with them, each reading in its own
+ * direction (the user's words as typed in a sentence of the other). */
+export function listToast(text, undo, vals) {
   const t = $('listToast');
   if (!t) return;
-  $('listToastText').textContent = text;
+  const line = $('listToastText');
+  line.replaceChildren();
+  if (vals) fillParts(line, text, vals, false);
+  else line.textContent = text;
   const b = $('bListUndo');
   b.hidden = !undo;
   toastUndo = undo || null;
