@@ -6,6 +6,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js, storedRecord } from './harness.mjs';
 import { listRows, openListIn, LINES, sorted, row, menu } from './panel_driver.mjs';
+import { TEXT_TABLES } from '../../page/js/rules/text_tables.js';
+import { LANG_CODES } from '../../page/js/rules/langs.js';
+import { bidiVisual } from '../../page/js/state/bidi.js';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -53,12 +56,160 @@ test('rows show their state: Hidden pill, too long for the ticker, cut on the bo
   assert.deepEqual(await js(page, 'S.hidden'), []);
 });
 
-// What users type: the editor and the search box take any text.
+// The tooltip of "the end will be cut" says why the board cuts the line.
+test('a line the board cuts says why: too many characters or words, a word longer than a row, too many rows', async (t) => {
+  const words = (n, w) => Array.from({ length: n }, (_, i) => w + i).join(' ');
+  const cases = [
+    // [name, language, line, the tooltip (text key, and its count for a counted text)]
+    ['80 letters', 'en', 'W'.repeat(80), ['list.tooLongBoard', 80]],
+    ['one word of 40 letters', 'en', 'W'.repeat(40), ['list.wordTooLong']],
+    ['five words of nine letters need five rows', 'en', ['A', 'B', 'C', 'D', 'E'].map((c) => c.repeat(9)).join(' '), ['list.tooManyRows']],
+    ['one word of 40 letters, in Hebrew', 'he', 'ש'.repeat(40), ['list.wordTooLong']],
+    ['30 words on a board of 28 words', 'ar', words(30, 'كلمة'), ['list.tooManyWords', 30]],
+    ['13 words on a board of 12 words', 'ta', words(13, 'சொல்'), ['list.tooManyWords', 13]],
+  ];
+  for (const [name, lang, line, [key, n]] of cases) {
+    await t.test(`${lang}: ${name}`, async () => {
+      const { page, errors } = await listFor({ custom: line, lang });
+      const table = TEXT_TABLES[lang];
+      const max = await js(page, 'BOARD_N * 4');
+      const want = n === undefined ? table[key] : table[key + '.' + new Intl.PluralRules(lang).select(n)].replace('{n}', n).replace('{max}', max);
+      const pill = row(page, line).locator('.lpill');
+      assert.equal(await pill.textContent(), table['list.willCut']);
+      assert.equal(await pill.getAttribute('title'), want);
+      assert.deepEqual(errors, []);
+    });
+  }
+});
+
+// Right-to-left interface languages: a row's text and its schedule line
+// start at the row's start whatever the text's own direction, and the user's
+// words and the time read as typed in the row, the reminder form's summary
+// and the note of a phrase that starts with a time.
+
+/** A function, as page text, giving an element's text, its characters in
+ * the order they stand on screen from left to right, and where the text
+ * starts and ends. */
+const SEEN = `((e) => {
+  const chars = [];
+  const walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+  for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+    for (let i = 0; i < n.data.length; i++) {
+      const r = document.createRange();
+      r.setStart(n, i);
+      r.setEnd(n, i + 1);
+      const b = r.getBoundingClientRect();
+      chars.push({ c: n.data[i], x: b.left + b.width / 2 });
+    }
+  }
+  const all = document.createRange();
+  all.selectNodeContents(e);
+  const box = all.getBoundingClientRect();
+  return { text: e.textContent, seen: chars.sort((a, b) => a.x - b.x).map((x) => x.c).join(''), left: box.left, right: box.right };
+})`;
+
+/** A text as it reads when its own first strong letter sets its direction. */
+const asTyped = (t) => bidiVisual(t, /^[^A-Za-z\u0590-\u08ff]*[\u0590-\u08ff]/.test(t));
+
+test('right-to-left languages: both lines of a reminder row start at its start; words and times read as typed', async (t) => {
+  const RTL_WORD = { he: 'קום', ar: 'قم', ur: 'اٹھو' };
+  // [language, 24-hour]: the three right-to-left languages, and English with right-to-left lines.
+  for (const [lang, h24] of [['he', false], ['ar', false], ['ur', false], ['he', true], ['en', false]]) {
+    const own = RTL_WORD[lang] || RTL_WORD.he;
+    // Latin, mixed and right-to-left words; a neutral at the end of each kind.
+    const texts = ['WAKE UP', 'BUY MILK!', 'TEA ' + own + ' 2', own + ' MILK', own + '!'];
+    await t.test(`${lang}, ${h24 ? '24' : '12'}-hour`, async () => {
+      const custom = texts.map((x, i) => `${String(7 + i).padStart(2, '0')}:30 ${x}`).join('\n') + '\n## Work\nBUY BREAD!\n## Home';
+      const { page, errors } = await listFor({ custom, lang, h24, h24Chosen: true });
+      const rtl = lang !== 'en';
+      const start = (x) => (rtl ? x.right : x.left);
+      const rows = await js(page, `[...document.querySelectorAll('#listEditor .lrow.rem')].map((r) => ({
+        text: ${SEEN}(r.querySelector('.ltext')), sub: ${SEEN}(r.querySelector('.lsub')), time: ${SEEN}(r.querySelector('.ltime')) }))`);
+      assert.equal(rows.length, texts.length);
+      for (const r of rows) {
+        assert.ok(Math.abs(start(r.text) - start(r.sub)) <= 1, `${r.text.text}: the text starts at ${start(r.text)}, its schedule at ${start(r.sub)}`);
+        assert.equal(r.text.seen, asTyped(r.text.text), 'the words read as typed');
+        assert.equal(r.time.seen, asTyped(r.time.text), 'the time reads as typed');
+      }
+      // A phrase row's text starts next to its grip too.
+      const phrase = await js(page, `(() => {
+        const r = [...document.querySelectorAll('#listEditor .lrow.phrase')].find((x) => x.lineText === 'BUY BREAD!');
+        const g = r.querySelector('.lgrip').getBoundingClientRect();
+        const e = ${SEEN}(r.querySelector('.ltext'));
+        return { gap: arg ? g.left - e.right : e.left - g.right, seen: e.seen };
+      })()`, rtl);
+      assert.ok(phrase.gap >= 0 && phrase.gap < 20, `the phrase starts ${phrase.gap} px from its grip`);
+      assert.equal(phrase.seen, 'BUY BREAD!');
+      // And a category's name next to its folder icon.
+      const head = await js(page, `(() => {
+        const h = [...document.querySelectorAll('#listEditor .ghead')].find((x) => x.querySelector('.gname').textContent === 'Work');
+        const i = h.querySelector('.gicon').getBoundingClientRect();
+        const e = ${SEEN}(h.querySelector('.gname'));
+        return arg ? i.left - e.right : e.left - i.right;
+      })()`, rtl);
+      assert.ok(head >= 0 && head < 20, `the category name starts ${head} px from its icon`);
+      // The summary of the reminder form, and the note of a phrase that starts with a time.
+      await page.click('#bNewReminder');
+      for (const typed of texts.slice(1, 4)) {
+        await page.fill('[data-fk="fRemText"]', typed);
+        const parts = await js(page, `[...document.querySelectorAll('.remForm .fsum b')].map(${SEEN})`);
+        assert.equal(parts.length, 2);
+        for (const part of parts) assert.equal(part.seen, asTyped(part.text), `${typed}: ${part.text} in the summary`);
+      }
+      await page.click('[data-fk="fCancel"]');
+      await page.click('#bNewPhrase');
+      await page.keyboard.type('7:05 TEA');
+      const time = await js(page, `${SEEN}(document.querySelector('.phraseForm .fnote bdi'))`);
+      assert.equal(time.seen, asTyped(time.text), 'the time in the note');
+      await page.click('[data-fk="fCancel"]');
+      // The note of a category name already taken, and the toast of a deletion.
+      await js(page, `openForm({ kind: 'category', gi: listModel().groups.findIndex((g) => g.name === 'Home') })`);
+      await page.fill('[data-fk="fCatName"]', 'Work');
+      await page.keyboard.press('Enter');
+      const taken = await js(page, `${SEEN}(document.querySelector('.catForm .fnote bdi'))`);
+      assert.equal(taken.seen, 'Work');
+      await page.click('[data-fk="fCancel"]');
+      await row(page, 'BUY MILK!').focus();
+      await page.keyboard.press('Delete');
+      const gone = await js(page, `${SEEN}(document.querySelector('#listToastText bdi'))`);
+      assert.equal(gone.seen, asTyped(gone.text), 'the deleted reminder in the toast');
+      assert.deepEqual(errors, []);
+    });
+  }
+});
+
+// Explicit embeddings and overrides in a stored line would let the list show
+// other letters than the line holds ("RLO \u202Eevil\u202C END" as "RLO live
+// END"); the line loses them at load and keeps its per-line settings.
+test('a stored line with a right-to-left override shows the letters it holds, and keeps its settings', async () => {
+  const RLO = '\u202E';
+  const PDF = '\u202C';
+  const { page, errors } = await listFor({
+    custom: [`RLO ${RLO}evil${PDF} END`, `07:30 ${RLO}WAKE${PDF} UP`, `## ${RLO}Work`, 'CALL MOM'].join('\n'),
+    hidden: [`RLO ${RLO}evil${PDF} END`], remDays: { [`07:30 ${RLO}WAKE${PDF} UP`]: [1, 2] }, phraseOff: [`${RLO}Work`],
+  });
+  const seen = await js(page, `[...document.querySelectorAll('#listEditor .lrow .ltext, #listEditor .ghead .gname')].map(${SEEN}).map((x) => x.seen)`);
+  assert.deepEqual(seen.filter((x) => /evil|live|WAKE|EKAW|Work|kroW/.test(x)).sort(), ['RLO evil END', 'WAKE UP', 'Work']);
+  assert.equal(await row(page, 'RLO evil END').locator('.lpill').textContent(), 'Hidden', 'still switched off');
+  assert.equal(await row(page, 'WAKE UP').locator('.lsub').textContent(), 'Mon, Tue', 'still on its days');
+  assert.equal(await js(page, `document.querySelector('#listEditor .ghead input[role="switch"][data-fk="gsw:Work"]').checked`), false, 'its category still off');
+  // Typed in a form, they do not get into a line either.
+  await page.click('#bNewPhrase');
+  await page.fill('[data-fk="fPhrText"]', `NEW ${RLO}evil`);
+  await page.keyboard.press('Enter');
+  assert.ok(String(await js(page, 'S.custom')).split('\n').includes('NEW evil'));
+  assert.doesNotMatch(String(await js(page, 'S.custom')), /[\u202a-\u202e]/);
+  assert.deepEqual(errors, []);
+});
+
+// What users type: the editor and the search box take any text. `stored`:
+// the line as the list holds it, when that is not the line trimmed.
 const NASTY = [
   { name: 'markup', line: '<img src=x onerror="window.pwned=1"><b>BOLD</b>' },
   { name: 'a script tag', line: '<script>window.pwned=2</script>' },
   { name: 'control characters', line: 'A\u0001B\u0007C\u001bD' },
-  { name: 'right-to-left marks', line: '\u200fשלום עולם\u200e 123 \u202eREVERSED' },
+  // Stored without its override, which would show other letters than the line holds.
+  { name: 'right-to-left marks', line: '\u200fשלום עולם\u200e 123 \u202eREVERSED', stored: '\u200fשלום עולם\u200e 123 REVERSED' },
   { name: 'a 10,000-character line', line: 'ABCDEFGHIJ'.repeat(1000) },
   { name: 'a heading-like phrase', line: '#1 FAN' },
   { name: 'a reminder with entities', line: '09:30 &lt;TEA&gt; &amp; <i>cake</i>' },
@@ -189,7 +340,7 @@ test('what users type: shown as text, and no edit, move, delete with undo or rel
   assert.equal(await js(page, 'window.pwned'), undefined);
   const shown = await js(page, `[...document.querySelectorAll('#listEditor .lrow')].map((r) => r.lineText)`);
   for (const c of NASTY) {
-    await t.test(`${c.name}: shown as its own text in its row`, () => assert.ok(shown.includes(c.line.trim())));
+    await t.test(`${c.name}: shown as its own text in its row`, () => assert.ok(shown.includes(c.stored ?? c.line.trim())));
   }
   // Edit another line.
   await row(page, 'KEEP ONE').locator('.ltext').click();
@@ -198,7 +349,7 @@ test('what users type: shown as text, and no edit, move, delete with undo or rel
   assert.deepEqual(await js(page, LINES), sorted(before.filter((l) => l !== 'KEEP ONE').concat(['KEPT ONE'])));
   // Move each phrase out of No category to the end of Cat.
   const now = await js(page, LINES);
-  for (const line of [...NASTY.map((c) => c.line.trim()), 'KEPT ONE']) {
+  for (const line of [...NASTY.map((c) => c.stored ?? c.line.trim()), 'KEPT ONE']) {
     const moved = await js(page, `(() => { const i = listModel().groups[0].lines.indexOf(arg); return i < 0 ? null : moveLine(0, i, arg, 1, null); })()`, line);
     if (moved === null) continue; // a reminder, not in a group
     assert.equal(moved, true, line.slice(0, 40));
@@ -224,5 +375,33 @@ test('what users type: shown as text, and no edit, move, delete with undo or rel
       assert.equal(await js(page, 'window.pwned'), undefined);
     });
   }
+  assert.deepEqual(errors, []);
+});
+
+// A pill is read whole, in every language, however long the line beside it;
+// checked at the window's smallest size, where the panel is narrowest.
+test('the pills of a row read whole in every language, at 420×260', async () => {
+  unshare(); // it sizes the window, so it opens a page of its own
+  const custom = ['W'.repeat(40), Array.from({ length: 40 }, () => 'WORD').join(' '), 'THIS PHRASE IS MUCH TOO LONG FOR THE TICKER', 'OFF'].join('\n');
+  const { page, errors } = await openList({ custom, hidden: ['OFF'] }, { viewport: { width: 420, height: 260 } });
+  const bad = [];
+  for (const code of LANG_CODES) {
+    const r = await js(page, `(() => {
+      S.lang = arg; commit();
+      const out = { pills: 0, bad: [] };
+      for (const p of document.querySelectorAll('#listEditor .lrow .lpill')) {
+        out.pills++;
+        const pb = p.getBoundingClientRect();
+        const rb = p.closest('.lrow').getBoundingClientRect();
+        const cut = p.scrollWidth > p.clientWidth + 0.5 || p.scrollHeight > p.clientHeight + 0.5;
+        const outside = pb.left < rb.left - 0.5 || pb.right > rb.right + 0.5;
+        if (cut || outside) out.bad.push(JSON.stringify(p.textContent) + (cut ? ' cut' : ' outside its row') + ' (' + Math.round(pb.width) + ' px)');
+      }
+      return out;
+    })()`, code);
+    assert.ok(r.pills >= 2, `${code}: ${r.pills} pills`);
+    for (const m of r.bad) bad.push(`${code}: ${m}`);
+  }
+  assert.deepEqual(bad, []);
   assert.deepEqual(errors, []);
 });

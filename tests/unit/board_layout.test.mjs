@@ -6,7 +6,7 @@
 // it is checked in the page (tests/page/board.test.mjs).
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { boardRows } from '../../page/js/state/cell_layout.js';
+import { boardMisfit, boardRows } from '../../page/js/state/cell_layout.js';
 import { loadSettings } from './fakes.mjs';
 
 let S;
@@ -60,4 +60,28 @@ test('word languages: rows of balanced word counts, centred with the empty word,
     const rows = layout('ar', 7, Array.from({ length: 29 }, (_, i) => 'W' + i).join(' '), '|');
     assert.deepEqual(rows.map((r) => r.split('|').filter((w) => w !== '').length), [6, 6, 6, 6]);
   });
+});
+
+const nine = (c) => c.repeat(9);
+const MISFITS = [
+  // name, language, board columns, text, why it does not fit (null: it fits)
+  ['four full rows fit', 'en', 16, ['A', 'B', 'C', 'D'].map((c) => c.repeat(16)).join(' '), null],
+  ['more characters than the board has modules', 'en', 16, 'W'.repeat(80), 'count'],
+  ['more characters, a word too long as well', 'en', 16, 'W'.repeat(20) + ' XXXX'.repeat(12), 'count'],
+  ['a word too long; the spaces a row break swallows are not counted', 'en', 16, 'W'.repeat(20) + ' X'.repeat(30), 'word'],
+  ['one word longer than a row, well under the board\'s 64', 'en', 16, 'W'.repeat(40), 'word'],
+  ['a long word among short ones', 'en', 16, 'GO ' + 'W'.repeat(17), 'word'],
+  ['five words of nine letters wrap onto five rows (49 characters)', 'en', 16, ['A', 'B', 'C', 'D', 'E'].map(nine).join(' '), 'rows'],
+  ['Chinese without spaces longer than a row', 'zh', 14, '天'.repeat(20), 'word'],
+  ['29 words on a board of 28', 'ar', 7, Array.from({ length: 29 }, (_, i) => 'W' + i).join(' '), 'count'],
+  ['28 long words fit a word board', 'ar', 7, Array.from({ length: 28 }, () => 'W'.repeat(30)).join(' '), null],
+];
+
+test('why a text does not fit on the board: too many characters or words, a word longer than a row, or too many rows', async (t) => {
+  for (const [name, lang, cols, text, want] of MISFITS) {
+    await t.test(name, () => {
+      S.lang = lang;
+      assert.equal(boardMisfit(text, cols), want);
+    });
+  }
 });

@@ -48,6 +48,13 @@ test('typed texts as stored: phrases that would read as headings, category names
     [catClean, '###', ''],
     [reminderText, ' TEA\u0007TIME\u007f ', 'TEA TIME'],
     [reminderText, '\u0000\u001f', ''],
+    // Explicit embeddings and overrides go; every other character, marks and isolates too, stays.
+    [phraseClean, 'RLO \u202Eevil\u202C END', 'RLO evil END'],
+    [phraseClean, '\u202A\u202B\u202C\u202D\u202E', ''],
+    [phraseClean, '\u202E## NOT A HEADING', 'NOT A HEADING'],
+    [phraseClean, '\u200fשלום \u2067ABC\u2069 \u200e1', '\u200fשלום \u2067ABC\u2069 \u200e1'],
+    [catClean, '\u202B## Home\u202C', 'Home'],
+    [reminderText, '\u202Dlive\u202C', 'live'],
   ];
   for (const [fn, input, want] of cases) await t.test(`${fn.name} ${JSON.stringify(input)}`, () => assert.equal(fn(input), want));
   await t.test('reminder lines are HH:MM and the text', () => {

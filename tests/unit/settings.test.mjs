@@ -292,3 +292,37 @@ test('legacy reminder mode moves onto the lines; day lists are normalised', () =
   remMigrate();
   assert.deepEqual(S.remDays, { a: [1, 7], c: 'once' });
 });
+
+test('stored lines lose their explicit embeddings and overrides; their per-line settings follow them', () => {
+  const RLO = '\u202E';
+  const PDF = '\u202C';
+  const S = loadSettings({ [KEY]: {
+    custom: [
+      `RLO ${RLO}evil${PDF} END`,
+      `07:30 ${RLO}WAKE`,
+      `## \u202BWork${PDF}`,
+      'CALL MOM',
+      `${RLO}## NOT A HEADING`,
+      `## ${RLO}`,
+      'IN NO GROUP NOW',
+      `08:00 ${RLO}`,
+      '\u200fשלום \u2067ABC\u2069',
+    ].join('\n'),
+    hidden: [`RLO ${RLO}evil${PDF} END`, 'CALL MOM', `08:00 ${RLO}`],
+    rested: [`\u202ASTAR${PDF}`],
+    phraseOff: ['\u202BWork\u202C', '@built'],
+    remDays: { [`07:30 ${RLO}WAKE`]: [1, 2], '07:30 WAKE': 'once', [`08:00 ${RLO}`]: [3] },
+    remRep: { [`07:30 ${RLO}WAKE`]: 'once' },
+  } });
+  assert.equal(S.custom, ['RLO evil END', '07:30 WAKE', '## Work', 'CALL MOM', 'NOT A HEADING', 'IN NO GROUP NOW', '\u200fשלום \u2067ABC\u2069'].join('\n'));
+  assert.deepEqual(S.hidden, ['RLO evil END', 'CALL MOM']);
+  assert.deepEqual(S.rested, ['STAR']);
+  assert.deepEqual(S.phraseOff, ['Work', '@built']);
+  // Where two keys become one, the one that was already clean keeps its entry.
+  assert.deepEqual(S.remDays, { '07:30 WAKE': 'once' });
+  assert.deepEqual(S.remRep, { '07:30 WAKE': 'once' });
+  // A record without them is left as it is.
+  const plain = loadSettings({ [KEY]: { custom: 'A\r\n  B  ', hidden: ['B'], remDays: { '07:00 X': [1] } } });
+  assert.equal(plain.custom, 'A\r\n  B  ');
+  assert.deepEqual(plain.hidden, ['B']);
+});

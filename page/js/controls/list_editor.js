@@ -7,7 +7,7 @@
 // as text.
 
 import { boardDropOff } from '../display/board.js';
-import { BOARD_ROWS, boardHoldsAt, cellCount } from '../state/cell_layout.js';
+import { BOARD_ROWS, boardHoldsAt, boardMisfit, cellCount, wordLang } from '../state/cell_layout.js';
 import { daysText, isWorkdays, timeParts, timeText } from '../state/list_texts.js';
 import { BOARD_N } from '../display/board_grid.js';
 import { askFirst } from '../display/dialog.js';
@@ -529,7 +529,10 @@ function reminderRow(r, off) {
   row.setAttribute('role', 'group');
   const tp = timeParts(r.hour, r.minute);
   row.setAttribute('aria-label', timeText(r.hour, r.minute) + ' ' + r.text);
+  // The time reads in its own direction ("7:30 AM", not "AM 7:30" in a
+  // right-to-left panel), whichever way the words of the half of the day run.
   const time = el('span', 'ltime', tp.main);
+  time.dir = 'auto';
   if (tp.half) time.appendChild(el('small', '', ' ' + tp.half));
   const main = el('div', 'lmain');
   const text = el('span', 'ltext', r.text);
@@ -631,7 +634,9 @@ function reminderForm(md) {
 
   // Summary and clash.
   const sum = el('p', 'fsum');
-  const words = f.text.trim() === '' ? '…' : f.text.trim();
+  // The words as they will be stored.
+  const typed = reminderText(f.text);
+  const words = typed === '' ? '…' : typed;
   const d = f.days;
   let tpl;
   const vals = { time: timeText(f.hour, f.minute), words };
@@ -639,7 +644,7 @@ function reminderForm(md) {
   else if (d.length === 7) tpl = T('list.sumDaily');
   else if (isWorkdays(d)) { tpl = T('list.sumWeekdays'); vals.days = workdayRange(); }
   else { tpl = T('list.sumDays'); vals.days = daysSaid(d, false); }
-  fillBold(sum, tpl, vals);
+  fillParts(sum, tpl, vals, true);
   const clash = md.reminders.some((r, i) => i !== f.idx && r.hour === f.hour && r.minute === f.minute && daysMeet(r.days, f.days));
   if (clash) sum.append(' ', el('span', 'warnText', T('list.clash')));
   wrap.appendChild(sum);
@@ -652,7 +657,7 @@ function reminderForm(md) {
     btns.appendChild(del);
   }
   const primary = button('lbtn primary', f.idx === null ? T('list.addReminder') : T('list.save'), 'fSave');
-  primary.disabled = f.text.trim() === '';
+  primary.disabled = typed === '';
   primary.addEventListener('click', saveReminder);
   btns.append(cancelButton(), primary);
   wrap.appendChild(btns);
@@ -660,17 +665,25 @@ function reminderForm(md) {
   return wrap;
 }
 
-/** Sets a template's text with {time} and {words} in bold; every part is text. */
-function fillBold(target, tpl, vals) {
+/** Sets a template's text with its placeholders filled; every part is text.
+ * Each value stands apart in the sentence with the direction of its own
+ * first letter, so that the user's words and a time read as typed in a
+ * sentence of the other direction ("BUY MILK!" is not "!BUY MILK" in a
+ * right-to-left one). `bold`: {time} and {words} are set in bold. */
+function fillParts(target, tpl, vals, bold) {
   const re = /\{([A-Za-z0-9_]+)\}/g;
   let at = 0;
   let m;
   while ((m = re.exec(tpl)) !== null) {
     if (m.index > at) target.append(tpl.slice(at, m.index));
     const v = Object.prototype.hasOwnProperty.call(vals, m[1]) ? vals[m[1]] : undefined;
-    if (v === undefined) target.append(m[0]);
-    else if (m[1] === 'time' || m[1] === 'words') target.appendChild(el('b', '', v));
-    else target.append(String(v));
+    if (v === undefined) {
+      target.append(m[0]);
+    } else {
+      const part = el(bold && (m[1] === 'time' || m[1] === 'words') ? 'b' : 'bdi', '', v);
+      part.dir = 'auto';
+      target.appendChild(part);
+    }
     at = m.index + m[0].length;
   }
   if (at < tpl.length) target.append(tpl.slice(at));
@@ -937,8 +950,7 @@ function phraseRow(line, off, board) {
       row.appendChild(pill);
     } else {
       const pill = el('span', 'lpill warn', T('list.willCut'));
-      const chars = Array.from(board).length;
-      pill.title = lfill(Tn('list.tooLongBoard', chars), { n: chars, max: boardCapacity() });
+      pill.title = cutReason(board);
       row.appendChild(pill);
     }
   }
@@ -955,6 +967,17 @@ function phraseRow(line, off, board) {
   });
   dropTarget(row, () => ({ gi: row.groupIdx, at: row.lineIdx }));
   return row;
+}
+
+/** Why the board cuts the end of a line (its board form): more characters
+ * (or words) than the board holds, a word longer than a row, or words that
+ * wrap onto more rows than the board has. */
+function cutReason(board) {
+  const why = boardMisfit(board, BOARD_N);
+  if (why === 'word') return T('list.wordTooLong');
+  if (why === 'rows') return T('list.tooManyRows');
+  const n = cellCount(board);
+  return lfill(Tn(wordLang() ? 'list.tooManyWords' : 'list.tooLongBoard', n), { n, max: boardCapacity() });
 }
 
 /** Makes an element a drop target for dragged phrase rows. */
@@ -1050,7 +1073,8 @@ function phraseForm(md) {
   const rem = RE_REMINDER.exec(phraseClean(f.text));
   if (rem) {
     const note = el('p', 'fnote');
-    note.append(el('span', 'ficon', '◷'), ' ', lfill(T('list.isTime'), { time: timeText(Number(rem[2]), Number(rem[3])) }));
+    note.append(el('span', 'ficon', '◷'), ' ');
+    fillParts(note, T('list.isTime'), { time: timeText(Number(rem[2]), Number(rem[3])) }, false);
     wrap.appendChild(note);
   }
   const btns = el('div', 'fbtns');
@@ -1128,7 +1152,9 @@ function categoryForm(md) {
   name.addEventListener('input', () => { capToBoard(name); f.name = name.value; f.note = ''; refreshForm(); });
   row.append(icon, name);
   wrap.appendChild(row);
-  const note = el('p', 'fnote warnText', f.note || '');
+  // The note names the category that is already there: `note` holds its name.
+  const note = el('p', 'fnote warnText');
+  if (f.note) fillParts(note, T('list.dup'), { what: f.note }, false);
   note.setAttribute('role', 'status');
   wrap.appendChild(note);
   const btns = el('div', 'fbtns');
@@ -1152,7 +1178,7 @@ function saveCategory() {
     const g = md.groups[f.gi];
     if (!g || g.name === null) { closeForm(); return; }
     if (md.groups.some((x, i) => i !== f.gi && x.name === name)) {
-      f.note = lfill(T('list.dup'), { what: name });
+      f.note = name;
       refreshForm();
       return;
     }
@@ -1424,7 +1450,7 @@ export function deletePhrase(gi, li, line) {
   g.lines.splice(li, 1);
   if (!md.groups.some((x) => x.lines.includes(line))) S.hidden = listSetting(S.hidden).filter((x) => x !== line);
   writeModel(md);
-  listToast(lfill(T('list.deletedOne'), { what: line }), () => restore(snap));
+  listToast(T('list.deletedOne'), () => restore(snap), { what: line });
   return true;
 }
 
@@ -1439,7 +1465,7 @@ export function deleteReminder(r) {
   S.hidden = listSetting(S.hidden).filter((x) => x !== r.line);
   form = null;
   writeModel(md);
-  listToast(lfill(T('list.deletedOne'), { what: timeText(r.hour, r.minute) + ' ' + r.text }), () => restore(snap));
+  listToast(T('list.deletedOne'), () => restore(snap), { what: timeText(r.hour, r.minute) + ' ' + r.text });
   return true;
 }
 
@@ -1454,7 +1480,7 @@ export function deleteCategory(gi) {
   md.groups.splice(gi, 1);
   S.phraseOff = listSetting(S.phraseOff).filter((k) => k !== g.name);
   writeModel(md);
-  listToast(lfill(T(had ? 'list.catDeleted' : 'list.deletedOne'), { what: g.name }), () => restore(snap));
+  listToast(T(had ? 'list.catDeleted' : 'list.deletedOne'), () => restore(snap), { what: g.name });
   return true;
 }
 
@@ -1463,17 +1489,22 @@ export function deleteBuiltin(line) {
   deletedNow.add(line);
   S.rested = listSetting(S.rested).filter((x) => x !== line);
   setHidden(line, true);
-  listToast(lfill(T('list.deletedOne'), { what: line }), () => {
+  listToast(T('list.deletedOne'), () => {
     deletedNow.delete(line);
     setHidden(line, false);
-  });
+  }, { what: line });
 }
 
-/** Shows the toast; with an undo action, its Undo button. */
-export function listToast(text, undo) {
+/** Shows the toast; with an undo action, its Undo button. With `vals`, the
+ * text's placeholders are filled with them, each reading in its own
+ * direction (the user's words as typed in a sentence of the other). */
+export function listToast(text, undo, vals) {
   const t = $('listToast');
   if (!t) return;
-  $('listToastText').textContent = text;
+  const line = $('listToastText');
+  line.replaceChildren();
+  if (vals) fillParts(line, text, vals, false);
+  else line.textContent = text;
   const b = $('bListUndo');
   b.hidden = !undo;
   toastUndo = undo || null;

@@ -27,6 +27,22 @@ export function catName(row) {
   return name === '' ? null : name;
 }
 
+/** Explicit embeddings and overrides (LRE, RLE, PDF, LRO, RLO). Inside a line
+ * they make it show other letters than it holds ("\u202Eevil" shows "live"),
+ * and nothing needs them: the page gives every line its direction itself. */
+const RE_EMBEDDING = /[\u202a-\u202e]/;
+const RE_EMBEDDINGS = new RegExp(RE_EMBEDDING.source, 'g');
+
+/** A text without explicit embeddings and overrides; every other character stays. */
+export function dropEmbeddings(s) {
+  return String(s).replace(RE_EMBEDDINGS, '');
+}
+
+/** True when a text holds an explicit embedding or override. */
+export function hasEmbeddings(s) {
+  return typeof s === 'string' && RE_EMBEDDING.test(s);
+}
+
 /** Control characters to spaces, white space made single, trimmed. */
 export function plainLine(s) {
   return String(s).replace(/[\u0000-\u001f]/g, ' ').replace(/\s+/g, ' ').trim();

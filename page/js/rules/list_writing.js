@@ -3,7 +3,7 @@
 // reminder is stored in, and moving a phrase within the model. The editor and
 // the edits (list_editor.js, phrases.js) store what these give.
 
-import { listSetting } from './line_format.js';
+import { dropEmbeddings, listSetting } from './line_format.js';
 
 /** Reminders sorted by time of day; ties keep their order (the sort is stable). */
 export function sortByTime(rems) {
@@ -29,22 +29,25 @@ export function modelRows(md) {
   return rows;
 }
 
-/** Leading "#" characters and spaces go from a category name. */
+/** Leading "#" characters and spaces go from a category name, and so do
+ * explicit embeddings and overrides (dropEmbeddings), as from every line. */
 export function catClean(name) {
-  return String(name).replace(/^[#\s]+/, '').trim();
+  return dropEmbeddings(name).replace(/^[#\s]+/, '').trim();
 }
 
-/** A phrase's text as a line: trimmed, and a text starting with "##" loses
- * its leading "#" characters, since it would be read back as a category
- * heading and the phrase would be lost. (A text field holds no line breaks.) */
+/** A phrase's text as a line: without explicit embeddings and overrides,
+ * trimmed, and a text starting with "##" loses its leading "#" characters,
+ * since it would be read back as a category heading and the phrase would be
+ * lost. (A text field holds no line breaks.) */
 export function phraseClean(text) {
-  const t = String(text).trim();
+  const t = dropEmbeddings(text).trim();
   return /^##/.test(t) ? t.replace(/^[#\s]+/, '').trim() : t;
 }
 
-/** A reminder's typed text: control characters to spaces, trimmed. */
+/** A reminder's typed text: control characters to spaces, without explicit
+ * embeddings and overrides, trimmed. */
 export function reminderText(text) {
-  return String(text).replace(/[\u0000-\u001f\u007f]/g, ' ').trim();
+  return dropEmbeddings(text).replace(/[\u0000-\u001f\u007f]/g, ' ').trim();
 }
 
 /** The line of a reminder at hour:minute: "HH:MM text". */

@@ -161,3 +161,18 @@ export function boardHoldsAt(text, n) {
   for (const row of boardRows(form, n)) for (const face of row) laid += inkCount(face);
   return laid === inkCount(form);
 }
+
+/** Why a text does not fit on a board of `n` modules per row, or null when it
+ * fits: "count" when it has more faces than the board has modules (words in
+ * a word language, where nothing else can keep a text off the board; in a
+ * letter language characters, without the spaces that a row break swallows),
+ * "word" when one of its words is longer than a row (a word is never broken
+ * over two rows, so its end is cut), "rows" when its words wrap onto more
+ * rows than the board has. */
+export function boardMisfit(text, n) {
+  if (boardHoldsAt(text, n)) return null;
+  const form = cleanLine(text);
+  if (wordLang() || inkCount(form) > BOARD_ROWS * n) return 'count';
+  if (textWords(form).some((w) => codeLen(w) > n)) return 'word';
+  return 'rows';
+}

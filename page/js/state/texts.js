@@ -41,7 +41,7 @@ export function T(key) {
  * its language needs ("reset.lines.one", "reset.lines.few", ...), chosen by the
  * language's plural rules for the count; every text writes the count as {n}. */
 export const COUNTED_KEYS = Object.freeze(['reset.lines', 'rem.missed', 'themeSync.newMany', 'list.deletedN',
-  'list.deletedBefore', 'list.tooLongBoard']);
+  'list.deletedBefore', 'list.tooLongBoard', 'list.tooManyWords']);
 
 const pluralRules = new Map();
 
