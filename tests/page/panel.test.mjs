@@ -85,9 +85,12 @@ test('"Change the ticker every" needs two things to show: date alone no, two sho
   assert.equal(await live(b.page), true);
 });
 
-test('a language with a fixed date order switches "Date order" off with its reason', async () => {
-  const { page } = await openPanel({ lang: 'de' }, 'board');
-  assert.equal(await js(page, `document.getElementById('oDateOrder-h').textContent`), 'Diese Sprache stellt den Tag immer voran');
+test('a language with a fixed date order switches "Date order" off with its reason: day or month first', async () => {
+  // Which languages put the month first is checked for every language in tests/unit/panel_texts.test.mjs.
+  for (const [lang, why] of [['de', 'Diese Sprache stellt den Tag immer voran'], ['ja', 'この言語では常に月が先に来ます']]) {
+    const { page } = await openPanel({ lang }, 'board');
+    assert.equal(await js(page, `document.getElementById('oDateOrder-h').textContent`), why, lang);
+  }
 });
 
 test('switching the ticker off and on shows its first item at once', async () => {

@@ -46,7 +46,7 @@ test('applying a language sets direction and language where each belongs and tra
   await js(page, `(S.lang = 'ar', commit())`);
   assert.deepEqual(await read(), {
     panel: ['ar', 'rtl'], lib: ['ar', 'rtl'], hint: ['ar', 'rtl'], hud: ['ar', null], say: 'ar',
-    own: 'العربية', nokey: 'no.suchKey', title: 'الافتراضي', ph: 'لغة هذه اللوحة، ولغة لوحة العرض حيثما توفرت',
+    own: 'العربية', nokey: 'no.suchKey', title: 'الافتراضي', ph: 'لغة هذه الإعدادات، ولغة اللوحة حيثما توفرت لها',
     label: 'هل تريد إعادة ضبط كل الإعدادات؟', cached: undefined,
   });
   await js(page, `(S.lang = 'de', commit())`);

@@ -248,6 +248,12 @@ test('the location box: suggestions in list order, by name or by another name, t
   assert.deepEqual((await options()).slice(0, 2), ['Córdoba, AR', 'Córdoba, ES']);
   await page.fill('#oCity', '東京');
   assert.deepEqual(await options(), ['東京 · Tokyo, JP']);
+  // Other spellings: an umlaut typed as ue, saint as st or sankt; a native name the sources lacked.
+  for (const [typed, first] of [['muenchen', 'München · Munich, DE'], ['st petersb', 'Saint Petersburg, RU'],
+    ['sankt-peterb', 'Sankt-Peterburg · Saint Petersburg, RU'], ['နေပြည်', 'နေပြည်တော် · Nay Pyi Taw, MM']]) {
+    await page.fill('#oCity', typed);
+    assert.equal((await options())[0], first, typed);
+  }
   await page.fill('#oCity', 'x');
   assert.equal(await js(page, `document.getElementById('cityList').hidden`), true, 'one character opens nothing');
   await page.fill('#oCity', 'zzqq');

@@ -7,8 +7,9 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { ALIAS, findHit, findQuery, findWords, orderLabels, percent, timerValue } from '../../page/js/rules/panel_rules.js';
 import { aliasWords, brightReadout, dateOrderLabels, dateOrderLines, dateOrderWhy, favTabWords } from '../../page/js/state/panel_texts.js';
-import { boardLang } from '../../page/js/state/layouts.js';
+import { BOARD, boardLang } from '../../page/js/state/layouts.js';
 import { STRINGS } from '../../page/js/state/texts.js';
+import CALENDAR from '../../page/data/calendar.json' with { type: 'json' };
 import { loadSettings } from './fakes.mjs';
 
 /** The settings record, fresh in English for every test and subtest. */
@@ -82,6 +83,24 @@ test('the date-order row is off while it can change nothing the ticker shows, an
       const got = dateOrderWhy(L || boardLang());
       assert.deepEqual(got, why === null ? null : { why, quiet });
       assert.equal(S.dateOrder, 'us', 'the setting is left as it was');
+    });
+  }
+});
+
+test('a language whose date order is fixed is told apart by what its date line puts first', async (t) => {
+  // 23 September: the day's number appears nowhere else in the line.
+  const day = new Date(2026, 8, 23, 12);
+  const fixed = Object.keys(BOARD).filter((code) => BOARD[code].dateOrder === false);
+  assert.ok(fixed.length >= 40, 'every language but English writes one order');
+  for (const code of fixed) {
+    await t.test(code, () => {
+      Object.assign(S, { lang: code, indic: false });
+      const line = BOARD[code].date(day);
+      const at = { day: line.indexOf('23'), month: line.indexOf(CALENDAR[code].months[8]) };
+      assert.ok(at.day >= 0 && at.month >= 0, `${line} holds the day and the month`);
+      const key = at.day < at.month ? 'dep.dayFirst' : 'dep.monthFirst';
+      assert.notEqual(STRINGS[code]['dep.monthFirst'], STRINGS[code]['dep.dayFirst'], 'two different texts');
+      assert.deepEqual(dateOrderWhy(BOARD[code]), { why: STRINGS[code][key], quiet: false }, line);
     });
   }
 });

@@ -137,3 +137,37 @@ test('every counted text has one form per plural category of its language, and n
   }
   assert.deepEqual(wrong, []);
 });
+
+test('the prank card names the button the phone page shows, "Scare!", in every table', () => {
+  // The phone page is not translated with these tables: a text that only says
+  // "then scare" leaves the user looking for a button by a name it does not have.
+  const without = LANG_CODES.filter((code) => !TEXT_TABLES[code]['prank.scan'].includes('Scare!'));
+  assert.deepEqual(without, []);
+});
+
+/** Words a table once used that say something else than the English text:
+ * language, the keys (a trailing "." takes a key's counted forms, "*" every
+ * key), the word, and what it says instead. */
+const MISREAD = [
+  ['fr', '*', /bascul/i, '"basculer" is to tip over or switch; a flap turns'],
+  ['es', ['oWeather.title', 'oWeather.hint', 'oStripEvery.hint'], /\btiempo\b/i, '"tiempo" beside a clock reads as time'],
+  ['es', ['rem.missed.'], /perdid/i, '"perdido" is lost, not missed'],
+  ['ar', ['oProtect.hint', 'oProtect.warn'], /حتر/, '"احتراق" is burning, not a picture marking the screen'],
+];
+
+test('no table uses a word that says something else than the English text', () => {
+  const found = [];
+  for (const [code, keys, word, why] of MISREAD) {
+    for (const [k, v] of Object.entries(TEXT_TABLES[code])) {
+      const named = keys === '*' || keys.some((n) => (n.endsWith('.') ? k.startsWith(n) : k === n));
+      if (named && word.test(v)) found.push(`${code} ${k}: ${JSON.stringify(v)}: ${why}`);
+    }
+  }
+  assert.deepEqual(found, []);
+});
+
+test('the Arabic language hint names the settings panel by the table\'s word for settings, not its word for the board', () => {
+  const ar = TEXT_TABLES.ar;
+  assert.ok(ar['lang.hint'].includes(ar['attr.117']), ar['lang.hint']);
+  assert.equal(ar['lang.hint'].split(ar['tab.board']).length - 1, 1, 'the board is named once');
+});

@@ -87,12 +87,32 @@ test('the list holds no administrative rows that are not cities', () => {
   assert.ok(!suggestCities(CITIES, 'Pa').some((s) => /Pasragad/.test(s.label)));
 });
 
-test('search folding: case, accents, compatibility forms and bidirectional controls', () => {
+test('search folding: case, accents, compatibility forms, bidirectional controls, hyphens, saint and umlauts', () => {
   const cases = [['Zürich', 'zurich'], ['  São   Paulo ', 'sao paulo'], ['ŁÓDŹ', 'lodz'], ['İstanbul', 'istanbul'],
     ['Ｐａｒｉｓ', 'paris'], ['\u202eParis\u200f', 'paris'], ['\u2067Kyiv\u2069', 'kyiv'], ['Xi’an', "xi'an"],
     ['Diyarbakır', 'diyarbakir'], ['Tromsø', 'tromso'], ['Gießen', 'giessen'], ['Θεσσαλονίκη', 'θεσσαλονικη'],
-    ['ｶﾞｰﾅ', 'カーナ'], ['दिल्ली', 'दिल्ली'.normalize('NFKD').replace(/\p{Mn}/gu, '')], [null, ''], ['', '']];
+    ['ｶﾞｰﾅ', 'カーナ'], ['दिल्ली', 'दिल्ली'.normalize('NFKD').replace(/\p{Mn}/gu, '')], [null, ''], ['', ''],
+    // Hyphens are blanks; st, st. and sankt are saint, as words of their own only.
+    ['Saint-Étienne', 'saint etienne'], ['St. Louis', 'saint louis'], ['St.Louis', 'saint louis'], ['St Helens', 'saint helens'],
+    ['Sankt-Peterburg', 'saint peterburg'], ['SANKT PETERSBURG', 'saint petersburg'], ['Bury St Edmunds', 'bury saint edmunds'],
+    ['sankt', 'saint'], ['st', 'st'], ['Stockholm', 'stockholm'], ['Saintes', 'saintes'], ['Rostov-na-Donu', 'rostov na donu']];
   for (const [text, want] of cases) assert.equal(cityFold(text), want, JSON.stringify(text));
+  const spelled = [['München', 'muenchen'], ['MÜNCHEN', 'muenchen'], ['Malmö', 'malmoe'], ['Bräunlingen', 'braeunlingen'],
+    ['muenchen', 'muenchen'], ['Zürich', 'zuerich'], ['Tromsø', 'tromso'], ['Curaçao', 'curacao']];
+  for (const [text, want] of spelled) assert.equal(cityFold(text, true), want, `${JSON.stringify(text)}, umlauts spelled`);
+});
+
+test('suggestions: a spelled-out umlaut and a saint in any spelling, while "st" still begins Stockholm', () => {
+  const texts = (q) => suggestCities(CITIES, q, 5000).map((s) => s.text);
+  assert.ok(texts('mue').includes('München · Munich, DE'));
+  assert.ok(texts('duesseld').includes('Düsseldorf, DE'));
+  const st = texts('st');
+  for (const want of ['Stockholm, SE', 'St. Louis, US', 'Saint Petersburg, RU']) assert.ok(st.includes(want), `"st" suggests ${want}`);
+  assert.ok(texts('st. p').includes('St. Petersburg, US') && texts('st. p').includes('Saint Petersburg, RU'));
+  assert.ok(!texts('st. p').some((t) => t.startsWith('Stavropol')), '"st." is saint, not the start of a word');
+  const bue = texts('bue');
+  assert.ok(bue.includes('Buenos Aires, AR') && bue.includes('Büyükçekmece, TR'));
+  assert.deepEqual(bue.filter((t) => !/^(bue|bü)/i.test(t)), [], '"bue" is not "bu": no Busan, no Bursa');
 });
 
 test('search finds well-known cities by their English, Latin and native spellings', () => {
@@ -112,6 +132,17 @@ test('search finds well-known cities by their English, Latin and native spelling
     ['القاهرة', 'Cairo, EG'], ['תל אביב', 'Tel Aviv, IL'], ['서울', 'Seoul, KR'], ['東京', 'Tokyo, JP'], ['横浜', 'Yokohama, JP'],
     ['กรุงเทพมหานคร', 'Bangkok, TH'], ['تهران', 'Tehran, IR'], ['Rangoon', 'Yangon, MM'], ['La Habana', 'Havana, CU'],
     ['Ｔｏｋｙｏ', 'Tokyo, JP'], ['QUÉBEC', 'Québec, CA'], ['Malmo', 'Malmö, SE'],
+    // Umlauts typed as ue, oe, ae; saint as st, st. or sankt, with a hyphen or a blank.
+    ['muenchen', 'Munich, DE'], ['Muenchen', 'Munich, DE'], ['Duesseldorf', 'Düsseldorf, DE'], ['Zuerich', 'Zürich, CH'],
+    ['Malmoe', 'Malmö, SE'], ['Goeteborg', 'Göteborg, SE'], ['Nuernberg', 'Nürnberg, DE'], ['Buenos Aires', 'Buenos Aires, AR'],
+    ['st petersburg', 'Saint Petersburg, RU'], ['St. Petersburg', 'St. Petersburg, US'], ['sankt-peterburg', 'Saint Petersburg, RU'],
+    ['Sankt Peterburg', 'Saint Petersburg, RU'], ['Saint Louis', 'St. Louis, US'], ['St Louis', 'St. Louis, US'],
+    ['saint etienne', 'Saint-Étienne, FR'], ['Saint Catharines', 'St. Catharines, CA'], ['Leningrad', 'Saint Petersburg, RU'],
+    // Large cities whose native names the sources lacked.
+    ['နေပြည်တော်', 'Nay Pyi Taw, MM'], ['Naypyidaw', 'Nay Pyi Taw, MM'], ['常熟', 'Changshu City, CN'], ['淮南', 'Huainan, CN'],
+    ['ग्वालियर', 'Gwalior, IN'], ['हुबली', 'Hubli, IN'], ['Hubballi', 'Hubli, IN'], ['مظفرآباد', 'Muzaffarābād, PK'],
+    ['Howrah', 'Hāora, IN'], ['हावड़ा', 'Hāora, IN'], ['长治', 'Changzhi, CN'], ['诸城', 'Zhu Cheng City, CN'],
+    ['मुरादाबाद', 'Morādābād, IN'], ['តាកែវ', 'Takeo, KH'],
   ];
   const got = cases.map(([q]) => { const c = findCityIn(CITIES, q); return c ? cityLabel(c) : null; });
   assert.deepEqual(got, cases.map(([, want]) => want));
@@ -121,20 +152,19 @@ test('search finds well-known cities by their English, Latin and native spelling
   }
 });
 
-test('the 300 largest cities carry their name in their country\'s script', () => {
+test('the 300 largest cities of the countries that write another script than the Latin one carry their name in it', () => {
   const script = { JP: 'Han|Hiragana|Katakana', CN: 'Han', TW: 'Han', HK: 'Han', KR: 'Hangul', KP: 'Hangul',
     RU: 'Cyrillic', UA: 'Cyrillic', BY: 'Cyrillic', KZ: 'Cyrillic', MN: 'Cyrillic', RS: 'Cyrillic', BG: 'Cyrillic',
     GR: 'Greek', IL: 'Hebrew', IN: 'Devanagari', NP: 'Devanagari', BD: 'Bengali', TH: 'Thai', MM: 'Myanmar',
     KH: 'Khmer', GE: 'Georgian', AM: 'Armenian', ET: 'Ethiopic', LK: 'Sinhala' };
   for (const cc of 'PK AF IR EG SA AE IQ SY JO LB KW QA BH OM YE LY TN DZ MA SD'.split(' ')) script[cc] = 'Arabic';
-  let checked = 0;
-  for (const c of CITIES.slice(0, 300)) {
-    if (!script[c.cc]) continue;
+  const largest = CITIES.filter((c) => script[c.cc]).slice(0, 300);
+  const without = largest.filter((c) => {
     const re = new RegExp(`^[${script[c.cc].split('|').map((x) => `\\p{Script=${x}}`).join('')}\\s\\p{P}\\p{M}]+$`, 'u');
-    assert.ok(c.loc.some((a) => re.test(a)), `${cityLabel(c)}: ${c.loc.join(';')}`);
-    checked++;
-  }
-  assert.ok(checked >= 150, `${checked} cities checked`);
+    return !c.loc.some((a) => re.test(a));
+  });
+  assert.equal(largest.length, 300);
+  assert.deepEqual(without.map((c) => `${cityLabel(c)}: ${c.loc.join(';')}`), []);
   // Names in the country's own language where it writes the Latin alphabet too,
   // and common English names.
   const has = (label, alias) => assert.ok(CITIES.find((c) => cityLabel(c) === label).loc.includes(alias), `${label}: ${alias}`);

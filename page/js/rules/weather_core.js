@@ -65,23 +65,50 @@ const CITY_LETTERS = { 'ł': 'l', 'ø': 'o', 'đ': 'd', 'ð': 'd', 'ħ': 'h', '�
 const CITY_LETTER_RE = /[łøđðħıŀßæœþ]/g;
 // Apostrophe look-alikes: Xi’an, Xi'an and Xiʼan are one name.
 const CITY_QUOTES = /[\u2018\u2019\u02BC\u02BB\u0060\u00B4]/g;
+// Hyphens join the words of a name as blanks do: Saint-Étienne, Saint Etienne.
+const CITY_HYPHENS = /[-\u2010\u2011]/g;
+// Saint in its spellings as a word of its own: St. Louis, St Helens, Saint
+// Paul, Sankt-Peterburg. A bare "st" at the end is left alone: it may be the
+// start of Stockholm (suggestCities tries both).
+const CITY_SAINT = /(^| )(?:st\.|(?:st|saint|sankt)(?= )|(?:saint|sankt)$)/g;
+// An umlaut spelled out (ue, oe, ae), as German and Swedish names are typed
+// without ü, ö and ä: muenchen for München.
+const CITY_UMLAUT = /([aouAOU])\u0308/g;
 
 /** A name or typed text as the search compares it: without bidirectional
  * controls, in compatibility decomposition (NFKD) without its nonspacing and
- * enclosing marks, lower-cased, with ł, ø, ß and the like spelled plainly and
- * blanks collapsed. Spacing vowel signs (as in Devanagari) are letters of
- * their script and stay. */
-export function cityFold(text) {
-  return String(text === undefined || text === null ? '' : text)
+ * enclosing marks, lower-cased, with ł, ø, ß and the like spelled plainly,
+ * hyphens as blanks, "st", "st." and "sankt" as "saint", and blanks
+ * collapsed. With `umlauts` spelled, ä, ö and ü become ae, oe and ue instead
+ * of a, o and u. Spacing vowel signs (as in Devanagari) are letters of their
+ * script and stay. */
+export function cityFold(text, umlauts = false) {
+  let s = String(text === undefined || text === null ? '' : text)
     .replace(CITY_BIDI, '')
-    .normalize('NFKD')
+    .normalize('NFKD');
+  if (umlauts) s = s.replace(CITY_UMLAUT, '$1e');
+  return s
     .replace(/[\p{Mn}\p{Me}]/gu, '')
     .toLowerCase()
     .replace(CITY_LETTER_RE, (ch) => CITY_LETTERS[ch])
     .replace(CITY_QUOTES, "'")
+    .replace(CITY_HYPHENS, ' ')
     .replace(/\s+/g, ' ')
+    .trim()
+    .replace(CITY_SAINT, '$1saint ')
+    .replace(/ +/g, ' ')
     .trim();
 }
+
+/** Both folds of a text: [plain, umlauts spelled out]. Two texts are the same
+ * name when either fold agrees, so that München matches munchen and muenchen
+ * while Buenos Aires still needs its own "ue". */
+function cityFolds(text) {
+  return [cityFold(text), cityFold(text, true)];
+}
+
+const foldsEqual = (a, b) => a[0] === b[0] || a[1] === b[1];
+const foldsStart = (a, b) => a[0].startsWith(b[0]) || a[1].startsWith(b[1]);
 
 // Each city's folded label, old label, name and aliases, made once per city.
 const cityKeys = new WeakMap();
@@ -89,7 +116,7 @@ const cityKeys = new WeakMap();
 function keysOf(city) {
   let k = cityKeys.get(city);
   if (!k) {
-    k = { label: cityFold(cityLabel(city)), old: cityFold(cityOldLabel(city)), name: cityFold(city.name), loc: city.loc.map(cityFold) };
+    k = { label: cityFolds(cityLabel(city)), old: cityFolds(cityOldLabel(city)), name: cityFolds(city.name), loc: city.loc.map(cityFolds) };
     cityKeys.set(city, k);
   }
   return k;
@@ -102,17 +129,17 @@ function keysOf(city) {
 export function findCityIn(list, text) {
   const raw = String(text === undefined || text === null ? '' : text).replace(CITY_BIDI, '').trim();
   const q = raw.toLowerCase();
-  const f = cityFold(raw);
-  if (!f) return null;
+  const f = cityFolds(raw);
+  if (!f[0]) return null;
   const tiers = [
     (c) => cityLabel(c).toLowerCase() === q,
-    (c) => keysOf(c).label === f,
+    (c) => foldsEqual(keysOf(c).label, f),
     (c) => cityOldLabel(c).toLowerCase() === q,
-    (c) => keysOf(c).old === f,
+    (c) => foldsEqual(keysOf(c).old, f),
     (c) => c.name.toLowerCase() === q,
-    (c) => keysOf(c).name === f,
+    (c) => foldsEqual(keysOf(c).name, f),
     (c) => c.loc.some((a) => a.toLowerCase() === q),
-    (c) => keysOf(c).loc.includes(f),
+    (c) => keysOf(c).loc.some((a) => foldsEqual(a, f)),
   ];
   for (const hit of tiers) {
     const c = list.find(hit);
@@ -126,15 +153,18 @@ export function findCityIn(list, text) {
  * (that alias is shown before the label, joined by " · "); both sides folded
  * (see cityFold). Each is { city, label, text }: `text` is what the box shows. */
 export function suggestCities(list, typed, max = 20) {
-  const q = cityFold(typed);
-  if (Array.from(q).length < 2) return [];
+  const q = cityFolds(typed);
+  if (Array.from(q[0]).length < 2) return [];
+  // A bare "st" being typed may begin Stockholm or stand for Saint.
+  const saint = /(^| )st$/.test(q[0]) ? q.map((x) => x.replace(/st$/, 'saint')) : null;
+  const starts = (k) => foldsStart(k, q) || (saint !== null && foldsStart(k, saint));
   const out = [];
   for (const c of list) {
     const k = keysOf(c);
     let text = null;
-    if (k.label.startsWith(q)) text = cityLabel(c);
+    if (starts(k.label)) text = cityLabel(c);
     else {
-      const i = k.loc.findIndex((x) => x.startsWith(q));
+      const i = k.loc.findIndex(starts);
       if (i >= 0) text = c.loc[i] + ' · ' + cityLabel(c);
     }
     if (text === null) continue;

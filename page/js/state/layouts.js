@@ -101,6 +101,8 @@ function hindiDigits(s) {
     (optional) short date patterns, and the morning/afternoon pair or function. */
 function layoutRow(code, fields, full, short, ampm, digits) {
   const row = Object.assign({ code, cells: 26, builtins: true, h24: true, dateOrder: false }, fields);
+  // Which comes first is what the date-order row names as the reason it is off.
+  row.monthFirst = full.indexOf('{M}') < full.indexOf('{D}');
   row.date = now => dateIn(code, full, now, digits);
   if (short) row.dateShort = now => dateIn(code, short, now, digits);
   row.ampm = typeof ampm === 'function' ? ampm : h => ampm[h < 12 ? 0 : 1];
@@ -111,6 +113,7 @@ function layoutRow(code, fields, full, short, ampm, digits) {
 function englishRow() {
   const row = layoutRow('en', {}, '', null, AM_PM);
   delete row.dateOrder;
+  delete row.monthFirst;
   row.date = now => dateIn('en', S.dateOrder === 'intl' ? '{W} {D} {M}' : '{W} {M} {D}', now);
   Object.defineProperty(row, 'h24', { get: englishDefault24, enumerable: true });
   return row;

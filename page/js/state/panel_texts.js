@@ -49,7 +49,7 @@ export function dateOrderLabels() {
 
 /** The date-order row: why it is off ({ why, quiet }), or null while live. */
 export function dateOrderWhy(L) {
-  if (L.dateOrder === false) return { why: T('dep.dayFirst'), quiet: false };
+  if (L.dateOrder === false) return { why: T(L.monthFirst ? 'dep.monthFirst' : 'dep.dayFirst'), quiet: false };
   const [us, intl] = dateOrderLines(L);
   if (us === intl) return { why: T('dep.oneOrder'), quiet: false };
   if (!S.ticker) return { why: T('dep.tickerOff'), quiet: true };
