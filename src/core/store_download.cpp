@@ -511,8 +511,11 @@ void remove_stale_pack_temporaries(const std::string& folder) {
     // The entry itself, never what a link points to; only regular files are ours to remove.
     struct stat st;
     if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    // A save that is running writes its file now; one left for a minute was cut short.
-    if (now - st.st_mtime < kStaleTemporaryAge.count()) continue;
+    // A save that is running writes its file now; one left for a minute was cut short. A
+    // time in the future belongs to no running save either (the clock was set back since),
+    // and waiting for the clock to pass it could keep a whole pack on disk for years.
+    const std::time_t age = now - st.st_mtime;
+    if (age >= 0 && age < kStaleTemporaryAge.count()) continue;
     ::unlinkat(fd, entry->d_name, 0);
   }
   ::closedir(dir);

@@ -93,7 +93,7 @@ inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 bool is_pack_temporary_name(std::string_view name);
 // Removes from the folder the temporary files of saves that were cut short (the program
 // ended mid-save): names of that form only, regular files only (a link is never followed
-// nor removed), and only those last changed kStaleTemporaryAge or more ago.
+// nor removed), and only those last changed kStaleTemporaryAge or more ago or in the future.
 void remove_stale_pack_temporaries(const std::string& folder);
 
 // Writes the pack as "<id>.sdpack" in the folder through a temporary file of its own and
