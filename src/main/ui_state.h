@@ -48,9 +48,6 @@ struct UiState {
 // The main thread's record, created with its initial values on first use.
 UiState& ui_state();
 
-// Releases the window and web-view references and the pending texts.
-void destroy_ui_state();
-
 // A reference of the caller's own to the main window, or none.
 ObjectRef<GtkWindow> main_window();
 
