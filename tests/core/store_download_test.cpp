@@ -116,6 +116,10 @@ TEST_F(StoreDownloadTest, OutcomesInTheOrderOfTheChecks) {
   const std::string chunked_body = signer_->signed_pack(chunked_payload);
   char chunk_size[32];
   std::snprintf(chunk_size, sizeof chunk_size, "%zx\r\n", chunked_body.size());
+  const std::string trailer_payload = pack_json("trailers");
+  const std::string trailer_body = signer_->signed_pack(trailer_payload);
+  char trailer_chunk_size[32];
+  std::snprintf(trailer_chunk_size, sizeof trailer_chunk_size, "%zx\r\n", trailer_body.size());
 
   struct Case {
     const char* name;
@@ -188,6 +192,11 @@ TEST_F(StoreDownloadTest, OutcomesInTheOrderOfTheChecks) {
        fallback(Answer{.body = std::string(chunk_size) + chunked_body + "\r\n0\r\n\r\n",
                        .head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked"}),
        chunked_payload},
+      // Trailer fields come after the body and frame nothing, a length among them neither.
+      {"chunked body with trailers", "trailers",
+       fallback(Answer{.body = std::string(trailer_chunk_size) + trailer_body + "\r\n0\r\nContent-Length: 99999999999\r\n\r\n",
+                       .head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: Content-Length"}),
+       trailer_payload},
       {"body cut short", "short",
        fallback(Answer{.body = std::string(50, 'x'), .head = "HTTP/1.1 200 OK\r\nContent-Length: 100"}), kNoAnswer},
       // The store holds a stalled answer for 120 s; the limit lies far below that, and far above
