@@ -49,9 +49,6 @@ struct PlaneViews {
   PlaneViews& operator=(PlaneViews&&) = default;
   PlaneViews(const PlaneViews&) = delete;
   PlaneViews& operator=(const PlaneViews&) = delete;
-
-  bool is_gray() const { return kind == PlanesKind::kGray8 || kind == PlanesKind::kGray16; }
-  bool is_16() const { return kind == PlanesKind::kYuv16 || kind == PlanesKind::kGray16; }
 };
 
 // Checks layout, depth, presence of the planes and their strides, then describes them.

@@ -2,6 +2,12 @@
 // A message gives an action only when it is a JSON object with a string "type" within the
 // size limits, and then exactly the action of its type carrying the message's own fields;
 // the messages that need no field always give their action.
+//
+// The model below knows each type of the decoder's own list (kPageMessageTypes); a type
+// added there and not here stops the build, so a correct answer of a new type can never
+// be taken for a fault.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,49 +28,76 @@ size_t code_points(std::string_view text) {
   return n;
 }
 
-bool is_notify(const std::string& type) {
-  return type == "notify-schedule" || type == "notify-clear" || type == "notify-request" ||
-         type == "notify-settings";
-}
+json field(const json& msg, const char* name) { return msg.contains(name) ? msg[name] : json(); }
 
-// Whether the action is the one the type asks for, with the message's own field values.
-bool matches(const tw::PageAction& action, const std::string& type, const json& msg) {
-  if (type == "install-theme") {
-    auto* a = std::get_if<tw::InstallTheme>(&action);
-    return a && msg.contains("id") && msg["id"] == a->id;
-  }
-  if (type == "open-url") {
-    auto* a = std::get_if<tw::OpenUrl>(&action);
-    return a && (a->url ? msg.contains("url") && msg["url"] == *a->url : !(msg.contains("url") && msg["url"].is_string()));
-  }
-  if (type == "window-mode") {
-    auto* a = std::get_if<tw::WindowMode>(&action);
-    return a && msg.contains("mode") && msg["mode"] == a->mode;
-  }
-  if (type == "drag") return std::holds_alternative<tw::Drag>(action);
-  if (type == "awake") {
-    auto* a = std::get_if<tw::Awake>(&action);
-    return a && msg.contains("on") && msg["on"].is_boolean() && msg["on"] == a->on;
-  }
-  if (type == "painted") {
-    auto* a = std::get_if<tw::Painted>(&action);
-    return a && msg.contains("n") && (msg["n"].is_number_unsigned() || msg["n"].is_number_integer()) &&
-           msg["n"] == a->n;
-  }
-  return is_notify(type) && std::holds_alternative<tw::Ignore>(action);
-}
+// What one type asks for: whether a message of that type with these fields must give an
+// action, and whether the action given is the type's own with the message's values.
+struct TypeModel {
+  std::string_view type;
+  bool (*wants)(const json& msg);
+  bool (*matches)(const tw::PageAction& action, const json& msg);
+};
 
-// Whether a message of this type with these fields must give an action.
-bool wants_action(const std::string& type, const json& msg) {
-  auto field = [&](const char* name) { return msg.contains(name) ? msg[name] : json(); };
-  if (type == "install-theme") return field("id").is_string();
-  if (type == "window-mode") return field("mode").is_string();
-  if (type == "awake") return field("on").is_boolean();
-  if (type == "painted") {
-    const json n = field("n");
-    return n.is_number_unsigned() ? n.get<uint64_t>() <= UINT32_MAX : n.is_number_integer() && n.get<int64_t>() >= 0;
+bool always(const json&) { return true; }
+
+bool is_ignore(const tw::PageAction& action, const json&) { return std::holds_alternative<tw::Ignore>(action); }
+
+constexpr std::array<TypeModel, 11> kModel = {{
+    {"install-theme", [](const json& m) { return field(m, "id").is_string(); },
+     [](const tw::PageAction& action, const json& m) {
+       auto* a = std::get_if<tw::InstallTheme>(&action);
+       return a && field(m, "id") == a->id;
+     }},
+    {"open-url", always,
+     [](const tw::PageAction& action, const json& m) {
+       auto* a = std::get_if<tw::OpenUrl>(&action);
+       const json url = field(m, "url");
+       return a && (a->url ? url == *a->url : !url.is_string());
+     }},
+    {"window-mode", [](const json& m) { return field(m, "mode").is_string(); },
+     [](const tw::PageAction& action, const json& m) {
+       auto* a = std::get_if<tw::WindowMode>(&action);
+       return a && field(m, "mode") == a->mode;
+     }},
+    {"drag", always, [](const tw::PageAction& action, const json&) { return std::holds_alternative<tw::Drag>(action); }},
+    {"awake", [](const json& m) { return field(m, "on").is_boolean(); },
+     [](const tw::PageAction& action, const json& m) {
+       auto* a = std::get_if<tw::Awake>(&action);
+       return a && field(m, "on").is_boolean() && field(m, "on") == a->on;
+     }},
+    {"escape", [](const json& m) { return field(m, "used").is_boolean(); },
+     [](const tw::PageAction& action, const json& m) {
+       auto* a = std::get_if<tw::EscapeAnswer>(&action);
+       return a && field(m, "used").is_boolean() && field(m, "used") == a->used;
+     }},
+    {"painted",
+     [](const json& m) {
+       const json n = field(m, "n");
+       return n.is_number_unsigned() ? n.get<uint64_t>() <= UINT32_MAX
+                                     : n.is_number_integer() && n.get<int64_t>() >= 0;
+     },
+     [](const tw::PageAction& action, const json& m) {
+       auto* a = std::get_if<tw::Painted>(&action);
+       const json n = field(m, "n");
+       return a && (n.is_number_unsigned() || n.is_number_integer()) && n == a->n;
+     }},
+    {"notify-schedule", always, is_ignore},
+    {"notify-clear", always, is_ignore},
+    {"notify-request", always, is_ignore},
+    {"notify-settings", always, is_ignore},
+}};
+
+constexpr bool model_covers_the_decoder() {
+  for (std::string_view type : tw::kPageMessageTypes) {
+    if (std::ranges::count(kModel, type, &TypeModel::type) != 1) return false;
   }
-  return type == "open-url" || type == "drag" || is_notify(type);
+  return kModel.size() == tw::kPageMessageTypes.size();
+}
+static_assert(model_covers_the_decoder(), "the fuzz model must know every message type of the decoder, once");
+
+const TypeModel* model_of(std::string_view type) {
+  auto it = std::ranges::find(kModel, type, &TypeModel::type);
+  return it == kModel.end() ? nullptr : &*it;
 }
 
 }  // namespace
@@ -92,7 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (action) __builtin_trap();
     return 0;
   }
-  if (action && !matches(*action, type, msg)) __builtin_trap();
-  if (!action && wants_action(type, msg)) __builtin_trap();
+  const TypeModel* model = model_of(type);
+  if (!model) {
+    if (action) __builtin_trap();  // a type outside the list is dropped
+    return 0;
+  }
+  if (action && !model->matches(*action, msg)) __builtin_trap();
+  if (!action && model->wants(msg)) __builtin_trap();
   return 0;
 }

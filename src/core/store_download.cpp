@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,8 +31,9 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 const char* const kNotInStore = "This theme is not in the store.";
-const char* const kNoAnswer = "The store did not answer.";
-const char* const kTooLarge = "The downloaded theme is too large.";
+// Both views stand on string literals, so their data ends in a NUL.
+const char* const kNoAnswer = kStoreNoAnswer.data();
+const char* const kTooLarge = kStoreTooLarge.data();
 const char* const kEmpty = "The download is empty.";
 const char* const kNotAsked = "The downloaded theme is not the one that was asked for.";
 const char* const kPicturesFailed = "This theme's pictures could not be prepared.";
@@ -62,70 +62,20 @@ void ensure_curl_ready() {
   (void)once;
 }
 
-// The body buffer: large blocks come straight from mmap with transparent huge pages
-// asked for, so filling 16 MiB costs a few page faults instead of thousands.
-template <class T>
-struct BodyAllocator {
-  using value_type = T;
-  static constexpr std::size_t kLarge = std::size_t{2} << 20;
-
-  BodyAllocator() = default;
-  template <class U>
-  BodyAllocator(const BodyAllocator<U>&) {}
-
-  T* allocate(std::size_t n) {
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < kLarge) return std::allocator<T>().allocate(n);
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    madvise(p, bytes, MADV_HUGEPAGE);
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, std::size_t n) {
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < kLarge) return std::allocator<T>().deallocate(p, n);
-    munmap(p, bytes);
-  }
-  bool operator==(const BodyAllocator&) const { return true; }
-};
-
-using Body = std::vector<uint8_t, BodyAllocator<uint8_t>>;
-
 struct Fetch {
-  enum class Stop { None, Status, TooLarge, Complete };
-
   CURL* curl = nullptr;
-  Body body;
-  // Per answer head (a 1xx interim answer is followed by another head).
-  std::optional<std::uint64_t> declared;
-  bool declared_conflict = false;
-  bool chunked = false;
-  bool head_done = false;
-  long status = 0;
-  Stop stop = Stop::None;
+  AnswerFraming framing;
 };
-
-std::string_view trim_ows(std::string_view v) {
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n')) v.remove_suffix(1);
-  return v;
-}
-
-bool header_name_is(std::string_view line, std::string_view name, std::string_view& value) {
-  if (line.size() <= name.size() || line[name.size()] != ':') return false;
-  if (g_ascii_strncasecmp(line.data(), name.data(), name.size()) != 0) return false;
-  value = trim_ows(line.substr(name.size() + 1));
-  return true;
-}
-
-size_t header_line(Fetch& f, char* data, size_t size, size_t count);
-size_t body_part(Fetch& f, char* data, size_t size, size_t count);
 
 // libcurl's callbacks are C: nothing may unwind through them. The only exception our
 // code can raise is memory exhaustion, which is fatal anyway.
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   try {
-    return header_line(*static_cast<Fetch*>(user), data, size, count);
+    auto& f = *static_cast<Fetch*>(user);
+    const std::string_view line(data, size * count);
+    long status = 0;
+    if (line == "\r\n" || line == "\n") curl_easy_getinfo(f.curl, CURLINFO_RESPONSE_CODE, &status);
+    return f.framing.head_line(line, status) ? line.size() : 0;
   } catch (...) {
     std::abort();
   }
@@ -133,90 +83,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   try {
-    return body_part(*static_cast<Fetch*>(user), data, size, count);
+    auto& f = *static_cast<Fetch*>(user);
+    const std::string_view part(data, size * count);
+    return f.framing.body_part(part) ? part.size() : 0;
   } catch (...) {
     std::abort();
   }
-}
-
-size_t header_line(Fetch& f, char* data, size_t size, size_t count) {
-  const size_t n = size * count;
-  const std::string_view line(data, n);
-
-  if (line.starts_with("HTTP/")) {  // the status line of a new answer
-    f.declared.reset();
-    f.declared_conflict = false;
-    f.chunked = false;
-    f.head_done = false;
-    return n;
-  }
-  if (line == "\r\n" || line == "\n") {
-    curl_easy_getinfo(f.curl, CURLINFO_RESPONSE_CODE, &f.status);
-    if (f.status >= 100 && f.status <= 199) return n;  // interim: the real head follows
-    f.head_done = true;
-    if (f.status < 200 || f.status > 299) {
-      f.stop = Fetch::Stop::Status;
-      return 0;
-    }
-    if (f.declared && *f.declared > kMaxPackBody) {
-      f.stop = Fetch::Stop::TooLarge;
-      return 0;
-    }
-    if (f.declared_conflict) return 0;  // two different lengths: a malformed answer
-    if (f.declared && !f.chunked) {
-      if (*f.declared == 0) {
-        f.stop = Fetch::Stop::Complete;
-        return 0;
-      }
-      // Bounded by the check above, so a hostile header cannot make us reserve more.
-      f.body.reserve(static_cast<size_t>(*f.declared));
-    }
-    return n;
-  }
-
-  std::string_view value;
-  if (header_name_is(line, "Content-Length", value)) {
-    if (auto length = parse_content_length(value)) {
-      if (f.declared && *f.declared != *length) f.declared_conflict = true;
-      if (!f.declared || *length > *f.declared) f.declared = length;
-    }
-  } else if (header_name_is(line, "Transfer-Encoding", value)) {
-    f.chunked = true;  // the body is framed by chunks, not by the declared length
-  }
-  return n;
-}
-
-void append(Body& body, const char* data, size_t n) {
-  // Callers keep size + n within the largest body; growth never reserves beyond it.
-  if (body.capacity() - body.size() < n) {
-    body.reserve(std::min<size_t>(std::max(body.capacity() * 2, body.size() + n), kMaxPackBody));
-  }
-  // Same element type on both sides, so this is a plain copy.
-  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-  body.insert(body.end(), bytes, bytes + n);
-}
-
-size_t body_part(Fetch& f, char* data, size_t size, size_t count) {
-  const size_t n = size * count;
-  if (!f.head_done) return 0;
-  if (f.declared && !f.chunked) {
-    // The declared length frames the body: stop at it rather than wait for the server
-    // to close a kept-alive connection.
-    const size_t want = static_cast<size_t>(*f.declared) - f.body.size();
-    const size_t take = std::min(n, want);
-    append(f.body, data, take);
-    if (f.body.size() == *f.declared) {
-      f.stop = Fetch::Stop::Complete;
-      return 0;
-    }
-    return n;
-  }
-  if (f.body.size() + n > kMaxPackBody) {
-    f.stop = Fetch::Stop::TooLarge;
-    return 0;
-  }
-  append(f.body, data, n);
-  return n;
 }
 
 // One GET of the pack address with a fresh client: the body, or the failure message.
@@ -256,19 +128,7 @@ Result<Body> fetch_pack(const std::string& url, const StoreConfig& config) {
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &f);
 
   const CURLcode rc = curl_easy_perform(h);
-  switch (f.stop) {
-    case Fetch::Stop::Status:
-      return fail("The store answered " + std::to_string(f.status) + ".");
-    case Fetch::Stop::TooLarge:
-      return fail(kTooLarge);
-    case Fetch::Stop::Complete:
-      return std::move(f.body);
-    case Fetch::Stop::None:
-      break;
-  }
-  if (rc != CURLE_OK || !f.head_done) return fail(kNoAnswer);
-  if (f.declared && !f.chunked && f.body.size() < *f.declared) return fail(kNoAnswer);  // cut short
-  return std::move(f.body);
+  return std::move(f.framing).finish(rc == CURLE_OK);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -449,19 +309,6 @@ std::string env_or(const char* name, std::string fallback) {
 
 }  // namespace
 
-std::optional<std::uint64_t> parse_content_length(std::string_view value) {
-  if (value.starts_with('+')) value.remove_prefix(1);
-  if (value.empty() || value.size() > 20) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
-    n = n * 10 + digit;
-  }
-  return n;
-}
-
 bool payload_has_id(std::span<const uint8_t> payload, std::string_view id) {
   const auto doc = document_text(payload);
   return doc && json_object_member_is(*doc, "id", id);
@@ -511,8 +358,11 @@ void remove_stale_pack_temporaries(const std::string& folder) {
     // The entry itself, never what a link points to; only regular files are ours to remove.
     struct stat st;
     if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    // A save that is running writes its file now; one left for a minute was cut short.
-    if (now - st.st_mtime < kStaleTemporaryAge.count()) continue;
+    // A save that is running writes its file now; one left for a minute was cut short. A
+    // time in the future belongs to no running save either (the clock was set back since),
+    // and waiting for the clock to pass it could keep a whole pack on disk for years.
+    const std::time_t age = now - st.st_mtime;
+    if (age >= 0 && age < kStaleTemporaryAge.count()) continue;
     ::unlinkat(fd, entry->d_name, 0);
   }
   ::closedir(dir);

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "common/result.h"
+#include "core/answer_framing.h"
 #include "core/signed_pack.h"
 
 namespace tw {
 
 // Limits on what the store sends and what is saved (bytes unless said otherwise).
-inline constexpr std::uint64_t kMaxPackBody = 16777728;           // 16 MiB + 512, declared or received
 inline constexpr std::size_t kMaxConvertedPicture = 8388609;      // base64 characters: this many is too large
 inline constexpr std::size_t kMaxAssetsData = 12582912;           // all string values of "assets" together
 inline constexpr std::size_t kMaxSavedPack = 16777216;            // 16 MiB on disk
@@ -64,10 +64,6 @@ void free_download_result(gpointer result);
 
 // Parts of the pipeline, exposed for tests and benchmarks.
 
-// The value of a Content-Length header when it is an unsigned decimal number (an
-// optional '+', then digits, at most 2^64-1); none for anything else.
-std::optional<std::uint64_t> parse_content_length(std::string_view value);
-
 // Identity: the payload (one leading byte order mark skipped) is one JSON document whose
 // top-level object has "id" equal to the requested id.
 bool payload_has_id(std::span<const uint8_t> payload, std::string_view id);
@@ -93,7 +89,7 @@ inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 bool is_pack_temporary_name(std::string_view name);
 // Removes from the folder the temporary files of saves that were cut short (the program
 // ended mid-save): names of that form only, regular files only (a link is never followed
-// nor removed), and only those last changed kStaleTemporaryAge or more ago.
+// nor removed), and only those last changed kStaleTemporaryAge or more ago or in the future.
 void remove_stale_pack_temporaries(const std::string& folder);
 
 // Writes the pack as "<id>.sdpack" in the folder through a temporary file of its own and

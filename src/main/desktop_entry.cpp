@@ -6,22 +6,43 @@
 
 namespace tw {
 
-std::string desktop_entry_content(std::string_view appimage_path) {
-  g_autofree gchar* valid = g_utf8_make_valid(appimage_path.data(), static_cast<gssize>(appimage_path.size()));
-  std::string escaped;
-  for (const char* p = valid; *p; ++p) {
-    if (*p == '\\') escaped += "\\\\";
-    else escaped.push_back(*p);
-  }
+namespace {
+
+// The path as one quoted argument of the Exec key. Two layers of escaping apply: inside
+// double quotes the command line reserves '"', '`', '$' and '\\', each then preceded by a
+// backslash; the key's value is a string, whose own escaping doubles every backslash
+// after that. A '%' would start a field code, so it is doubled.
+std::optional<std::string> exec_argument(std::string_view path) {
   std::string quoted;
-  for (char c : escaped) {
-    if (c == '"') quoted += "\\\"";
-    else quoted.push_back(c);
+  const char* const end = path.data() + path.size();
+  for (const char* p = path.data(); p < end;) {
+    const char* next = g_utf8_next_char(p);
+    const gunichar c = g_utf8_get_char(p);
+    if (g_unichar_iscntrl(c)) return std::nullopt;
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted.append(p, static_cast<size_t>(next - p));
+    p = next;
   }
+  std::string value = "\"";
+  for (char c : quoted) {
+    if (c == '\\') value += '\\';
+    value += c;
+  }
+  value += '"';
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> desktop_entry_content(std::string_view appimage_path) {
+  g_autofree gchar* valid = g_utf8_make_valid(appimage_path.data(), static_cast<gssize>(appimage_path.size()));
+  auto exec = exec_argument(valid);
+  if (!exec) return std::nullopt;
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Tockwheel\n"
-         "Exec=\"" + quoted + "\" %u\n"
+         "Exec=" + *exec + " %u\n"
          "NoDisplay=true\n"
          "Terminal=false\n"
          "MimeType=x-scheme-handler/tockwheel;\n";
@@ -40,12 +61,13 @@ void install_desktop_entry() {
   if (!appimage || !g_getenv("HOME")) return;
   auto path = desktop_entry_path();
   if (!path) return;
-  std::string content = desktop_entry_content(appimage);
+  auto content = desktop_entry_content(appimage);
+  if (!content) return;
 
   // Only an entry of exactly this text is left alone, so nothing longer needs to be read;
   // anything that is not a regular file is replaced.
-  if (auto existing = read_data_file(*path, content.size()); existing && *existing == content) return;
-  if (!write_file_atomically(*path, content)) return;
+  if (auto existing = read_data_file(*path, content->size()); existing && *existing == *content) return;
+  if (!write_file_atomically(*path, *content)) return;
 
   // The desktop's own tool makes the entry the default handler; its outcome does not matter.
   const gchar* argv[] = {"xdg-mime", "default", kDesktopEntryName.data(), kLinkMimeType.data(), nullptr};

@@ -11,7 +11,9 @@ inline constexpr std::string_view kDesktopEntryName = "tockwheel-links.desktop";
 inline constexpr std::string_view kLinkMimeType = "x-scheme-handler/tockwheel";
 
 // The entry's seven lines for an AppImage path (raw bytes; invalid UTF-8 becomes U+FFFD).
-std::string desktop_entry_content(std::string_view appimage_path);
+// None when the path holds a line break or another control character: no escape of the
+// entry format carries those into a command line.
+std::optional<std::string> desktop_entry_content(std::string_view appimage_path);
 
 // <XDG_DATA_HOME or $HOME/.local/share>/applications/tockwheel-links.desktop; none without HOME.
 std::optional<std::string> desktop_entry_path();

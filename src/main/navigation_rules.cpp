@@ -1,5 +1,7 @@
 #include <glib.h>
 
+#include <string>
+
 #include "main/navigation.h"
 
 namespace tw {
@@ -9,6 +11,29 @@ namespace {
 GUri* parse(std::string_view text, GUriFlags flags) {
   std::string s(text);
   return g_uri_parse(s.c_str(), flags, nullptr);
+}
+
+// What a browser's address parser does before it reads an address: tabs and line breaks
+// anywhere are removed, and controls and spaces at either end trimmed. Controls, spaces and
+// DEL left inside are percent-encoded, so that none reaches the browser's command line raw
+// (a browser encodes them the same way).
+std::string as_browser_reads(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (c <= 0x20 || c == 0x7F) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -34,7 +59,8 @@ std::optional<std::string> external_link_target(std::optional<std::string_view> 
   if (g_utf8_strlen(s.data(), static_cast<gssize>(s.size())) > static_cast<glong>(kMaxExternalLinkChars))
     return std::nullopt;
   // Split user and password apart; the text stays encoded as it came.
-  g_autoptr(GUri) uri = parse(s, static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED));
+  g_autoptr(GUri) uri =
+      parse(as_browser_reads(s), static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED));
   if (!uri) return std::nullopt;
   const char* host = g_uri_get_host(uri);
   if (!host || !*host) return std::nullopt;

@@ -3,17 +3,14 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <system_error>
-#include <thread>
 
 #include "awake/keep_awake.h"
-#include "core/store_download.h"
 #include "main/fullscreen.h"
 #include "main/navigation.h"
 #include "main/page_call.h"
 #include "main/page_message.h"
 #include "main/test_hooks.h"
+#include "main/theme_download.h"
 #include "main/ui_state.h"
 
 namespace tw {
@@ -38,13 +35,7 @@ void start_window_drag() {
 void carry_out(PageAction action) {
   if (auto* a = std::get_if<InstallTheme>(&action)) {
     test_report("install-theme " + a->id);
-    // Each request gets its own detached worker; it reports back through the main loop.
-    try {
-      std::thread(download_thread_entry, std::move(a->id)).detach();
-    } catch (const std::system_error& e) {
-      std::fprintf(stderr, "Tockwheel could not start a download worker: %s\n", e.what());
-      std::exit(1);
-    }
+    request_theme_download(std::move(a->id));
   } else if (auto* a = std::get_if<OpenUrl>(&action)) {
     if (a->url) open_external_link(*a->url);
   } else if (auto* a = std::get_if<WindowMode>(&action)) {

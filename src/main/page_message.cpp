@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace tw {
@@ -40,6 +42,7 @@ std::optional<PageAction> decode_page_message(std::string_view text) {
   auto type_it = msg.find("type");
   if (type_it == msg.end() || !type_it->is_string()) return std::nullopt;
   const std::string& type = type_it->get_ref<const std::string&>();
+  if (std::ranges::find(kPageMessageTypes, type) == kPageMessageTypes.end()) return std::nullopt;
 
   if (chars > kMaxShortMessageChars) {
     if (type == "notify-schedule") return Ignore{};

@@ -1,6 +1,7 @@
 // The page's requests over the "flip" channel, decoded into what the host does.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,13 @@ struct EscapeAnswer { bool used; bool operator==(const EscapeAnswer&) const = de
 struct Ignore { bool operator==(const Ignore&) const = default; };
 
 using PageAction = std::variant<InstallTheme, OpenUrl, WindowMode, Drag, Awake, Painted, EscapeAnswer, Ignore>;
+
+// Every "type" the decoder acts on or ignores knowingly; a message of any other type is
+// dropped before its fields are looked at. A new type starts here, and whatever checks the
+// decoder from outside (its fuzz model) is held to this list.
+inline constexpr std::array<std::string_view, 11> kPageMessageTypes = {
+    "install-theme", "open-url", "window-mode", "drag", "awake", "escape", "painted",
+    "notify-schedule", "notify-clear", "notify-request", "notify-settings"};
 
 inline constexpr size_t kMaxMessageChars = 131072;
 inline constexpr size_t kMaxShortMessageChars = 4096;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/object_ref.h"
+#include "core/download_admission.h"
 #include "main/navigation.h"
 
 namespace tw {
@@ -30,6 +31,8 @@ struct UiState {
   ObjectRef<GtkWindow> window;
   int32_t windowed_width = 0;
   int32_t windowed_height = 0;
+  // The store downloads asked for and not yet answered.
+  DownloadAdmission downloads;
   uint32_t paint_generation = 0;
   // Escape presses in fullscreen handed to the page and not answered yet, the event time of
   // the latest one, and the timer that leaves fullscreen when no answer comes.
@@ -47,9 +50,6 @@ struct UiState {
 
 // The main thread's record, created with its initial values on first use.
 UiState& ui_state();
-
-// Releases the window and web-view references and the pending texts.
-void destroy_ui_state();
 
 // A reference of the caller's own to the main window, or none.
 ObjectRef<GtkWindow> main_window();

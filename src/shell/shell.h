@@ -106,7 +106,6 @@ class App {
   App& operator=(const App&) = delete;
 
   Result<Window*> create_window(const WindowOptions& options);
-  WebKitWebContext* web_context() const { return context_; }
 
   // Ends the run: emits the exit event, then ends the process with the status.
   void exit(int status);

@@ -116,6 +116,10 @@ TEST_F(StoreDownloadTest, OutcomesInTheOrderOfTheChecks) {
   const std::string chunked_body = signer_->signed_pack(chunked_payload);
   char chunk_size[32];
   std::snprintf(chunk_size, sizeof chunk_size, "%zx\r\n", chunked_body.size());
+  const std::string trailer_payload = pack_json("trailers");
+  const std::string trailer_body = signer_->signed_pack(trailer_payload);
+  char trailer_chunk_size[32];
+  std::snprintf(trailer_chunk_size, sizeof trailer_chunk_size, "%zx\r\n", trailer_body.size());
 
   struct Case {
     const char* name;
@@ -188,6 +192,11 @@ TEST_F(StoreDownloadTest, OutcomesInTheOrderOfTheChecks) {
        fallback(Answer{.body = std::string(chunk_size) + chunked_body + "\r\n0\r\n\r\n",
                        .head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked"}),
        chunked_payload},
+      // Trailer fields come after the body and frame nothing, a length among them neither.
+      {"chunked body with trailers", "trailers",
+       fallback(Answer{.body = std::string(trailer_chunk_size) + trailer_body + "\r\n0\r\nContent-Length: 99999999999\r\n\r\n",
+                       .head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: Content-Length"}),
+       trailer_payload},
       {"body cut short", "short",
        fallback(Answer{.body = std::string(50, 'x'), .head = "HTTP/1.1 200 OK\r\nContent-Length: 100"}), kNoAnswer},
       // The store holds a stalled answer for 120 s; the limit lies far below that, and far above
@@ -330,36 +339,40 @@ TEST_F(StoreDownloadTest, DownloadsSideBySide) {
 }
 
 // A save cut short leaves a temporary file with a random part in its name, which no later
-// save would overwrite; the next save clears such files, and nothing else, once they are old.
+// save would overwrite; the next save clears such files, and nothing else, once they are old
+// or changed in the future (the clock was set back after the save was cut short).
 TEST(SavePack, RemovesTemporaryFilesThatCutShortSavesLeft) {
   test::TempDir dir;
   const std::string folder = dir.path();
-  const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
   enum class Kind { File, Link, Folder, Fifo };
+  // When each entry was last changed: now, an hour ago, or a day from now.
+  enum class When { Now, HourAgo, DayAhead };
+  constexpr When Old = When::HourAgo;
   struct Entry {
     const char* name;
     Kind kind;
-    bool old;
+    When changed;
     bool removed;
   } entries[] = {
-      {".abc.sdpack.Ab3xY9.part", Kind::File, true, true},
-      {".other-id.sdpack.zzzzzz.part", Kind::File, true, true},
-      {".9lives.sdpack.000000.part", Kind::File, true, true},
-      {".abc.sdpack.Fresh1.part", Kind::File, false, false},  // a save that may still be running
-      {".abc.sdpack.part", Kind::File, true, false},
-      {".abc.sdpack.Ab3xY.part", Kind::File, true, false},
-      {".abc.sdpack.Ab3xY9Z.part", Kind::File, true, false},
-      {".abc.sdpack.Ab3x_9.part", Kind::File, true, false},
-      {".Abc.sdpack.Ab3xY9.part", Kind::File, true, false},
-      {"..sdpack.Ab3xY9.part", Kind::File, true, false},
-      {"abc.sdpack.Ab3xY9.part", Kind::File, true, false},
-      {".abc.sdpack.Ab3xY9.part.bak", Kind::File, true, false},
-      {".abc.json.Ab3xY9.part", Kind::File, true, false},
-      {"abc.sdpack", Kind::File, true, false},
-      {"target", Kind::File, true, false},
-      {".link.sdpack.Ab3xY9.part", Kind::Link, true, false},  // neither the link nor "target" goes
-      {".folder.sdpack.Ab3xY9.part", Kind::Folder, true, false},
-      {".fifo.sdpack.Ab3xY9.part", Kind::Fifo, true, false},
+      {".abc.sdpack.Ab3xY9.part", Kind::File, Old, true},
+      {".other-id.sdpack.zzzzzz.part", Kind::File, Old, true},
+      {".9lives.sdpack.000000.part", Kind::File, Old, true},
+      {".abc.sdpack.Fresh1.part", Kind::File, When::Now, false},  // a save that may still be running
+      {".abc.sdpack.Future.part", Kind::File, When::DayAhead, true},
+      {".abc.sdpack.part", Kind::File, Old, false},
+      {".abc.sdpack.Ab3xY.part", Kind::File, Old, false},
+      {".abc.sdpack.Ab3xY9Z.part", Kind::File, Old, false},
+      {".abc.sdpack.Ab3x_9.part", Kind::File, Old, false},
+      {".Abc.sdpack.Ab3xY9.part", Kind::File, Old, false},
+      {"..sdpack.Ab3xY9.part", Kind::File, Old, false},
+      {"abc.sdpack.Ab3xY9.part", Kind::File, Old, false},
+      {".abc.sdpack.Ab3xY9.part.bak", Kind::File, Old, false},
+      {".abc.json.Ab3xY9.part", Kind::File, Old, false},
+      {"abc.sdpack", Kind::File, Old, false},
+      {"target", Kind::File, Old, false},
+      {".link.sdpack.Ab3xY9.part", Kind::Link, Old, false},  // neither the link nor "target" goes
+      {".folder.sdpack.Ab3xY9.part", Kind::Folder, Old, false},
+      {".fifo.sdpack.Ab3xY9.part", Kind::Fifo, Old, false},
   };
   for (const auto& e : entries) {
     const std::string path = folder + "/" + e.name;
@@ -369,8 +382,10 @@ TEST(SavePack, RemovesTemporaryFilesThatCutShortSavesLeft) {
       case Kind::Folder: ASSERT_EQ(mkdir(path.c_str(), 0700), 0); break;
       case Kind::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
     }
-    if (e.old) {
-      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), hour_ago, AT_SYMLINK_NOFOLLOW), 0) << e.name;
+    if (e.changed != When::Now) {
+      const time_t t = time(nullptr) + (e.changed == When::HourAgo ? -3600 : 86400);
+      const struct timespec times[2] = {{t, 0}, {t, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << e.name;
     }
   }
 

@@ -45,6 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"other_scheme", "slatedeck://app/x", std::nullopt},
         LinkCase{"not_a_url", "tockwheel.example.com/x", std::nullopt},
         LinkCase{"empty", "", std::nullopt},
+        // A browser drops tabs and line breaks and trims the ends; what it would encode
+        // reaches it encoded, never raw on its command line.
+        LinkCase{"space_in_path", "https://tockwheel.example.com/a b?c d#e f",
+                 "https://tockwheel.example.com/a%20b?c%20d#e%20f"},
+        LinkCase{"controls_in_query", "https://tockwheel.example.com/a?b=\x03\x7f", "https://tockwheel.example.com/a?b=%03%7F"},
+        LinkCase{"line_breaks_and_tabs", "https://tockwheel.example.com/a\nb?c\r\n=\td", "https://tockwheel.example.com/ab?c=d"},
+        LinkCase{"ends_trimmed", " \x01https://tockwheel.example.com/x \n", "https://tockwheel.example.com/x"},
+        LinkCase{"tab_in_host", "https://tockwheel.exa\tmple.com/x", "https://tockwheel.example.com/x"},
+        LinkCase{"space_in_host", "https://tockwheel.exa mple.com/x", std::nullopt},
         LinkCase{"length_2048", long_link(2048), long_link(2048)},
         LinkCase{"length_2049", long_link(2049), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

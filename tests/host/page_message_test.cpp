@@ -95,8 +95,11 @@ TEST(PageCall, EscapesArgumentsAsJsonStrings) {
       {std::string("\x01\x1f", 2), R"("\u0001\u001f")"},
       {std::string("nul\0x", 5), R"("nul\u0000x")"},
       {"\xc3\xa9 \xe2\x80\xa8 / <", "\"\xc3\xa9 \xe2\x80\xa8 / <\""},
+      // A byte outside a valid UTF-8 sequence becomes U+FFFD: a JSON string holds characters.
+      {"bad \xff byte", "\"bad \xef\xbf\xbd byte\""},
+      {std::string("\xe9\0\xc3", 3), "\"\xef\xbf\xbd\\u0000\xef\xbf\xbd\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(json_string_literal(c.in), c.out);
+  for (const auto& c : cases) EXPECT_EQ(json_string_literal(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "main/desktop_entry.h"
 #include "main/zoom.h"
@@ -34,22 +36,60 @@ TEST(DpiZoom, FromScreenResolutionThenXftThen96) {
   for (const auto& c : cases) EXPECT_NEAR(dpi_zoom_level(c.resolution, c.xft), c.zoom, 1e-9);
 }
 
+// What a desktop reads back from the entry: the Exec value through the key file's string
+// escaping, split as a command line, then the field codes expanded (a doubled '%' is one).
+std::vector<std::string> exec_as_read(const std::string& content) {
+  g_autoptr(GKeyFile) file = g_key_file_new();
+  if (!g_key_file_load_from_data(file, content.data(), content.size(), G_KEY_FILE_NONE, nullptr)) return {};
+  g_autofree gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+  g_auto(GStrv) argv = nullptr;
+  if (!exec || !g_shell_parse_argv(exec, nullptr, &argv, nullptr)) return {};
+  std::vector<std::string> args;
+  for (gchar** a = argv; *a; ++a) {
+    std::string arg;
+    for (const char* p = *a; *p; ++p) {
+      arg += *p;
+      if (p[0] == '%' && p[1] == '%') ++p;
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
 TEST(DesktopEntry, HasSevenLinesAndEscapesThePath) {
   EXPECT_EQ(desktop_entry_content("/opt/Tockwheel.AppImage"),
             "[Desktop Entry]\nType=Application\nName=Tockwheel\nExec=\"/opt/Tockwheel.AppImage\" %u\n"
             "NoDisplay=true\nTerminal=false\nMimeType=x-scheme-handler/tockwheel;\n");
+  // Inside the quotes '"', '`', '$' and '\' take a backslash, then every backslash is
+  // doubled by the string escaping of the value; '%' is doubled.
   struct Case {
-    std::string path, exec;
+    std::string path, exec, read_back;
   } cases[] = {
-      {"/a \"b\"/c", R"(Exec="/a \"b\"/c" %u)"},
-      {R"(/a\b)", R"(Exec="/a\\b" %u)"},
-      {R"(/a\"b)", R"(Exec="/a\\\"b" %u)"},
-      {"/a/\xff.AppImage", "Exec=\"/a/\xef\xbf\xbd.AppImage\" %u"},
-      {"/a/$HOME%u", "Exec=\"/a/$HOME%u\" %u"},
+      {"/a \"b\"/c", R"(Exec="/a \\"b\\"/c" %u)", "/a \"b\"/c"},
+      {R"(/a\b)", R"(Exec="/a\\\\b" %u)", R"(/a\b)"},
+      {R"(/a\"b)", R"(Exec="/a\\\\\\"b" %u)", R"(/a\"b)"},
+      {"/a/$HOME/x", R"(Exec="/a/\\$HOME/x" %u)", "/a/$HOME/x"},
+      {"/a/`id`/x", R"(Exec="/a/\\`id\\`/x" %u)", "/a/`id`/x"},
+      {"/a/100%/x%u", R"(Exec="/a/100%%/x%%u" %u)", "/a/100%/x%u"},
+      {"/a b/it's;&|<>~*?#()", R"x(Exec="/a b/it's;&|<>~*?#()" %u)x", "/a b/it's;&|<>~*?#()"},
+      {"/a/\xff.AppImage", "Exec=\"/a/\xef\xbf\xbd.AppImage\" %u", "/a/\xef\xbf\xbd.AppImage"},
+      {"/\xc3\xa9t\xc3\xa9/\xe6\x97\xa5.AppImage", "Exec=\"/\xc3\xa9t\xc3\xa9/\xe6\x97\xa5.AppImage\" %u",
+       "/\xc3\xa9t\xc3\xa9/\xe6\x97\xa5.AppImage"},
   };
   for (const auto& c : cases) {
-    std::string content = desktop_entry_content(c.path);
-    EXPECT_NE(content.find("\n" + c.exec + "\n"), std::string::npos) << content;
+    SCOPED_TRACE(c.path);
+    const auto content = desktop_entry_content(c.path);
+    ASSERT_TRUE(content.has_value());
+    EXPECT_NE(content->find("\n" + c.exec + "\n"), std::string::npos) << *content;
+    EXPECT_EQ(std::count(content->begin(), content->end(), '\n'), 7);
+    EXPECT_EQ(exec_as_read(*content), (std::vector<std::string>{c.read_back, "%u"}));
+  }
+}
+
+TEST(DesktopEntry, NoEntryForAPathWithAControlCharacter) {
+  for (const std::string path : {"/a\nExec=/bin/evil", "/a\rb", "/a\tb", "/a\x1b[0mb", "/a\x7f", "/a\xc2\x85" "b"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(desktop_entry_content(path), std::nullopt);
   }
 }
 
@@ -100,7 +140,7 @@ TEST(DesktopEntry, ReplacesWhatIsNotARegularFileOfTheSameText) {
   g_setenv("XDG_DATA_HOME", base, TRUE);
   g_setenv("PATH", dir.c_str(), TRUE);  // no xdg-mime to run
   const std::string entry = *desktop_entry_path();
-  const std::string content = desktop_entry_content("/opt/Tockwheel.AppImage");
+  const std::string content = *desktop_entry_content("/opt/Tockwheel.AppImage");
 
   {
     // A FIFO that would hand over exactly the entry's text to a reader that waits for it.
@@ -122,6 +162,14 @@ TEST(DesktopEntry, ReplacesWhatIsNotARegularFileOfTheSameText) {
   ASSERT_TRUE(g_file_set_contents(entry.c_str(), (content + "X-Extra=1\n").c_str(), -1, nullptr));
   install_desktop_entry();
   EXPECT_EQ(file_text(entry), content);
+
+  // A path with a line break writes nothing, not even over an earlier entry.
+  g_setenv("APPIMAGE", "/opt/Tock\nwheel.AppImage", TRUE);
+  install_desktop_entry();
+  EXPECT_EQ(file_text(entry), content);
+  g_unlink(entry.c_str());
+  install_desktop_entry();
+  EXPECT_FALSE(g_file_test(entry.c_str(), G_FILE_TEST_EXISTS));
 
   g_unlink(entry.c_str());
   g_rmdir(dir.c_str());

@@ -145,8 +145,8 @@ class DefaultHostTest(unittest.TestCase):
         self.assertEqual(h.opened_urls()[-1], 'https://www.%s/connect' % DOMAIN)
 
     def test_an_install_request_starts_a_download_whose_failure_reaches_the_page(self):
-        # The default store hosts do not exist, so the download fails; each request has its
-        # own worker.
+        # The default store hosts do not exist, so the download fails; the repeat joins the
+        # download that runs, and each request gets its answer when it ends.
         h = self.host
         m = h.mark()
         h.post({'type': 'install-theme', 'id': 'abc'})
