@@ -172,37 +172,51 @@ export function fitFace() {
   }
 }
 
-/** The members of FACE_TRIES installed here (computed once). */
-function faceChoices() {
-  if (faceChoices.list) return faceChoices.list;
-  const list = [];
+/** The family the page carries for the clock: always there to draw it. */
+const CARRIED_FACE = 'Archivo';
+
+/** Whether `family` can draw the clock here: the carried face always; any other
+ * when a text set in it (with a family that exists nowhere behind it) measures
+ * otherwise than in that family alone. So a family counts only when a face of it
+ * really draws the text: installed on the system, or added to the document with
+ * faces for these letters and digits. (The font set's own check answers true for
+ * a family it has no face of, there being nothing to load.) Measurements are kept
+ * for the page's life. */
+function faceThere(family) {
+  if (family === CARRIED_FACE) return true;
+  const seen = faceThere.seen || (faceThere.seen = new Map());
+  if (seen.has(family)) return seen.get(family);
+  let there = false;
   try {
-    const ctx = document.createElement('canvas').getContext('2d');
-    const text = 'HAMBURGEFONS0123';
+    const ctx = faceThere.ctx || (faceThere.ctx = document.createElement('canvas').getContext('2d'));
     const none = '"Slatedeck No Such Face"';
     const sig = (fam) => {
       ctx.font = `600 72px ${fam}`;
-      const m = ctx.measureText(text);
+      const m = ctx.measureText('HAMBURGEFONS0123');
       return m.width.toFixed(2) + '/' + (m.actualBoundingBoxAscent || 0).toFixed(2);
     };
-    const base = sig(none);
-    for (const f of FACE_TRIES) {
-      if (f === 'Archivo' || sig(`"${f}", ${none}`) !== base) list.push(f);
-    }
+    there = sig(`${cssString(family)}, ${none}`) !== sig(none);
   } catch (e) {
-    if (!list.includes('Archivo')) list.push('Archivo');
+    there = false;
   }
-  faceChoices.list = list;
-  return list;
+  seen.set(family, there);
+  return there;
 }
 
-/** The first family of FACE_STACK the document can draw now, or "". */
+/** The members of FACE_TRIES installed here (computed once). */
+function faceChoices() {
+  if (faceChoices.list) return faceChoices.list;
+  faceChoices.list = FACE_TRIES.filter((f) => faceThere(f));
+  return faceChoices.list;
+}
+
+/** The family the clock is drawn in when the face is "auto": the first family of
+ * FACE_STACK that is there to draw it (the carried face at the latest). */
 function autoFace() {
-  if (!document.fonts || typeof document.fonts.check !== 'function') return '';
   for (const raw of FACE_STACK.split(',')) {
     const fam = raw.trim().replace(/^"|"$/g, '');
     if (fam === 'system-ui' || fam === 'sans-serif') continue;
-    try { if (document.fonts.check(`600 72px "${fam}"`)) return fam; } catch (e) { /* try the next */ }
+    if (faceThere(fam)) return fam;
   }
   return '';
 }
