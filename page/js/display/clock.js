@@ -175,13 +175,18 @@ export function fitFace() {
 /** The family the page carries for the clock: always there to draw it. */
 const CARRIED_FACE = 'Archivo';
 
+/** The generic families a probe text falls back on when a family is missing:
+ * a family the same as one of them (the browser's default face, say) still
+ * measures otherwise than another. */
+const FACE_PROBES = Object.freeze(['monospace', 'serif', 'sans-serif']);
+
 /** Whether `family` can draw the clock here: the carried face always; any other
- * when a text set in it (with a family that exists nowhere behind it) measures
- * otherwise than in that family alone. So a family counts only when a face of it
- * really draws the text: installed on the system, or added to the document with
- * faces for these letters and digits. (The font set's own check answers true for
- * a family it has no face of, there being nothing to load.) Measurements are kept
- * for the page's life. */
+ * when a text set in it (with a generic family behind it) measures otherwise
+ * than in the generic family alone, for one of FACE_PROBES. So a family counts
+ * only when a face of it really draws the text: installed on the system, or
+ * added to the document with faces for these letters and digits. (The font
+ * set's own check answers true for a family it has no face of, there being
+ * nothing to load.) Measurements are kept for the page's life. */
 function faceThere(family) {
   if (family === CARRIED_FACE) return true;
   const seen = faceThere.seen || (faceThere.seen = new Map());
@@ -189,13 +194,12 @@ function faceThere(family) {
   let there = false;
   try {
     const ctx = faceThere.ctx || (faceThere.ctx = document.createElement('canvas').getContext('2d'));
-    const none = '"Slatedeck No Such Face"';
     const sig = (fam) => {
       ctx.font = `600 72px ${fam}`;
       const m = ctx.measureText('HAMBURGEFONS0123');
       return m.width.toFixed(2) + '/' + (m.actualBoundingBoxAscent || 0).toFixed(2);
     };
-    there = sig(`${cssString(family)}, ${none}`) !== sig(none);
+    there = FACE_PROBES.some((g) => sig(`${cssString(family)}, ${g}`) !== sig(g));
   } catch (e) {
     there = false;
   }
