@@ -24,6 +24,15 @@ def near(a, b, tolerance=12):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
 
+def draw_sample(host):
+    '''Draws the sample pack of bench/idle in the page of `host` and waits until it is drawn.'''
+    script = SAMPLE.read_text().split('*/', 1)[1]
+    host.eval(' '.join(script.replace('__KIND__', json.dumps('sample')).split()))
+    wait_until(lambda: host.eval('window.__packReady') is not False, harness.STEP_TIMEOUT, interval=0.3,
+               what='the sample pack')
+    return host.eval('window.__packReady')
+
+
 class PackTest(PageTestCase):
     def capture(self, name):
         '''One screenshot of the window after the page has had time to paint (a drawn pack keeps
@@ -35,11 +44,7 @@ class PackTest(PageTestCase):
         return picture
 
     def draw_sample(self):
-        script = SAMPLE.read_text().split('*/', 1)[1]
-        self.host.eval(' '.join(script.replace('__KIND__', json.dumps('sample')).split()))
-        wait_until(lambda: self.host.eval('window.__packReady') is not False, harness.STEP_TIMEOUT, interval=0.3,
-                   what='the sample pack')
-        self.assertIs(self.host.eval('window.__packReady'), True)
+        self.assertIs(draw_sample(self.host), True)
 
     def test_a_pack_draws_moves_rests_and_goes(self):
         h = self.host

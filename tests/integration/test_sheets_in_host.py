@@ -8,6 +8,8 @@ Japanese; each case is measured by the element boxes of the page as WebKit lays 
   parts of a found row overlap;
 - in low windows every tab name is whole, some rows show in full on every tab, and the
   corner buttons leave the ticker strip alone;
+- with a theme pack drawn, its pictures stay over the whole window whichever sheet is open
+  (only the clock, strip and board move into the room beside it);
 - a download the host could not make (the test store has no such theme) is reported once,
   in the page's own words, with the host's reason in an isolated left-to-right span.
 
@@ -17,11 +19,13 @@ test-output/sheets/.'''
 
 import json
 import tempfile
+import time
 import unittest
 
 import harness
 from harness import Desktop, Host, wait_until, write_state
 from test_page_in_host import INSTALL_ERRORS, PageTestCase
+from test_pack_in_host import PAGE_COLOUR, draw_sample, near
 from test_store_road import Store, call_line
 
 SIZES = ((1920, 1080), (1280, 720), (640, 360), (420, 260))
@@ -65,9 +69,20 @@ ROOM = one_line('''((arg) => {
     for (const s of [d.topEl, d.botEl]) { const b = ink(s); if (b) parts.push(['figure ' + JSON.stringify(s.textContent) + ' of module ' + i, b]); }
   });
   for (const id of ['strip', 'cabinet']) { const el = document.getElementById(id); if (shown(el) && el.offsetWidth > 0) parts.push([id, boxOf(el)]); }
-  const moving = [document.getElementById('stage'), sheet].some((el) => el.getAnimations().length > 0);
+  const moving = [document.getElementById('stage'), document.getElementById('cabinet'), sheet].some((el) => el.getAnimations().length > 0);
   return {size: [W, H], side: side ? box(side) : null, room, parts, moving};
 })''' % (BOXES, SHEET_MIN_W))
+
+# A drawn pack's layer pictures (the art shown in each layer) as boxes, the window's size,
+# and whether the picture or a sheet is still on its way (a transition runs). (The falling
+# sprites are left out: WebKit places a paused fall in viewport lengths anew only at some
+# later style change, so their boxes after a resize say nothing about the sheets.)
+PACK = one_line('''(() => {
+  %s
+  const pictures = [...document.querySelectorAll('#themeLayers .theme-pack-art')].filter(shown);
+  const moving = ['stage', 'cabinet', 'panel', 'themeLibrary'].some((id) => document.getElementById(id).getAnimations().length > 0);
+  return {size: [innerWidth, innerHeight], pictures: pictures.map((el) => boxOf(el).map((v) => Math.round(v))), moving};
+})()''' % BOXES)
 
 # Every row the search found: its tab name, title, hint (or the reason it is off) and control,
 # each shown part's box, and what is wrong with them.
@@ -108,7 +123,7 @@ LOW = one_line('''(() => {
     /^(\d+(?:\.\d+)?)(px|vmin)$/.exec(getComputedStyle(document.documentElement).getPropertyValue('--amp').trim()));
   const reach = [s[0] - amp, s[1] - amp, s[2] + amp, s[3] + amp];
   return {cut, whole: whole.length, stripShown, covered: stripShown && overlaps(reach, boxOf(document.getElementById('hud'))),
-    moving: document.getElementById('stage').getAnimations().length > 0};
+    moving: ['stage', 'cabinet'].some((id) => document.getElementById(id).getAnimations().length > 0)};
 })()''' % BOXES)
 
 # The failure as the library shows it: the page's own words for it, where they are seen (a
@@ -307,6 +322,50 @@ class SheetsInWindowTest(PageTestCase):
             d.key('Escape', wid=self.wid)
             wait_until(lambda: h.eval("document.getElementById('themeLibrary').hidden"), harness.STEP_TIMEOUT,
                        what='Escape to close the library')
+        self.assertEqual(h.eval('twErrors'), [])
+
+    def test_a_drawn_pack_stays_over_the_whole_window_beside_either_sheet(self):
+        d, h = self.desktop, self.host
+        self.language('en')
+        # The pack's loops stand still while screen protection is off (no drift), so its
+        # pictures keep their boxes.
+        h.eval("(S.protect = false, commit(), 1)")
+        self.assertIs(draw_sample(h), True)
+        self.assertTrue(h.eval("document.body.classList.contains('nodrift')"))
+        sheets = (
+            ('library', "(openThemeLibrary('installed'), 1)", "(closeThemeLibrary(), 1)"),
+            ('panel', "(document.getElementById('gear').click(), 1)", "(document.getElementById('gear').click(), 1)"),
+        )
+        for size in SIZES[:2]:
+            self.resize(size)
+            alone = self.steady(PACK, 'the pack at %dx%d' % size)
+            W, H = alone['size']
+            self.assertTrue(alone['pictures'], 'no pack picture shows')
+            for name, open_it, close_it in sheets:
+                where = '%dx%d, %s open' % (W, H, name)
+                h.eval(open_it)
+                wait_until(lambda: h.eval("document.body.classList.contains(%s)"
+                                          % json.dumps(name + '-open')), harness.STEP_TIMEOUT, what=where)
+                with self.subTest(case=where):
+                    beside = self.steady(PACK, where + ': the pack to settle')
+                    self.assertEqual(beside['pictures'], alone['pictures'], where + ': the pack pictures moved')
+                    for art in beside['pictures']:
+                        self.assertTrue(art[0] < 0 and art[1] < 0 and art[2] > W and art[3] > H,
+                                        '%s: a layer at %s does not cover the window' % (where, art))
+                    self.check_room('themeLibrary' if name == 'library' else 'panel', where)
+                    # The window shows it: the scene's sky in the corner left free, not the page colour.
+                    # (The decal prints breathe on: the window never holds still for a settled shot.)
+                    time.sleep(1.0 * harness.SLOW)
+                    shot = d.grab(self.wid)
+                    shot.save_png(SHOTS / ('pack-%s-%dx%d.png' % (name, W, H)))
+                    corner = shot.pixel(4, 4)
+                    self.assertFalse(near(corner, PAGE_COLOUR), '%s: the page colour shows in the corner: %r'
+                                     % (where, corner))
+                h.eval(close_it)
+                wait_until(lambda: not h.eval("document.body.classList.contains(%s)" % json.dumps(name + '-open')),
+                           harness.STEP_TIMEOUT, what=where + ': closing')
+        h.eval("(S.theme = 'classic', S.protect = true, commit(), 1)")
+        self.assertEqual(h.eval('appliedPackId'), '')
         self.assertEqual(h.eval('twErrors'), [])
 
 

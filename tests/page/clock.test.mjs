@@ -1,5 +1,6 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { startPage, sharedRows, cssVar, clockFaces, js, STILL } from './harness.mjs';
 import { cssString } from '../../page/js/display/clock.js';
 
@@ -29,6 +30,36 @@ test('the face: a family that is not installed counts as auto; the carried Archi
   // The carried face is usable once the fonts are loaded.
   await page.evaluate(() => document.fonts.load('600 72px "Archivo"'));
   assert.equal(await js(page, 'document.fonts.check(\'600 72px "Archivo"\')'), true);
+});
+
+// The Font list's first entry and the family the clock's figures are drawn in: the
+// entry's name, and whether a canvas measures the figures in the clock's own family
+// list exactly as in the named family alone.
+const DEFAULT_FACE = `(() => {
+  panelOpen(true);
+  const first = document.getElementById('oFace').options[0].textContent;
+  const named = first.split(' · ')[1] || '';
+  const ctx = document.createElement('canvas').getContext('2d');
+  const width = (family) => { ctx.font = '700 100px ' + family; return ctx.measureText('0123456789').width; };
+  const clock = getComputedStyle(D.h[0].topEl).fontFamily;
+  panelOpen(false);
+  return { first, drawnInIt: named !== '' && width(clock) === width(JSON.stringify(named)) };
+})()`;
+
+test('the Font list\'s default entry names the family the clock is drawn in, with the first family of the stack absent and present', async () => {
+  // A stand-in for the first family of the stack: the carried Roboto Condensed's
+  // Latin face under that family's name, added to the document's fonts before the
+  // page's script runs.
+  const face = readFileSync(new URL('../../node_modules/@fontsource/roboto-condensed/files/roboto-condensed-latin-700-normal.woff2',
+    import.meta.url)).toString('base64');
+  const present = `document.fonts.add(new FontFace('Bahnschrift', Uint8Array.from(atob('${face}'), (c) => c.charCodeAt(0)).buffer,
+    { weight: '100 900' }));`;
+  for (const [name, init, want] of [['absent', undefined, 'Default · Archivo'], ['present', present, 'Default · Bahnschrift']]) {
+    const { page, errors } = await env.open({ stored: STILL, init });
+    await page.evaluate(() => document.fonts.ready);
+    assert.deepEqual(await js(page, DEFAULT_FACE), { first: want, drawnInIt: true }, name);
+    assert.deepEqual(errors, [], name);
+  }
 });
 
 test('fitFace measures the ink and sets the face sizes; the ink correction goes on each face', async () => {

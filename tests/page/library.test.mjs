@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { startPage, js, storedRecord, STILL } from './harness.mjs';
 import { plainPack as pack } from './fixtures_pack.mjs';
+import { RTL } from '../../page/js/rules/langs.js';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -140,6 +141,21 @@ test('built-in themes: eight cards in order with miniatures, the current one mar
   await page.click('#themeBuiltinGrid article:nth-child(8) .app-theme-preview');
   assert.equal(await js(page, 'S.theme'), 'blue');
   assert.deepEqual(errors, []);
+});
+
+test('every miniature clock reads 10 28 left to right, in the right-to-left languages too', async () => {
+  for (const lang of ['en', ...RTL]) {
+    const { page, errors } = await hostedRow({ stored: { lang } });
+    await openLibrary(page);
+    // Each miniature's cards in the order they stand on the screen, left to right.
+    const read = await js(page, `[...document.querySelectorAll('#themeBuiltinGrid .tm-clock')].map((clock) =>
+      [...clock.querySelectorAll('.tm-card')].sort((a, b) => a.getBoundingClientRect().left - b.getBoundingClientRect().left)
+        .map((c) => c.querySelector('.tm-top span').textContent).join(''))`);
+    assert.equal(await js(page, `document.getElementById('themeLibrary').dir || getComputedStyle(document.getElementById('themeLibrary')).direction`),
+      lang === 'en' ? 'ltr' : 'rtl', lang);
+    assert.deepEqual(read, Array(8).fill('1028'), lang);
+    assert.deepEqual(errors, [], lang);
+  }
 });
 
 test('a failed download shows the host\'s message on the card and in the status line, and Install works again', async () => {

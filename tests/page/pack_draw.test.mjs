@@ -222,6 +222,36 @@ test('the housing takes the pack\'s scale and shift, and its portrait ones in po
   assert.deepEqual(await geometry(), ['1', '0px', 'none']);
 });
 
+test('beside an open side sheet only the housing moves: the layers stay over the whole window', async () => {
+  const { page } = await drawPage();
+  await installFixture(page, meadowPack());
+  // Screen drift off holds the layer loops still, so the layers keep their boxes.
+  await page.evaluate(() => { S.protect = false; commit(); });
+  const boxes = () => page.evaluate(() => {
+    for (const id of ['stage', 'cabinet']) for (const a of document.getElementById(id).getAnimations()) a.finish();
+    const box = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom].map(Math.round); };
+    const sheet = [document.getElementById('themeLibrary'), document.getElementById('panel')]
+      .find((el) => !el.hidden && getComputedStyle(el).visibility !== 'hidden');
+    return { arts: [...document.querySelectorAll('#themeLayers .theme-pack-art')].filter((a) => a.getClientRects().length).map(box),
+      cabinet: box(document.getElementById('cabinet')), edge: sheet ? Math.round(sheet.getBoundingClientRect().left) : null };
+  });
+  const alone = await boxes();
+  assert.equal(alone.arts.length, 3);
+  const sheets = [
+    ['library', () => page.evaluate(() => openThemeLibrary('installed')), () => page.evaluate(() => closeThemeLibrary())],
+    ['panel', () => page.evaluate(() => panelOpen(true)), () => page.evaluate(() => panelOpen(false))],
+  ];
+  for (const [name, open, close] of sheets) {
+    await open();
+    const beside = await boxes();
+    assert.deepEqual(beside.arts, alone.arts, `${name}: the layers moved`);
+    for (const [l, t, r, b] of beside.arts) assert.ok(l < 0 && t < 0 && r > 1280 && b > 720, `${name}: a layer covers no more than ${[l, t, r, b]}`);
+    assert.ok(beside.edge !== null && beside.cabinet[2] <= beside.edge, `${name}: the housing ${beside.cabinet} reaches under the sheet at ${beside.edge}`);
+    await close();
+    assert.deepEqual((await boxes()).cabinet, alone.cabinet, `${name} closed: the housing is back`);
+  }
+});
+
 test('a layer without drift amplitude runs no drift loop', async () => {
   const { page } = await drawPage();
   const pack = meadowPack();

@@ -42,8 +42,8 @@ async function openPanel(viewport, fields = {}, tab = 'clock') {
   return r;
 }
 
-/** Lets the stage's moves (real-time style transitions) end at once. */
-const SETTLE = `(() => { for (const a of document.getElementById('stage').getAnimations()) a.finish(); return true; })()`;
+/** Lets the picture's moves (real-time style transitions of the stage and the cabinet) end at once. */
+const SETTLE = `(() => { for (const id of ['stage', 'cabinet']) for (const a of document.getElementById(id).getAnimations()) a.finish(); return true; })()`;
 
 /** [left, top, right, bottom] of an element's box. */
 const BOX = `const box = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };`;

@@ -62,6 +62,34 @@ test('13:00 whole flip: hour tens once, the others walk their drums, all land to
   assert.equal(await clockFaces(page), '1300');
 });
 
+// A load on a whole second puts the once-a-second guard 12 ms before each minute's
+// tick: at 13:00:00.000 the guard finds the face behind and repairs it, before the tick.
+test('a guard that fires just before the minute tick draws the change once, in ripple order', async () => {
+  const rows = [
+    { flipAll: 'changed', lands: { 1: 0, 2: 110, 3: 220 } },
+    { flipAll: 'hour', lands: { 0: 0, 1: 0, 2: 110, 3: 220 } },
+  ];
+  for (const row of rows) {
+    const { page } = await env.open({ time: '2026-03-02T12:59:30.000', stored: { ...H24, flipAll: row.flipAll } });
+    await page.clock.runFor(100);
+    await watchClock(page);
+    await page.evaluate(() => {
+      window.draws = [];
+      const drawn = window.render;
+      window.render = function (now, animate, force) { window.draws.push([Date.now(), !!animate, !!force]); return drawn(now, animate, force); };
+    });
+    await page.clock.runFor(33000);
+    const t = await timeline(page);
+    const first = Math.min(...Object.values(t).map((m) => m.land));
+    const lands = Object.fromEntries(Object.entries(t).map(([id, m]) => [id, m.land - first]));
+    assert.deepEqual(lands, row.lands, row.flipAll);
+    const draws = await js(page, 'window.draws');
+    assert.equal(draws.length, 1, `${row.flipAll}: drawn ${draws.length} times: ${JSON.stringify(draws)}`);
+    assert.equal(draws[0][2], row.flipAll === 'hour', `${row.flipAll}: a whole-clock flip on the hour`);
+    assert.equal(await clockFaces(page), '1300');
+  }
+});
+
 test('plans: valid hours only, laps on forced flips, single-flap roll mode', async () => {
   const { page } = await open({ stored: H24 });
   const rows = [

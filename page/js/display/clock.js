@@ -172,37 +172,55 @@ export function fitFace() {
   }
 }
 
+/** The family the page carries for the clock: always there to draw it. */
+const CARRIED_FACE = 'Archivo';
+
+/** The generic families a probe text falls back on when a family is missing:
+ * a family the same as one of them (the browser's default face, say) still
+ * measures otherwise than another. */
+const FACE_PROBES = Object.freeze(['monospace', 'serif', 'sans-serif']);
+
+/** Whether `family` can draw the clock here: the carried face always; any other
+ * when a text set in it (with a generic family behind it) measures otherwise
+ * than in the generic family alone, for one of FACE_PROBES. So a family counts
+ * only when a face of it really draws the text: installed on the system, or
+ * added to the document with faces for these letters and digits. (The font
+ * set's own check answers true for a family it has no face of, there being
+ * nothing to load.) Measurements are kept for the page's life. */
+function faceThere(family) {
+  if (family === CARRIED_FACE) return true;
+  const seen = faceThere.seen || (faceThere.seen = new Map());
+  if (seen.has(family)) return seen.get(family);
+  let there = false;
+  try {
+    const ctx = faceThere.ctx || (faceThere.ctx = document.createElement('canvas').getContext('2d'));
+    const sig = (fam) => {
+      ctx.font = `600 72px ${fam}`;
+      const m = ctx.measureText('HAMBURGEFONS0123');
+      return m.width.toFixed(2) + '/' + (m.actualBoundingBoxAscent || 0).toFixed(2);
+    };
+    there = FACE_PROBES.some((g) => sig(`${cssString(family)}, ${g}`) !== sig(g));
+  } catch (e) {
+    there = false;
+  }
+  seen.set(family, there);
+  return there;
+}
+
 /** The members of FACE_TRIES installed here (computed once). */
 function faceChoices() {
   if (faceChoices.list) return faceChoices.list;
-  const list = [];
-  try {
-    const ctx = document.createElement('canvas').getContext('2d');
-    const text = 'HAMBURGEFONS0123';
-    const none = '"Slatedeck No Such Face"';
-    const sig = (fam) => {
-      ctx.font = `600 72px ${fam}`;
-      const m = ctx.measureText(text);
-      return m.width.toFixed(2) + '/' + (m.actualBoundingBoxAscent || 0).toFixed(2);
-    };
-    const base = sig(none);
-    for (const f of FACE_TRIES) {
-      if (f === 'Archivo' || sig(`"${f}", ${none}`) !== base) list.push(f);
-    }
-  } catch (e) {
-    if (!list.includes('Archivo')) list.push('Archivo');
-  }
-  faceChoices.list = list;
-  return list;
+  faceChoices.list = FACE_TRIES.filter((f) => faceThere(f));
+  return faceChoices.list;
 }
 
-/** The first family of FACE_STACK the document can draw now, or "". */
+/** The family the clock is drawn in when the face is "auto": the first family of
+ * FACE_STACK that is there to draw it (the carried face at the latest). */
 function autoFace() {
-  if (!document.fonts || typeof document.fonts.check !== 'function') return '';
   for (const raw of FACE_STACK.split(',')) {
     const fam = raw.trim().replace(/^"|"$/g, '');
     if (fam === 'system-ui' || fam === 'sans-serif') continue;
-    try { if (document.fonts.check(`600 72px "${fam}"`)) return fam; } catch (e) { /* try the next */ }
+    if (faceThere(fam)) return fam;
   }
   return '';
 }

@@ -19,6 +19,8 @@ const GUARD_MS = 1000;
 
 /** The pending tick. */
 let timer = null;
+/** restart() has drawn the clock for the tick it runs at once: that tick draws no more. */
+let drawn = false;
 /** Wall clock minus the page's monotonic clock, at the last guard run. */
 let wallSkew = Date.now() - performance.now();
 /** The text last written for screen readers. */
@@ -61,11 +63,8 @@ export function tick() {
   if (timer) { clearTimeout(timer); timer = null; }
   const now = new Date();
   announce(now);
-  if (!turning && page === 'clock') {
-    const whole = now.getSeconds() === 0 &&
-      (S.flipAll === 'always' || (S.flipAll === 'hour' && now.getMinutes() === 0));
-    render(now, !document.hidden, whole);
-  }
+  if (!drawn && !turning && page === 'clock') draw(now, !document.hidden);
+  drawn = false;
   driftSteady(now);
   applyDim(now);
   if (countdownRunning() && !(Number(count.end) - now.getTime() > 0)) {
@@ -97,12 +96,24 @@ export function stopTick() {
   if (timer) { clearTimeout(timer); timer = null; }
 }
 
-/** Draws the clock now and runs the loop afresh. */
+/** Draws the clock for `now`; on the clock page at second 0 of the minute the
+ * setting names, the whole clock flips. */
+function draw(now, animate) {
+  const whole = !turning && page === 'clock' && now.getSeconds() === 0 &&
+    (S.flipAll === 'always' || (S.flipAll === 'hour' && now.getMinutes() === 0));
+  render(now, animate, whole);
+}
+
+/** Draws the clock now and runs the loop afresh. The clock is drawn once: a
+ * second draw would restart the modules still waiting for their turn in the
+ * ripple, and they would land with the column before them. */
 export function restart(animate) {
   if (timer) { clearTimeout(timer); timer = null; }
-  render(new Date(), !!animate, false);
-  applyDim(new Date());
-  tick();
+  const now = new Date();
+  draw(now, !!animate);
+  applyDim(now);
+  drawn = true;
+  try { tick(); } finally { drawn = false; }
 }
 
 /** Writes the time for screen readers when it changed. */

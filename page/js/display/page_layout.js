@@ -71,12 +71,12 @@ export function sheetRoom(name, el) {
 export function holdRoom(on) {
   if (roomHeld === on) return;
   roomHeld = on;
-  const st = document.getElementById('stage');
-  if (!on || !st) { fitRoom(); return; }
-  st.style.transition = 'none';
+  const cab = document.getElementById('cabinet');
+  if (!on || !cab) { fitRoom(); return; }
+  cab.style.transition = 'none';
   fitRoom();
-  void getComputedStyle(st).scale;
-  st.style.removeProperty('transition');
+  void getComputedStyle(cab).scale;
+  cab.style.removeProperty('transition');
 }
 
 /** Keeps the room fitted as the window and the picture change size (once). */
@@ -103,12 +103,14 @@ function sheetEdge() {
 }
 
 /**
- * Lays the stage out in the room it has. The picture is laid out for the whole
- * window (its sizes are in viewport units), so beside a side sheet the stage ends
- * at the sheet and is scaled by the share of the width left: what fits the window
- * then fits the room. Where the ticker strip would reach the corner buttons, the
- * picture moves up and, if it must, shrinks until it ends above them (with room for
- * the drift). No room to make leaves the stage as it is.
+ * Lays the picture out in the room it has. The picture is laid out for the whole
+ * window (its sizes are in viewport units), so beside a side sheet it moves to the
+ * middle of the room left of the sheet and is scaled by the share of the width left,
+ * about the middle of that room: what fits the window then fits the room. Where the
+ * ticker strip would reach the corner buttons, the picture moves up and, if it must,
+ * shrinks until it ends above them (with room for the drift). No room to make leaves
+ * the picture as it is. Only the cabinet (clock, strip and board) moves: the stage
+ * and the theme pack's pictures in it keep the whole window.
  */
 export function fitRoom() {
   const body = document.body;
@@ -129,7 +131,7 @@ export function fitRoom() {
   const hr = hud ? hud.getBoundingClientRect() : null;
   if (!roomHeld && cab && hr && hr.height > 0 && cab.offsetHeight > 0) {
     // The cabinet as laid out (transforms aside): centred across the stage, at
-    // its own height; the stage's scale works about the stage's middle.
+    // its own height; the room's scale works about the room's middle.
     const top = cab.offsetTop;
     const h = cab.offsetHeight;
     const cx = (W - right) / 2;
@@ -144,11 +146,20 @@ export function fitRoom() {
       dy = Math.min(0, limit - k * h / 2 - mid);
     }
   }
-  const st = body.style;
+  if (!cab) return;
+  // The cabinet scales about its own middle; the room's scale works about the
+  // middle of the room, (W - right) / 2 across and H / 2 down. So the cabinet's
+  // middle goes where that scale puts it, and then up by dy.
+  const mx = cab.offsetLeft + cab.offsetWidth / 2;
+  const my = cab.offsetTop + cab.offsetHeight / 2;
+  const mid = (W - right) / 2;
+  const x = mid + k * (mx - right / 2 - mid) - mx;
+  const y = H / 2 + k * (my - H / 2) - my + dy;
+  const st = cab.style;
   const set = (name, on, value) => (on ? st.setProperty(name, value) : st.removeProperty(name));
-  set('--room-right', right > 0, right.toFixed(1) + 'px');
-  set('--room-scale', k !== 1, k.toFixed(4));
-  set('--room-shift', dy !== 0, '0px ' + dy.toFixed(1) + 'px');
+  set('--room-x', Math.abs(x) >= 0.05, x.toFixed(1) + 'px');
+  set('--room-y', Math.abs(y) >= 0.05, y.toFixed(1) + 'px');
+  set('--room-k', k !== 1, k.toFixed(4));
 }
 
 /** How far the drift may move the picture (px): the root's `--amp` (a share of the smaller side). */
