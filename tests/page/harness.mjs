@@ -124,8 +124,8 @@ export async function startPage({ doc } = {}) {
   /** The slot of each page open() gave, for reset(). */
   const slots = new WeakMap();
 
-  async function newContext({ lang, reducedMotion, viewport, zone, allow, init }) {
-    const context = await browser.newContext({ locale: lang, reducedMotion, viewport, timezoneId: zone ?? undefined,
+  async function newContext({ lang, reducedMotion, viewport, screen, zone, allow, init }) {
+    const context = await browser.newContext({ locale: lang, reducedMotion, viewport, screen, timezoneId: zone ?? undefined,
       serviceWorkers: 'block', ignoreHTTPSErrors: allow.length > 0 });
     contexts.add(context);
     context.on('close', () => contexts.delete(context));
@@ -191,6 +191,8 @@ export async function startPage({ doc } = {}) {
    *               refuses a change of zone from outside
    *  reducedMotion: 'reduce' or 'no-preference'
    *  viewport:    { width, height }
+   *  screen:      { width, height } of the screen the window stands on; unset, the screen is the
+   *               viewport's size and the page sees itself full screen; larger, a window on it
    *  init:        a function or script text run before the page's own script (e.g. to stub a host);
    *               it runs on the blank page that seeds storage too
    *  pause:       true (default) keeps the page clock paused at `time` until the test advances it
@@ -200,12 +202,12 @@ export async function startPage({ doc } = {}) {
    *  fresh:       true gives a context of its own
    */
   async function open({ time = DEFAULT_TIME, stored, storage = {}, lang = 'en-US', zone = ZONE,
-    reducedMotion = 'no-preference', viewport = DEFAULT_VIEWPORT, init, pause = true, path = '/slatedeck.html',
+    reducedMotion = 'no-preference', viewport = DEFAULT_VIEWPORT, screen, init, pause = true, path = '/slatedeck.html',
     prepare, allow = [], fresh = false } = {}) {
     for (const a of allow) if (!/^https?:\/\/127\.0\.0\.1:\d+$/.test(a)) throw new Error('only loopback origins: ' + a);
-    const options = { lang, reducedMotion, viewport, zone, allow, init };
+    const options = { lang, reducedMotion, viewport, screen, zone, allow, init };
     const shared = !fresh && !prepare;
-    const key = JSON.stringify([lang, zone, reducedMotion, allow, init === undefined ? null : String(init)]);
+    const key = JSON.stringify([lang, zone, reducedMotion, screen ?? null, allow, init === undefined ? null : String(init)]);
     let slot = shared ? reusable.get(key) : undefined;
     if (slot && !contexts.has(slot.context)) slot = undefined;
     if (slot) {

@@ -1,11 +1,10 @@
 // Where the settings panel and the theme library put things, measured by element
 // boxes: the picture in the room left of an open side sheet, the tab row that stays
-// put from tab to tab, low windows, the scrollbar's strip, the tab names above the
-// rows a search finds, and the footer's buttons in every language.
+// put from tab to tab, low windows, the scrollbar's strip and the tab names above the
+// rows a search finds. Every language at every size: panel_languages.test.mjs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js } from './harness.mjs';
-import { LANGS } from '../../page/js/rules/langs.js';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -210,40 +209,4 @@ test('searching shows each found row\'s tab name in a line of its own above its 
   await page.fill('#oFind', '');
   assert.equal(await js(page, `[...document.querySelectorAll('.rtab')].filter((l) => l.getClientRects().length).length`), 0,
     'no tab names without a search');
-});
-
-// ---- every language --------------------------------------------------------------------
-
-test('in every language the footer buttons and the tab names stay inside the panel and overlap nothing', async () => {
-  for (const [w, h] of [[1280, 720], [1920, 1080]]) {
-    const { page } = await openPanel({ width: w, height: h });
-    const codes = LANGS.map((l) => l.code);
-    assert.equal(codes.length, 43);
-    const bad = [];
-    for (const code of codes) {
-      const r = await js(page, `(() => {
-        S.lang = arg; commit();
-        ${BOX}
-        const overlaps = (a, b) => a[0] < b[2] - 0.5 && b[0] < a[2] - 0.5 && a[1] < b[3] - 0.5 && b[1] < a[3] - 0.5;
-        const p = document.getElementById('panel');
-        const cs = getComputedStyle(p);
-        const pb = box(p);
-        const inner = [pb[0] + parseFloat(cs.paddingLeft), pb[1], pb[2] - parseFloat(cs.paddingRight), pb[3]];
-        const out = [];
-        const groups = [[...document.querySelectorAll('.pActions .btn')], [...document.querySelectorAll('#tabs .tab')]];
-        for (const els of groups) {
-          const shown = els.filter((b) => b.getClientRects().length);
-          shown.forEach((b, i) => {
-            const bb = box(b);
-            if (bb[0] < inner[0] - 0.5 || bb[2] > inner[2] + 0.5 || bb[1] < inner[1] || bb[3] > inner[3]) out.push(b.id || b.dataset.pane + ' sticks out');
-            if (b.scrollWidth > b.clientWidth + 1) out.push((b.id || b.dataset.pane) + ' text cut');
-            for (const o of shown.slice(i + 1)) if (overlaps(bb, box(o))) out.push((b.id || b.dataset.pane) + ' over ' + (o.id || o.dataset.pane));
-          });
-        }
-        return out;
-      })()`, code);
-      for (const m of r) bad.push(`${w}×${h} ${code}: ${m}`);
-    }
-    assert.deepEqual(bad, []);
-  }
 });

@@ -750,14 +750,29 @@ function numField(fk, label, get, set, step) {
   return box;
 }
 
-/** A text field kept to the board's capacity; Enter presses the primary button. */
+/** A text field and its example: the example stands in the field, over it, while the
+ * field is empty, and wraps onto a second line where one line is too narrow for it (a
+ * placeholder cannot wrap, and a long language's example would be cut). The field keeps
+ * the example as its placeholder, which names it and tells the style sheet when it is
+ * empty, but draws it in no colour. */
+function withExample(input, example) {
+  input.placeholder = example;
+  input.setAttribute('aria-label', example);
+  const box = el('span', 'ffield');
+  const shown = el('span', 'fexample', example);
+  shown.setAttribute('aria-hidden', 'true');
+  shown.dir = 'auto';
+  box.append(input, shown);
+  return box;
+}
+
+/** A text field kept to the board's capacity, with its example; Enter presses the
+ * primary button. Returns the field's box. */
 function textField(fk, placeholder, value, onInput) {
   const input = document.createElement('input');
   input.type = 'text';
   input.className = 'ftext';
   input.dataset.fk = fk;
-  input.placeholder = placeholder;
-  input.setAttribute('aria-label', placeholder);
   input.spellcheck = false;
   input.autocomplete = 'off';
   input.value = value;
@@ -767,7 +782,7 @@ function textField(fk, placeholder, value, onInput) {
     capToBoard(input);
     onInput(input.value);
   });
-  return input;
+  return withExample(input, placeholder);
 }
 
 function cancelButton() {
@@ -1061,14 +1076,12 @@ function phraseForm(md) {
     name.id = 'fNewCat';
     name.className = 'ftext';
     name.dataset.fk = 'fNewCat';
-    name.placeholder = T('list.catPh');
-    name.setAttribute('aria-label', T('list.catPh'));
     name.value = f.newCat;
     name.lastFit = f.newCat;
     name.dir = 'auto';
     // A name is held to the board's capacity, as a phrase is.
     name.addEventListener('input', () => { capToBoard(name); f.newCat = name.value; refreshForm(); });
-    wrap.appendChild(name);
+    wrap.appendChild(withExample(name, T('list.catPh')));
   }
   const rem = RE_REMINDER.exec(phraseClean(f.text));
   if (rem) {
@@ -1143,14 +1156,12 @@ function categoryForm(md) {
   name.type = 'text';
   name.className = 'ftext';
   name.dataset.fk = 'fCatName';
-  name.placeholder = T('list.catPh');
-  name.setAttribute('aria-label', T('list.catPh'));
   name.value = f.name;
   name.lastFit = f.name;
   name.dir = 'auto';
   // A name is held to the board's capacity, as a phrase is.
   name.addEventListener('input', () => { capToBoard(name); f.name = name.value; f.note = ''; refreshForm(); });
-  row.append(icon, name);
+  row.append(icon, withExample(name, T('list.catPh')));
   wrap.appendChild(row);
   // The note names the category that is already there: `note` holds its name.
   const note = el('p', 'fnote warnText');

@@ -551,6 +551,7 @@ export function fitTabs() {
 export function fitControls() {
   const p = panelEl();
   if (!panelIsOpen() || !p) return;
+  fitLangPicker();
   const cap = Math.round(Math.min(CTL_CAP, p.clientWidth * 0.56));
   for (const row of p.querySelectorAll('.pane .row')) {
     const cell = row.querySelector('.ctl');
@@ -578,6 +579,18 @@ export function fitControls() {
   }
 }
 
+/** The language picker as wide as the name it shows (its borders and a pixel of slack
+ * added), so that "Bahasa Indonesia" is whole and a short name leaves the search box
+ * the room for its example; the style sheet caps it at a share of the bar. */
+function fitLangPicker() {
+  const sel = $('oLang');
+  const opt = sel && sel.selectedOptions[0];
+  if (!opt || !sel.getClientRects().length) return;
+  const cs = getComputedStyle(sel);
+  const need = textWidth(sel, opt.textContent) + parseFloat(cs.paddingLeft) + parseFloat(cs.paddingRight)
+    + parseFloat(cs.borderLeftWidth) + parseFloat(cs.borderRightWidth) + 2;
+  sel.style.width = Math.ceil(need) + 'px';
+}
 
 // ---- opening and closing ----------------------------------------------------------
 
