@@ -74,14 +74,6 @@ std::optional<std::string> test_page_override() {
   return std::string(text, len);
 }
 
-unsigned test_escape_wait_ms(unsigned wait_ms) {
-  const char* text = g_getenv("TOCKWHEEL_TEST_ESCAPE_WAIT_MS");
-  if (!text || !*text) return wait_ms;
-  guint64 value = 0;
-  if (!g_ascii_string_to_unsigned(text, 10, 1, G_MAXUINT, &value, nullptr)) return wait_ms;
-  return static_cast<unsigned>(value);
-}
-
 void start_test_hooks() {
   // The watch keeps the channel for as long as it runs.
   g_autoptr(GIOChannel) channel = g_io_channel_unix_new(0);
