@@ -15,10 +15,11 @@ namespace tw {
 namespace {
 
 constexpr guint kCoverFallbackMs = 2500;
-// How long Escape in fullscreen waits for the page to say whether it used the key. The page
-// answers as soon as the key has been through its handlers; only a page that hangs or is
-// between loads runs into this.
-constexpr unsigned kEscapeAnswerMs = 1000;
+// How long Escape in fullscreen waits for the page to say whether it uses the key. The page
+// answers as soon as the key reaches it, before it closes anything, so on a quiet machine the
+// answer takes milliseconds; the wait leaves room for a machine so busy that the key itself
+// takes seconds to reach the page. Only a page that hangs or is between loads runs into it.
+constexpr unsigned kEscapeAnswerMs = 3000;
 
 bool window_iconified(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
@@ -63,7 +64,7 @@ void ask_page_about_escape(uint32_t time) {
   ui.escape_asked += 1;
   ui.escape_press = time;
   if (ui.escape_timer) g_source_remove(ui.escape_timer);
-  ui.escape_timer = g_timeout_add(test_escape_wait_ms(kEscapeAnswerMs), escape_unanswered, nullptr);
+  ui.escape_timer = g_timeout_add(kEscapeAnswerMs, escape_unanswered, nullptr);
   test_report("escape ask");
 }
 

@@ -74,14 +74,6 @@ std::optional<std::string> test_page_override() {
   return std::string(text, len);
 }
 
-unsigned test_escape_wait_ms(unsigned wait_ms) {
-  const char* text = g_getenv("TOCKWHEEL_TEST_ESCAPE_WAIT_MS");
-  if (!text || !*text) return wait_ms;
-  guint64 value = 0;
-  if (!g_ascii_string_to_unsigned(text, 10, 1, G_MAXUINT, &value, nullptr)) return wait_ms;
-  return static_cast<unsigned>(value);
-}
-
 std::string test_init_script() {
   const char* script = g_getenv("TOCKWHEEL_TEST_INIT_SCRIPT");
   return script ? script : "";

@@ -21,11 +21,7 @@ void test_network(WebKitWebContext* context);
 // The page in the file named by TOCKWHEEL_TEST_PAGE (packed by a test with the addresses of its
 // stand-ins), served in place of the embedded one; none when unset or unreadable.
 std::optional<std::string> test_page_override();
-// How long the host waits for the page's answer on Escape: TOCKWHEEL_TEST_ESCAPE_WAIT_MS when
-// set (a test on a busy machine waits as long as it needs), else `wait_ms`.
-unsigned test_escape_wait_ms(unsigned wait_ms);
 #else
-inline unsigned test_escape_wait_ms(unsigned wait_ms) { return wait_ms; }
 inline void test_report(const std::string&) {}
 inline void test_network(WebKitWebContext*) {}
 #endif

@@ -1,9 +1,11 @@
 '''Escape in the fullscreen window: the page gets the key first and closes what is open on it
 (the settings panel, the theme library, the Reset question) or acknowledges an alert, and the
-window stays fullscreen; only an Escape that nothing on the page uses, one pressed before the
+window stays fullscreen, also when closing takes the page longer than the host waits for its
+answer (a busy machine); only an Escape that nothing on the page uses, one pressed before the
 page is ready, or one the page does not answer leaves fullscreen. Screenshots go to
 test-output/.'''
 
+import re
 import time
 import unittest
 
@@ -14,6 +16,17 @@ from harness import Desktop, Host, wait_until
 OPEN = ("[panelIsOpen(), libraryOpen(), askNow !== null, currentAlert() !== null,"
         " document.getElementById('oFind').value]")
 NOTHING_OPEN = [False, False, False, False, '']
+
+# The page's work on the next Escape takes longer than the host waits for the page's answer
+# (3 s), as on a machine too busy to close a panel quickly: the work after the key has reached
+# the page, or the Reset question's answer when the question is open.
+SLOW_CLOSE = ("(() => { const slow = () => { const t = performance.now(); while (performance.now() - t < 4000); };"
+              " if (askNow) { const done = askNow.done; askNow.done = (a) => { slow(); done(a); }; }"
+              " else window.addEventListener('keydown', (e) => { if (e.key === 'Escape') slow(); },"
+              " { capture: true, once: true }); return 1; })()")
+
+# The host's lines once it has decided what an Escape in fullscreen does.
+DECIDED = re.compile('escape (used|unused|late)')
 
 
 def settled_shot(desktop, wid, name):
@@ -45,15 +58,16 @@ class EscapeInFullscreenTest(unittest.TestCase):
         return d, h, w
 
     def escape(self, d, h, w, answer):
-        '''Presses Escape and waits for the host's line on the page's answer.'''
+        '''Presses Escape and waits for the host to decide on it: the page's answer, or no answer
+        in time ("escape late"); that must be `answer`.'''
         m = h.mark()
         d.key('Escape', wid=w)
-        h.wait_for(answer, start=h.wait_for('escape ask', start=m))
+        decided = h.wait_for(DECIDED, start=h.wait_for('escape ask', start=m))
+        self.assertEqual(h.text_of(decided), answer)
         return m
 
     def test_escape_closes_what_is_open_on_the_page_and_leaves_fullscreen_only_when_nothing_is(self):
-        # The page answers however long a busy machine makes it take.
-        d, h, w = self.start(TOCKWHEEL_TEST_ESCAPE_WAIT_MS='600000')
+        d, h, w = self.start()
         h.wait_ready()
         h.eval("S.flipAll = 'off'; S.ticker = false; commit(); document.getElementById('hintX').click(), 1")
 
@@ -79,6 +93,7 @@ class EscapeInFullscreenTest(unittest.TestCase):
             self.assertNotEqual(h.eval(OPEN), after, name + ' is open')
             if name == 'the settings panel':
                 settled_shot(d, w, 'escape-fullscreen-panel-open.png')
+            h.eval(SLOW_CLOSE)
             m = self.escape(d, h, w, 'escape used')
             self.assertEqual(h.eval(OPEN), after, name)
             if name == 'the settings panel':
@@ -87,7 +102,7 @@ class EscapeInFullscreenTest(unittest.TestCase):
                            harness.STEP_TIMEOUT, what='the panel to fade out')
                 settled_shot(d, w, 'escape-fullscreen-panel-closed.png')
             self.assertTrue(d.is_fullscreen(w), name + ': the window stays fullscreen')
-            self.assertEqual([t for t in h.texts(m) if t.startswith(('cover ', 'state '))], [], name)
+            self.assertEqual([t for t in h.texts(m) if t.startswith(('cover ', 'state ', 'escape late'))], [], name)
         self.assertEqual(h.eval("S.flipAll"), 'off', 'the Reset question was answered No')
 
         # Nothing open: the page does not use the key and the window leaves fullscreen.

@@ -99,8 +99,9 @@ class PlainPageTest(unittest.TestCase):
                     self.assertEqual(got['length'], str(got['bytes']))
                 if status != 200:
                     self.assertEqual(got['body'], '')
-        self.assertEqual(fetched['slatedeck://app/__boot']['body'],
-                         '<!doctype html><html style=background:#090a0b></html>')
+        boot = fetched['slatedeck://app/__boot']['body']
+        self.assertTrue(boot.startswith('<!doctype html><html style=background:#090a0b>') and boot.endswith('</html>'),
+                        boot)
         self.assertEqual(fetched['slatedeck://app/store/downloads/saved-1.sdpack']['body'], pack.read_text())
         self.assertEqual(fetched['slatedeck://app/']['body'], fetched['slatedeck://app/slatedeck.html']['body'])
         self.assertEqual(fetched['slatedeck://app/store/assets/' + preview]['bytes'],

@@ -61,13 +61,28 @@ const STATE = `(() => {
 const NOTHING = Object.freeze({ panel: false, find: '', library: false, dialog: false, form: null, menu: false,
   cities: false, alert: false, countdown: false, focus: 'body' });
 
+/** The host's channel keeps, with each answer on Escape, what was open on the
+ * page when the answer was posted (window.answeredWhile): the answer comes
+ * before the page's close work, which a busy machine can make long. */
+const NOTE_STATE_AT_ANSWER = `(() => {
+  const flip = window.webkit.messageHandlers.flip;
+  if (!flip.plain) flip.plain = flip.postMessage;
+  window.answeredWhile = [];
+  flip.postMessage = (t) => {
+    if (JSON.parse(t).type === 'escape') answeredWhile.push(${STATE});
+    flip.plain(t);
+  };
+  return 1;
+})()`;
+
 /** Opens the panel with the mouse on the gear (the focus stays where a click leaves it). */
 const openPanel = `(panelOpen(true), 1)`;
 
-test('one Escape: the topmost thing open closes or answers, wherever the focus is; the host hears whether it was used', async () => {
+test('one Escape: the topmost thing open closes or answers, wherever the focus is; the host hears whether it is used before anything closes', async () => {
   const rows = [
     { name: 'nothing open', used: false, want: {} },
     { name: 'a reminder alert', setup: `startAlert('TEA', '', false, '10:01 TEA', 0)`, used: true, want: {} },
+    { name: 'two missed alerts', setup: `(missed = 2, 1)`, used: true, want: {} },
     {
       name: 'the panel, focus on the body after a click on a heading',
       setup: openPanel, click: '#panel .pane:not([hidden]) h4', used: true, want: {},
@@ -132,16 +147,21 @@ test('one Escape: the topmost thing open closes or answers, wherever the focus i
     if (r.focus) await page.focus(r.focus);
     if (r.type) await page.type(r.type[0], r.type[1]);
     const before = await js(page, STATE);
-    await js(page, '(posted.length = 0, 1)');
+    await js(page, `(posted.length = 0, ${NOTE_STATE_AT_ANSWER})`);
     await page.keyboard.press('Escape');
     await page.clock.runFor(20);
+    // The engine moves the focus off a control that the Escape hid (the
+    // dialog's button) once it has restyled the page.
+    await js(page, '(document.body.getBoundingClientRect(), 1)');
     const got = {
       start,
       state: await js(page, STATE),
       answers: await js(page, `posted.filter((m) => m.type === 'escape' || m.type === 'window-mode')`),
+      answeredWhile: await js(page, 'answeredWhile'),
       errors: errors.slice(),
     };
-    const want = { start: NOTHING, state: { ...NOTHING, ...r.want }, answers: [{ type: 'escape', used: r.used }], errors: [] };
+    const want = { start: NOTHING, state: { ...NOTHING, ...r.want }, answers: [{ type: 'escape', used: r.used }],
+      answeredWhile: [before], errors: [] };
     try {
       assert.deepEqual(got, want);
     } catch {

@@ -90,12 +90,27 @@ test('input lifts idle dimming with the 4 s fade; a brightness change shows with
   assert.equal(await cssVar(page, '--veil-fade'), '');
 });
 
+// Notes the veil as the page is being read: when the veil first stands in the
+// document, whether the main script has run yet and the veil's opacity then.
+const VEIL_AT_PARSE = `(() => {
+  window.veilAtParse = null;
+  new MutationObserver((records, seen) => {
+    const el = document.getElementById('veil');
+    if (!el) return;
+    seen.disconnect();
+    veilAtParse = { mainScriptRan: 'applyAll' in window, opacity: Number(getComputedStyle(el).opacity) };
+  }).observe(document, { childList: true, subtree: true });
+})();`;
+
 test('a start shows the veil at its level at once; only later changes fade', async () => {
   // A start at night with brightness 60: the page must not show the clock at
   // full brightness and fade it down. The veil's level is in place before the
   // first frame, and no transition of its opacity runs (transitions run on the
   // compositor's time, not the page's paused clock, so one would still show).
-  const { page, errors } = await env.open({ time: '2026-03-02T23:30:00', stored: { ...BASE, bright: 60, idle: false } });
+  const { page, errors } = await env.open({ time: '2026-03-02T23:30:00', stored: { ...BASE, bright: 60, idle: false },
+    init: VEIL_AT_PARSE });
+  // Already while the document is read, before the main script has run.
+  assert.deepEqual(await js(page, 'veilAtParse'), { mainScriptRan: false, opacity: 0.568 });
   const veilNow = () => page.evaluate(() => {
     const el = document.getElementById('veil');
     return { opacity: Number(getComputedStyle(el).opacity), fading: el.getAnimations().length };
@@ -110,6 +125,26 @@ test('a start shows the veil at its level at once; only later changes fade', asy
   assert.equal(await veil(page), 0.4);
   assert.equal((await veilNow()).fading, 1, 'the morning change fades');
   assert.deepEqual(errors, []);
+});
+
+test('the stored brightness, and the night\'s dimming, hold before the main script has run (23:30 above)', async () => {
+  // A start on a busy machine paints the document long before its last
+  // script runs; those frames must not be brighter than the stored level.
+  const rows = [
+    { name: 'brightness 50 by day', time: '2026-03-02T10:00:00', stored: { ...BASE, bright: 50 }, opacity: 0.5 },
+    { name: 'brightness 100 at 06:59', time: '2026-03-02T06:59:00', stored: { ...BASE, bright: 100 }, opacity: 0.28 },
+    { name: 'a record that is no JSON', time: '2026-03-02T10:00:00', stored: '{"bright":', opacity: 0 },
+  ];
+  for (const r of rows) {
+    const { page, errors } = await env.open({ time: r.time, stored: r.stored, init: VEIL_AT_PARSE });
+    assert.deepEqual(await js(page, 'veilAtParse'), { mainScriptRan: false, opacity: r.opacity }, r.name);
+    // The main script keeps the same level: nothing fades.
+    assert.deepEqual(await page.evaluate(() => {
+      const el = document.getElementById('veil');
+      return { opacity: Number(getComputedStyle(el).opacity), fading: el.getAnimations().length };
+    }), { opacity: r.opacity, fading: 0 }, r.name);
+    assert.deepEqual(errors, [], r.name);
+  }
 });
 
 test('the pointer hides after 2.6 s without input and comes back on the next move', async () => {

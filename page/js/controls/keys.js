@@ -2,9 +2,15 @@
 // confirmation dialog sees keys before it. A shortcut letter is taken from
 // the key's character when that is a letter a to z, else from the physical
 // key, so that the shortcuts work in every keyboard layout. Also the page's
-// answer to the host on every Escape: whether something on the page used it.
+// answer to the host on every Escape: whether something on the page takes it,
+// given as soon as the key arrives.
 
 import { ackAlert } from '../features/alerts.js';
+import { askNow } from '../display/dialog.js';
+import { count } from '../state/countdown_state.js';
+import { currentAlert, missedCount } from '../state/alert_state.js';
+import { panelIsOpen } from '../state/panel_state.js';
+import { prankCardShown } from '../features/prank.js';
 import { narrowDigits } from '../display/clock.js';
 import { canFull, toggleFull, toggleSound } from './hud.js';
 import { restart } from '../display/loop.js';
@@ -113,17 +119,28 @@ export function onKey(ev) {
   }
 }
 
-/** Tells the host whether Escape was used, once the key has been through
- * every handler of the page (each one that uses it prevents its default). In
- * full screen the host leaves full screen only on a "not used" answer, or
- * when no answer comes. */
+/** Whether something on the page takes this Escape, by the same conditions
+ * its handlers act on: a text composition; the confirmation dialog, the
+ * prank card or the theme library; a finished countdown (a plain press, not
+ * a held one); an alert or a missed count; the settings panel, open (its
+ * search, menus, forms and city list lie inside it). */
+function escapeTaken(ev) {
+  if (ev.isComposing || askNow !== null || prankCardShown() || libraryOpen()) return true;
+  if (count.done && !ev.repeat && !ev.ctrlKey && !ev.metaKey && !ev.altKey) return true;
+  return currentAlert() !== null || missedCount() > 0 || panelIsOpen();
+}
+
+/** Tells the host whether Escape is used, before any handler of the page
+ * does its work: in full screen the host leaves full screen on a "not used"
+ * answer or when no answer comes in time, and closing a panel or the library
+ * can take long on a busy machine. */
 function answerEscape(ev) {
   if (ev.key !== 'Escape') return;
-  setTimeout(() => hostPost({ type: 'escape', used: ev.defaultPrevented || ev.isComposing }), 0);
+  hostPost({ type: 'escape', used: escapeTaken(ev) });
 }
 
 /** Wires the answer on Escape (start-up, before the dialog: on the window in
- * the capture phase, it sees the key before the dialog stops it). */
+ * the capture phase, it sees the key before any other handler). */
 export function initEscapeAnswer() {
   window.addEventListener('keydown', answerEscape, true);
 }
