@@ -111,7 +111,8 @@ test('one Escape: the topmost thing open closes or answers, wherever the focus i
     },
     {
       name: 'the confirmation dialog over the panel',
-      setup: `(panelOpen(true), askFirst('Sure?', 'Yes'), 1)`, used: true, want: { panel: true },
+      // Nothing had the focus when it opened: it goes to the settings button, as after the library.
+      setup: `(panelOpen(true), askFirst('Sure?', 'Yes'), 1)`, used: true, want: { panel: true, focus: 'gear' },
     },
     {
       name: 'a list editor form, focus in it',
