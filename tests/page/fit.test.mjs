@@ -255,15 +255,15 @@ test('the usable width is the probe inset by the safe-area insets, and a resize 
   await useLang('en');
 });
 
-/** Where each strip module puts the ink of the faces it shows and of the
- * first faces of its drum, against the hinge: per face the ink centre's
+/** Where each strip (or board) module puts the ink of the faces it shows and
+ * of the first faces of its drum, against the hinge: per face the ink centre's
  * distance below the hinge as a share of the card (top and lower half), and
  * the laid-out baseline's distance from the card's top (in the card's own px).
  * The baseline comes from layout (a zero-size inline box on it), the ink from
  * a large canvas in the face's own font. */
-const STRIP_INK = `(() => {
+const MODULE_INK = `((which) => {
   const out = [];
-  for (const m of strip) {
+  for (const m of which === 'board' ? board.flat() : strip) {
     const drum = Array.isArray(m.drum) ? m.drum : [...(m.drum || '')];
     const keep = m.val;
     const faces = [...new Set([keep, ...drum.slice(0, 8)])].filter((f) => f && f.trim());
@@ -293,9 +293,9 @@ const STRIP_INK = `(() => {
     snapDigit(m, keep === null ? ' ' : keep);
   }
   return out;
-})()`;
+})`;
 
-test('each word in a word module is centred on the hinge at every window size; letters keep one baseline', async () => {
+test('each word in a word module of strip and board is centred on the hinge at every window size; letters keep one baseline', async () => {
   const sizes = [[1280, 720], [420, 260]];
   // [language, whole words]
   const cases = [['ta', true], ['te', true], ['hi', true], ['mr', true], ['bn', true], ['ur', true], ['ar', true],
@@ -307,9 +307,18 @@ test('each word in a word module is centred on the hinge at every window size; l
       await env.reset(row, { stored: { flipAll: 'off', pages: 'clock', ticker: true, stripDate: true, lang: code } });
       await page.evaluate(() => document.fonts.ready);
       await page.clock.runFor(1);
-      const faces = await js(page, STRIP_INK);
+      const faces = await js(page, `(${MODULE_INK})('strip')`);
       const where = `${code} ${w}x${h}`;
       if (!faces.length) bad.push(`${where}: nothing on the strip`);
+      // The board's words too, fitted as it shows them.
+      if (words) {
+        const boardFaces = await js(page, `(() => {
+          document.body.classList.add('page-board');
+          try { fitBoardPanels(); sizeBoardWordCells(); return (${MODULE_INK})('board'); }
+          finally { document.body.classList.remove('page-board'); }
+        })()`);
+        faces.push(...boardFaces.map((f) => ({ ...f, face: 'board ' + f.face })));
+      }
       if (words) {
         // The canvas rounds ink bounds to whole pixels at 1000 px: well under 1%.
         for (const f of faces) {

@@ -270,6 +270,28 @@ function measureFit(faces, host) {
   }
 }
 
+/** Word modules: moves the host's baseline to the middle of its modules
+ * again at the face size they now have (the board's text shrinks after its
+ * fit when a row is too wide; layout puts the baseline on whole pixels, so
+ * the lift in em does not simply scale). */
+function reliftWords(host) {
+  try {
+    const span = host.querySelector('.half span');
+    const mod = span && span.closest('.digit');
+    if (!mod) return;
+    const H = parseFloat(getComputedStyle(mod).height) || 0;
+    const cs = getComputedStyle(span);
+    const size = parseFloat(cs.fontSize) || 0;
+    const base = H && size ? laidBaseline(mod, size) : null;
+    if (base === null) return;
+    const nudge = parseFloat(cs.getPropertyValue('--nudge')) || 0;
+    const k = parseFloat(host.style.getPropertyValue('--panfit')) || 1;
+    setFit(host, k, (H / 2 - base) / size - nudge);
+  } catch (e) {
+    // The fit's lift stays.
+  }
+}
+
 /** Writes what measureFit found, and gives the host's modules their words'
  * vertical shifts (none outside word languages), rewriting the faces they
  * show. */
@@ -413,6 +435,7 @@ export function sizeBoardWordCells() {
       r.forEach((m, i) => { m.style.width = pxText(wants[i]); });
     }
   }
+  reliftWords(el);
   el.dataset.sized = boardSizeSig();
 }
 
