@@ -2,7 +2,8 @@
 // the tallest and the deepest glyph of every face a drum carries stay inside
 // the module (--panfit, --panlift), and in word languages every word module is
 // as wide as its widest word, the whole row within 86% of the usable width
-// (--sx on the strip, --wordfit on the board).
+// (--sx on the strip, --wordfit on the board), and every word's ink is centred
+// on the module's hinge (--panlift and each word's own --glyph-y).
 
 import { BOARD_N, board } from './board_grid.js';
 import { boardLang, drumSig, num, STRIP_DRUM } from '../state/layouts.js';
@@ -203,9 +204,10 @@ function laidBaseline(mod, size) {
 /** What fitting host's faces would set: { k, lift, inkY } (the scale, the
  * lift in em and, for whole-word modules, each word's own vertical shift in
  * em), 'reset' when the face has no size, or null when nothing can be
- * measured or a measurement fails (the previous values stay). Reads only:
- * callers measure every host before they write, so that one style and layout
- * pass serves them all. */
+ * measured or a measurement fails (the previous values stay). Leaves the
+ * page as it was (a baseline's measuring copy comes and goes): callers
+ * measure every host before they write, so that few style and layout passes
+ * serve them all. */
 function measureFit(faces, host) {
   try {
     if (!host) return null;
