@@ -9,9 +9,11 @@ import { LANGS } from '../../page/js/rules/langs.js';
 
 let env;
 let page;
+let row;
 before(async () => {
   env = await startPage();
-  ({ page } = await env.open({ viewport: { width: 1280, height: 720 } }));
+  row = await env.open({ viewport: { width: 1280, height: 720 } });
+  ({ page } = row);
 });
 after(async () => { await env.close(); });
 
@@ -249,6 +251,89 @@ test('the usable width is the probe inset by the safe-area insets, and a resize 
   await page.setViewportSize({ width: 1000, height: 720 });
   // The refit follows the resize observer; a busy machine may take long to report.
   await page.waitForFunction(() => Math.abs(strip.reduce((a, m) => a + parseFloat(m.style.width), 0) - 860) < 0.5);
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await useLang('en');
+});
+
+/** Where each strip (or board) module puts the ink of the faces it shows and
+ * of the first faces of its drum, against the hinge: per face the ink centre's
+ * distance below the hinge as a share of the card (top and lower half), and
+ * the laid-out baseline's distance from the card's top (in the card's own px).
+ * The baseline comes from layout (a zero-size inline box on it), the ink from
+ * a large canvas in the face's own font. */
+const MODULE_INK = `((which) => {
+  const out = [];
+  for (const m of which === 'board' ? board.flat() : strip) {
+    const drum = Array.isArray(m.drum) ? m.drum : [...(m.drum || '')];
+    const keep = m.val;
+    const faces = [...new Set([keep, ...drum.slice(0, 8)])].filter((f) => f && f.trim());
+    for (const face of faces) {
+      snapDigit(m, face);
+      const card = m.getBoundingClientRect();
+      const scale = card.height / parseFloat(getComputedStyle(m).height);
+      const at = (span) => {
+        const cs = getComputedStyle(span);
+        const ctx = document.createElement('canvas').getContext('2d');
+        ctx.font = cs.fontWeight + ' 1000px ' + cs.fontFamily;
+        const t = ctx.measureText(face);
+        const mark = document.createElement('i');
+        mark.style.cssText = 'display:inline-block;width:0;height:0;vertical-align:baseline';
+        span.appendChild(mark);
+        const base = mark.getBoundingClientRect().bottom - card.top;
+        mark.remove();
+        const px = parseFloat(cs.fontSize) * scale / 1000;
+        const mid = base + (t.actualBoundingBoxDescent - t.actualBoundingBoxAscent) * px / 2;
+        return { off: (mid - card.height / 2) / card.height, base: base / scale };
+      };
+      const top = at(m.topEl);
+      const bot = at(m.botEl);
+      out.push({ face, top: top.off, bot: bot.off, base: top.base,
+        gy: m.topEl.style.getPropertyValue('--glyph-y') + m.botEl.style.getPropertyValue('--glyph-y') });
+    }
+    snapDigit(m, keep === null ? ' ' : keep);
+  }
+  return out;
+})`;
+
+test('each word in a word module of strip and board is centred on the hinge at every window size; letters keep one baseline', async () => {
+  const sizes = [[1280, 720], [420, 260]];
+  // [language, whole words]
+  const cases = [['ta', true], ['te', true], ['hi', true], ['mr', true], ['bn', true], ['ur', true], ['ar', true],
+    ['en', false], ['ru', false]];
+  const bad = [];
+  for (const [w, h] of sizes) {
+    await page.setViewportSize({ width: w, height: h });
+    for (const [code, words] of cases) {
+      await env.reset(row, { stored: { flipAll: 'off', pages: 'clock', ticker: true, stripDate: true, lang: code } });
+      await page.evaluate(() => document.fonts.ready);
+      await page.clock.runFor(1);
+      const faces = await js(page, `(${MODULE_INK})('strip')`);
+      const where = `${code} ${w}x${h}`;
+      if (!faces.length) bad.push(`${where}: nothing on the strip`);
+      // The board's words too, fitted as it shows them.
+      if (words) {
+        const boardFaces = await js(page, `(() => {
+          document.body.classList.add('page-board');
+          try { fitBoardPanels(); sizeBoardWordCells(); return (${MODULE_INK})('board'); }
+          finally { document.body.classList.remove('page-board'); }
+        })()`);
+        faces.push(...boardFaces.map((f) => ({ ...f, face: 'board ' + f.face })));
+      }
+      if (words) {
+        // The canvas rounds ink bounds to whole pixels at 1000 px: well under 1%.
+        for (const f of faces) {
+          for (const half of ['top', 'bot']) {
+            if (Math.abs(f[half]) > 0.01) bad.push(`${where} "${f.face}" (${half}): ink centre ${(f[half] * 100).toFixed(1)} % of the card from the hinge`);
+          }
+        }
+      } else {
+        const bases = new Set(faces.map((f) => f.base.toFixed(2)));
+        if (bases.size !== 1) bad.push(`${where}: letters on ${bases.size} baselines (${[...bases]})`);
+        if (faces.some((f) => f.gy)) bad.push(`${where}: a letter has a shift of its own`);
+      }
+    }
+  }
+  assert.deepEqual(bad, []);
   await page.setViewportSize({ width: 1280, height: 720 });
   await useLang('en');
 });

@@ -2,11 +2,13 @@
 // the tallest and the deepest glyph of every face a drum carries stay inside
 // the module (--panfit, --panlift), and in word languages every word module is
 // as wide as its widest word, the whole row within 86% of the usable width
-// (--sx on the strip, --wordfit on the board).
+// (--sx on the strip, --wordfit on the board), and every word's ink is centred
+// on the module's hinge (--panlift and each word's own --glyph-y).
 
 import { BOARD_N, board } from './board_grid.js';
 import { boardLang, drumSig, num, STRIP_DRUM } from '../state/layouts.js';
 import { S } from '../state/settings.js';
+import { setPanel } from './flip.js';
 import { strip } from './strip.js';
 
 /** Share of the usable width a row of word modules may take. */
@@ -175,11 +177,37 @@ function resetFit(host) {
   host.style.setProperty('--panlift', '0em');
 }
 
-/** What fitting host's faces would set: { k, lift } (the scale and the
- * lift in em), 'reset' when the face has no size, or null when nothing can be
- * measured or a measurement fails (the previous values stay). Reads only:
- * callers measure every host before they write, so that one style and layout
- * pass serves them all. */
+/** Where the face text's baseline lies below the top of its module, in the
+ * module's own px, laid out at a face size of size px (null when the module
+ * is not laid out). Layout puts the baseline on whole pixels, a difference
+ * the font's line metrics do not tell and that counts in a small module. */
+function laidBaseline(mod, size) {
+  const half = mod.querySelector('.half.top');
+  if (!half) return null;
+  const copy = document.createElement('span');
+  copy.setAttribute('aria-hidden', 'true');
+  copy.style.cssText = `visibility:hidden;transform:none;translate:none;scale:none;font-size:${size}px`;
+  const mark = document.createElement('i');
+  mark.style.cssText = 'display:inline-block;width:0;height:0;vertical-align:baseline';
+  copy.appendChild(mark);
+  half.appendChild(copy);
+  try {
+    const box = copy.getBoundingClientRect();
+    const tall = parseFloat(getComputedStyle(copy).height) || 0;
+    if (!box.height || !tall) return null;
+    return (mark.getBoundingClientRect().bottom - box.top) * tall / box.height;
+  } finally {
+    copy.remove();
+  }
+}
+
+/** What fitting host's faces would set: { k, lift, inkY } (the scale, the
+ * lift in em and, for whole-word modules, each word's own vertical shift in
+ * em), 'reset' when the face has no size, or null when nothing can be
+ * measured or a measurement fails (the previous values stay). Leaves the
+ * page as it was (a baseline's measuring copy comes and goes): callers
+ * measure every host before they write, so that few style and layout passes
+ * serve them all. */
 function measureFit(faces, host) {
   try {
     if (!host) return null;
@@ -217,8 +245,23 @@ function measureFit(faces, host) {
     D = refD * f * k / INK_REF_PX;
     const zero = inkBoxes([num('0')], cs.fontWeight, cs.fontFamily)[0];
     const size = f * k;
-    const base = H / 2 + (zero[2] - zero[3]) * size / INK_REF_PX / 2;
     const nudge = parseFloat(cs.getPropertyValue('--nudge')) || 0;
+    if (wordLanguage()) {
+      // One word per module shares its baseline with no neighbour, so each
+      // word's own ink is put across the hinge: the line's baseline is moved
+      // to the middle of the module and each word by half its ink's height
+      // above the baseline less its depth below it. Every word then fits,
+      // since the tallest and the deepest together fit.
+      const laid = laidBaseline(mod, size);
+      const base = laid === null ? H / 2 + (zero[2] - zero[3]) * size / INK_REF_PX / 2 : laid;
+      const inkY = new Map();
+      list.forEach((face, i) => {
+        const y = ((boxes[i][0] - boxes[i][1]) / 2 / INK_REF_PX).toFixed(4);
+        inkY.set(face, (y === '-0.0000' ? '0.0000' : y) + 'em');
+      });
+      return { k, lift: (H / 2 - base) / size - nudge, inkY };
+    }
+    const base = H / 2 + (zero[2] - zero[3]) * size / INK_REF_PX / 2;
     const shift = nudge * size;
     const top = base - A + shift;
     const bottom = base + D + shift;
@@ -229,10 +272,43 @@ function measureFit(faces, host) {
   }
 }
 
-/** Writes what measureFit found. */
+/** Word modules: moves the host's baseline to the middle of its modules
+ * again at the face size they now have (the board's text shrinks after its
+ * fit when a row is too wide; layout puts the baseline on whole pixels, so
+ * the lift in em does not simply scale). */
+function reliftWords(host) {
+  try {
+    const span = host.querySelector('.half span');
+    const mod = span && span.closest('.digit');
+    if (!mod) return;
+    const H = parseFloat(getComputedStyle(mod).height) || 0;
+    const cs = getComputedStyle(span);
+    const size = parseFloat(cs.fontSize) || 0;
+    const base = H && size ? laidBaseline(mod, size) : null;
+    if (base === null) return;
+    const nudge = parseFloat(cs.getPropertyValue('--nudge')) || 0;
+    const k = parseFloat(host.style.getPropertyValue('--panfit')) || 1;
+    setFit(host, k, (H / 2 - base) / size - nudge);
+  } catch (e) {
+    // The fit's lift stays.
+  }
+}
+
+/** Writes what measureFit found, and gives the host's modules their words'
+ * vertical shifts (none outside word languages), rewriting the faces they
+ * show. */
 function putFit(host, fit) {
   if (fit === 'reset') resetFit(host);
   else if (fit) setFit(host, fit.k, fit.lift);
+  if (!fit || !host.querySelectorAll) return;
+  const table = fit === 'reset' ? null : fit.inkY || null;
+  for (const m of host.querySelectorAll('.digit')) {
+    if ((m.inkY || null) === table) continue;
+    m.inkY = table;
+    for (const span of [m.topEl, m.botEl, m.foldEl, m.unfoldEl]) {
+      if (span && typeof span.face === 'string') setPanel(span, span.face);
+    }
+  }
 }
 
 /** Scales and shifts the face text of host's modules so that every face
@@ -361,6 +437,7 @@ export function sizeBoardWordCells() {
       r.forEach((m, i) => { m.style.width = pxText(wants[i]); });
     }
   }
+  reliftWords(el);
   el.dataset.sized = boardSizeSig();
 }
 

@@ -120,7 +120,9 @@ function px(n) {
   return (n === 0 ? 0 : n) + 'px';
 }
 
-/** Writes a face into one half, with the font's horizontal ink correction.
+/** Writes a face into one half, with the font's horizontal ink correction
+ * and, on a module that carries whole words (`inkY`: face → em, set by the
+ * face fit), the word's vertical one that puts its ink across the hinge.
  * What a half already shows is not written again: each write costs a style
  * and layout pass and a repaint of the half, and in a run of flaps the lower
  * back already shows the face the next flap starts from. */
@@ -131,10 +133,18 @@ export function setPanel(span, face) {
   }
   const x = inkX(face);
   const gx = x ? x.toFixed(4) + 'em' : '';
-  if (span.gx === gx) return;
-  span.gx = gx;
-  if (gx) span.style.setProperty('--glyph-x', gx);
-  else span.style.removeProperty('--glyph-x');
+  if (span.gx !== gx) {
+    span.gx = gx;
+    if (gx) span.style.setProperty('--glyph-x', gx);
+    else span.style.removeProperty('--glyph-x');
+  }
+  const mod = span.parentElement && span.parentElement.parentElement;
+  const table = mod && mod.inkY;
+  const y = table && table.has(face) ? table.get(face) : '';
+  if (span.gy === y) return;
+  span.gy = y;
+  if (y) span.style.setProperty('--glyph-y', y);
+  else span.style.removeProperty('--glyph-y');
 }
 
 // What else a flap carries (a theme pack's prints): hooks run as a flap
