@@ -622,6 +622,15 @@ def start_class_host(cls, state='1280,720,0'):
     return wid
 
 
+def resize_window(desktop, host, wid, size):
+    '''Sizes the window to `size` and waits until the page is laid out for it (one CSS pixel to
+    one screen pixel).'''
+    desktop.run(['xdotool', 'windowsize', str(wid), str(size[0]), str(size[1])], check=True)
+    wait_until(lambda: desktop.geometry(wid)[:2] == size, STEP_TIMEOUT, what='the window at %dx%d' % size)
+    wait_until(lambda: host.eval('[innerWidth, innerHeight]') == list(size), STEP_TIMEOUT,
+               what='the page laid out at %dx%d' % size)
+
+
 def write_state(home, text):
     path = Path(home) / 'data' / 'Tockwheel' / 'window'
     path.parent.mkdir(parents=True, exist_ok=True)

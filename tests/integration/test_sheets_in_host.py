@@ -182,11 +182,7 @@ class SheetsInWindowTest(PageTestCase):
 
     def resize(self, size):
         '''The window at `size`, the page laid out for it (one CSS pixel to one screen pixel).'''
-        d, h = self.desktop, self.host
-        d.run(['xdotool', 'windowsize', str(self.wid), str(size[0]), str(size[1])], check=True)
-        wait_until(lambda: d.geometry(self.wid)[:2] == size, harness.STEP_TIMEOUT, what='the window at %dx%d' % size)
-        wait_until(lambda: h.eval('[innerWidth, innerHeight]') == list(size), harness.STEP_TIMEOUT,
-                   what='the page laid out at %dx%d' % size)
+        harness.resize_window(self.desktop, self.host, self.wid, size)
 
     def language(self, lang):
         self.host.eval('(S.lang = %s, commit(), 1)' % json.dumps(lang))

@@ -59,11 +59,7 @@ class SmallWindowsInWindowTest(PageTestCase):
         print('\nsmall-window screenshots in %s' % SHOTS, flush=True)
 
     def resize(self, size):
-        d, h = self.desktop, self.host
-        d.run(['xdotool', 'windowsize', str(self.wid), str(size[0]), str(size[1])], check=True)
-        wait_until(lambda: d.geometry(self.wid)[:2] == size, harness.STEP_TIMEOUT, what='the window at %dx%d' % size)
-        wait_until(lambda: h.eval('[innerWidth, innerHeight]') == list(size), harness.STEP_TIMEOUT,
-                   what='the page laid out at %dx%d' % size)
+        harness.resize_window(self.desktop, self.host, self.wid, size)
 
     def open_panel(self):
         h = self.host
