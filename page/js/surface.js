@@ -4,6 +4,7 @@
 // page does not define yet is simply never called.
 
 import { openStoreTheme, tockWheelThemeDownloadFailed, tockWheelThemeDownloadReady } from './controls/library.js';
+import { tockWheelDroppedPack, tockWheelDroppedPackFailed, tockWheelPackDrag } from './features/packs/pack_store.js';
 import { tockWheelLink } from './features/sync.js';
 import { flushStats } from './features/stats.js';
 
@@ -14,6 +15,9 @@ const SURFACE = Object.freeze({
   tockWheelThemeDownloadFailed,
   tockWheelLink,
   tockWheelFlushStats: flushStats,
+  tockWheelDroppedPack,
+  tockWheelDroppedPackFailed,
+  tockWheelPackDrag,
 });
 
 /** Puts the surface on window (start-up, before anything can call it). */

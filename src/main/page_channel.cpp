@@ -78,7 +78,9 @@ void on_script_finished(GObject* source, GAsyncResult* result, gpointer) {
 void call_page(std::string_view function_path, std::initializer_list<std::string_view> args) {
   std::string text = page_call_text(function_path, std::vector<std::string>(args.begin(), args.end()));
   WebKitWebView* view = ui_state().webview.get();
-  test_report("call " + text);
+  // A call can carry a whole pack file; the report keeps its start.
+  constexpr size_t kReportChars = 512;
+  test_report("call " + (text.size() > kReportChars ? text.substr(0, kReportChars) + "..." : text));
   if (!view) return;
   webkit_web_view_evaluate_javascript(view, text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr, nullptr,
                                       on_script_finished, nullptr);

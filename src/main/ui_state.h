@@ -22,6 +22,17 @@ struct ButtonPress {
   uint32_t time = 0;
 };
 
+// A drag of files from another program over the web view, which the host takes (file_drop.h).
+struct OutsideDrag {
+  ObjectRef<GdkDragContext> context;
+  bool inside = false;        // the pointer is over the view
+  bool asked = false;         // its addresses were asked for while it moved
+  bool known = false;         // ... and came
+  bool carries_pack = false;  // ... and name a pack file
+  bool dropped = false;       // it was dropped; the addresses asked for now are the drop's
+  bool overlay = false;       // the page shows its drop overlay
+};
+
 struct UiState {
   std::optional<ButtonPress> last_press;
   std::optional<std::string> pending_theme;
@@ -33,6 +44,7 @@ struct UiState {
   int32_t windowed_height = 0;
   // The store downloads asked for and not yet answered.
   DownloadAdmission downloads;
+  OutsideDrag outside_drag;
   uint32_t paint_generation = 0;
   // Escape presses in fullscreen handed to the page and not answered yet, the event time of
   // the latest one, and the timer that leaves fullscreen when no answer comes.

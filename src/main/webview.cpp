@@ -6,6 +6,7 @@
 #include "awake/keep_awake.h"
 #include "common/object_ref.h"
 #include "main/dialog.h"
+#include "main/file_drop.h"
 #include "main/navigation.h"
 #include "main/page_call.h"
 #include "main/page_channel.h"
@@ -158,6 +159,7 @@ void setup_webview(WebKitWebView* view) {
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_view_button_press), nullptr);
+  connect_file_drop(view);
 
   webkit_web_view_load_uri(view, kAppPageUrl);
 }

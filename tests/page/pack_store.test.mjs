@@ -364,6 +364,42 @@ test('the window is a drop target for one .sdpack file', async () => {
   assert.equal(await js(page, 'window.S.theme'), 'pack:dropped');
 });
 
+test('a pack file dropped from another program arrives from the host and takes the dropped file\'s road', async () => {
+  const { page, scene, errors } = await openPage();
+  const text = JSON.stringify(pack('handed', 'Handed over', { scene }));
+  const overlay = () => js(page, 'getComputedStyle(document.getElementById("themeDrop")).display');
+  assert.deepEqual(await js(page, '["tockWheelDroppedPack", "tockWheelDroppedPackFailed", "tockWheelPackDrag"].map((n) => typeof window[n])'),
+    ['function', 'function', 'function']);
+
+  // The host shows and hides the overlay while a drag carrying a pack is over the window.
+  await js(page, 'window.tockWheelPackDrag("over")');
+  assert.equal(await overlay(), 'flex');
+  await js(page, 'window.tockWheelPackDrag("left")');
+  assert.equal(await overlay(), 'none');
+
+  // What the host refuses, and what the page's own checks refuse, show as a drop's failures.
+  await js(page, 'window.tockWheelPackDrag("over")');
+  await js(page, 'window.tockWheelDroppedPackFailed("choose one .sdpack file")');
+  assert.deepEqual(await status(page), { text: BAD + 'choose one .sdpack file', bad: true });
+  assert.equal(await overlay(), 'none');
+  for (const [name, body, why] of [
+    ['broken.sdpack', '{"format":', 'invalid JSON'],
+    ['handed.txt', text, 'choose one .sdpack file'],
+    ['huge.sdpack', 'x'.repeat(12 * 1024 * 1024 + 1), 'the file is too large'],
+  ]) {
+    assert.equal(await js(page, 'window.tockWheelDroppedPack(arg.name, arg.body).then((p) => p)', { name, body }), null, name);
+    assert.deepEqual(await status(page), { text: BAD + why, bad: true }, name);
+  }
+  assert.deepEqual(await js(page, 'window.records()'), []);
+
+  // One pack: installed, drawn and counted as a file install.
+  assert.equal(await js(page, 'window.tockWheelDroppedPack("Handed.sdpack", arg).then((p) => p.id)', text), 'handed');
+  assert.deepEqual(await status(page), { text: 'Theme installed: Handed over', bad: false });
+  assert.equal(await js(page, 'window.S.theme'), 'pack:handed');
+  assert.equal(await js(page, 'window.appliedPackId'), 'handed');
+  assert.deepEqual(errors, []);
+});
+
 test('the host\'s download callbacks install the saved pack or show why not', async () => {
   const { page, scene, errors } = await openPage();
   const good = JSON.stringify(pack('sunny-day', 'Sunny day', { scene }));

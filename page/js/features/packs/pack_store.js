@@ -441,7 +441,28 @@ function onDrop(e) {
   document.body.classList.remove('theme-drop');
   const packs = dragFiles(e).filter((f) => PACK_FILE.test(f.name));
   if (packs.length === 1) installThemePackFile(packs[0]);
-  else if (packs.length > 1) themePackStatus(T('themePacks.bad') + 'choose one .sdpack file', true);
+  else if (packs.length > 1) tockWheelDroppedPackFailed('choose one .sdpack file');
+}
+
+/** A pack file dropped from another program, read by the host: the web view
+ * hands the page no files of such a drop, only their addresses. It takes the
+ * road of a file dropped on the page, checks and status line included. */
+export function tockWheelDroppedPack(name, text) {
+  document.body.classList.remove('theme-drop');
+  return installThemePackFile(new File([text], name));
+}
+
+/** A drop from another program that the host could not take: several pack
+ * files, or one it could not read. */
+export function tockWheelDroppedPackFailed(message) {
+  document.body.classList.remove('theme-drop');
+  themePackStatus(T('themePacks.bad'), true, message);
+}
+
+/** The host's word on a drag from another program: "over" while it carries a
+ * pack file over the window, "left" when it has gone. */
+export function tockWheelPackDrag(state) {
+  document.body.classList.toggle('theme-drop', state === 'over');
 }
 
 /** The window as drop target for pack files. */

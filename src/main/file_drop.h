@@ -1,0 +1,54 @@
+// Pack files dropped on the window from another program. The web view no longer hands the
+// page the files of such a drop (only their addresses, which a page could forge in a drag of
+// its own), so the host takes these drops: it picks the one pack file, reads it with the
+// page's limits and hands its text to the page, which installs it as a dropped file.
+// Drags that the page itself started (a list entry moved) stay the web view's.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/result.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace tw {
+
+// The page's largest pack file, in bytes.
+inline constexpr size_t kPackFileLimit = 12 * 1024 * 1024;
+
+// The failures the page shows after its "could not be installed" prefix, in its own words.
+inline constexpr const char* kChooseOnePack = "choose one .sdpack file";
+inline constexpr const char* kPackTooLarge = "the file is too large";
+inline constexpr const char* kPackUnreadable = "the file could not be read";
+
+// The local paths among a drop's addresses, in order: "file:" addresses without a host or on
+// "localhost". Any other address (another host, another scheme, not an address) is left out.
+std::vector<std::string> local_dropped_paths(const std::vector<std::string>& uris);
+
+// Whether a path names a pack file: its last component ends in ".sdpack", in any letter case.
+bool is_pack_path(std::string_view path);
+
+// What a drop of these paths asks for.
+struct NoPack {};
+struct OnePack {
+  std::string path;
+};
+struct TooManyPacks {};
+using DropChoice = std::variant<NoPack, OnePack, TooManyPacks>;
+DropChoice choose_dropped_pack(const std::vector<std::string>& paths);
+
+// The bytes of a dropped pack file: a regular file (after links) of at most `limit` bytes.
+// A FIFO, a device or a folder is refused without being read, so nothing here waits on one.
+Result<std::string> read_dropped_pack(const std::string& path, size_t limit = kPackFileLimit);
+
+// The name the page sees for a path: its last component, as text.
+std::string dropped_file_name(const std::string& path);
+
+// Main thread: makes the host take the drops of other programs on the view.
+void connect_file_drop(WebKitWebView* view);
+
+}  // namespace tw

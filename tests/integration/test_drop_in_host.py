@@ -1,0 +1,196 @@
+'''Pack files dragged from another program onto the real window, as a user drags them from a
+file manager: a real GTK drag source in a process of its own, moved with the real mouse
+(xdotool). The web view hands the page no files of such a drop, so the host takes it: one pack
+file installs and is drawn, two install none and say so, a picture alone does nothing, and a
+FIFO or an oversized file is refused without a stall. A list entry that the page itself lets
+the user drag still moves. Screenshots go to test-output/.'''
+
+import itertools
+import json
+import os
+import re
+
+import harness
+from harness import wait_until
+from test_page_in_host import PageTestCase
+
+SOURCE = harness.HERE / 'drag_source.py'
+PACKS = harness.ROOT / 'tests' / 'fixtures' / 'packs'
+GARDEN = PACKS / 'paper-garden.sdpack'  # a light page (#ece4d2) where the plain clock is dark
+BAD = 'This theme pack could not be installed: '
+PACK_FILE_LIMIT = 12 * 1024 * 1024
+
+STATUS = "document.getElementById('themePackStatus').textContent"
+CLEAR_STATUS = "document.getElementById('themePackStatus').textContent = '', 1"
+STORED = "Object.keys(customThemes).sort()"
+OVERLAY = "document.body.classList.contains('theme-drop')"
+# Where the pointer lets go on the clock's window, and the steps a hand takes to get there.
+OVER_WINDOW = ((30, 120), (200, 200), (420, 300), (430, 306))
+
+_sources = itertools.count()
+
+
+class DropFromAnotherProgramTest(PageTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # The clock's window beside the other program's, both on the screen.
+        cls.desktop.run(['xdotool', 'windowmove', '--sync', str(cls.wid), '300', '60'], check=True)
+        harness.resize_window(cls.desktop, cls.host, cls.wid, (960, 600))
+        cls.files = cls.desktop.tmp / 'files'
+        cls.files.mkdir()
+
+    def setUp(self):
+        super().setUp()
+        h = self.host
+        h.eval(CLEAR_STATUS)
+        self.still(theme='classic')
+
+    def drag(self, *paths):
+        '''Drags `paths` from another program onto the clock's window and lets go once the host
+        has looked at what the drag carries. Returns the host's word on it ("pack" or "none"),
+        whether the page showed its drop overlay, and the index of the host's first line since.'''
+        d, h = self.desktop, self.host
+        said = d.tmp / ('source-%d.out' % next(_sources))
+        source = d.spawn([harness.PYTHON, SOURCE, *paths], stdout_path=said)
+        lines = lambda: said.read_text().split() if said.exists() else []  # noqa: E731
+        try:
+            wait_until(lambda: 'ready' in lines(), harness.STEP_TIMEOUT, what='the drag source')
+            sid = wait_until(lambda: d.visible_windows('^drag source$', pid=source.pid), harness.STEP_TIMEOUT,
+                             what="the drag source's window")[0]
+            d.run(['xdotool', 'windowmove', '--sync', str(sid), '40', '200'], check=True)
+            mark = h.mark()
+            d.run(['xdotool', 'mousemove', '--window', str(sid), '60', '60', 'mousedown', '1'], check=True)
+            # Past GTK's drag threshold inside the source, then out over the clock.
+            for x, y in ((66, 64), (80, 72), (110, 90)):
+                d.run(['xdotool', 'mousemove', '--window', str(sid), str(x), str(y)], check=True)
+            for x, y in OVER_WINDOW:
+                d.run(['xdotool', 'mousemove', '--window', str(self.wid), str(x), str(y)], check=True)
+            word = h.text_of(h.wait_for(re.compile('file-drag (pack|none)'), start=mark)).split()[1]
+            overlay = False
+            if word == 'pack':
+                wait_until(lambda: h.eval(OVERLAY), harness.STEP_TIMEOUT, what='the drop overlay')
+                overlay = True
+                if not hasattr(self, 'overlay_shot'):
+                    self.overlay_shot = self.shot('drop-overlay.png')
+            d.run(['xdotool', 'mouseup', '1'], check=True)
+            wait_until(lambda: 'end' in lines(), harness.STEP_TIMEOUT, what='the drag to end')
+            # A drop is copied, never moved: the source is not asked to delete the user's file.
+            self.assertNotIn('deleted', lines())
+            self.assertFalse(h.eval(OVERLAY), 'the drop overlay stays after the drop')
+            return word, overlay, mark
+        finally:
+            source.terminate()
+            source.wait()
+
+    def status_reads(self, text):
+        wait_until(lambda: self.host.eval(STATUS) == text, harness.STEP_TIMEOUT,
+                   what='the status line to read %r (it reads %r)' % (text, self.host.eval(STATUS)))
+
+    def test_a_pack_file_dropped_from_another_program_installs_and_draws(self):
+        h, d = self.host, self.desktop
+        plain = self.shot('drop-before.png')
+        word, overlay, mark = self.drag(GARDEN)
+        self.assertEqual((word, overlay), ('pack', True))
+        wait_until(lambda: h.eval('appliedPackId') == 'paper-garden', harness.STEP_TIMEOUT, what='the pack drawn')
+        self.status_reads('Theme installed: Paper garden')
+        self.assertEqual(h.eval('S.theme'), 'pack:paper-garden')
+        self.assertIn('paper-garden', h.eval(STORED))
+        # The window shows the pack: its light paper where the plain clock's page is dark.
+        # (Its petals keep falling, so the window never holds still for a settled picture.)
+        def light():
+            picture = d.grab(self.wid)
+            return picture if sum(picture.pixel(6, 6)) > 3 * 150 else None
+        drawn = wait_until(light, harness.STEP_TIMEOUT, interval=0.3, what="the pack's light paper in the window")
+        harness.OUTPUT.mkdir(exist_ok=True)
+        drawn.save_png(harness.OUTPUT / 'drop-installed.png')
+        self.assertLess(sum(plain.pixel(6, 6)), 3 * 80)
+        # The page got the file from the host, not from a drop event of its own.
+        self.assertTrue(any(t.startswith('call window.tockWheelDroppedPack && ') for t in h.texts(mark)))
+        self.assertEqual(h.eval('twErrors'), [])
+
+    def test_two_pack_files_install_none_and_a_picture_alone_does_nothing(self):
+        h = self.host
+        before = h.eval(STORED)
+        a = self.files / 'a.sdpack'
+        b = self.files / 'b.sdpack'
+        picture = self.files / 'photo.png'
+        text = GARDEN.read_text().replace('"paper-garden"', '"twin-garden"', 1)
+        for path in (a, b):
+            path.write_text(text)
+        picture.write_bytes(b'\x89PNG\r\n\x1a\n')
+
+        word, overlay, _ = self.drag(a, picture, b)
+        self.assertEqual((word, overlay), ('pack', True))
+        self.status_reads(BAD + 'choose one .sdpack file')
+        self.assertEqual(h.eval(STORED), before)
+
+        h.eval(CLEAR_STATUS)
+        word, overlay, mark = self.drag(picture)
+        self.assertEqual((word, overlay), ('none', False))
+        self.assertEqual(h.eval(STATUS), '')
+        self.assertEqual(h.eval(STORED), before)
+        self.assertFalse([t for t in h.texts(mark) if t.startswith('call window.tockWheelDropped')])
+        self.assertEqual(h.eval('twErrors'), [])
+
+    def test_a_fifo_or_an_oversized_file_is_refused_without_a_stall(self):
+        h = self.host
+        before = h.eval(STORED)
+        fifo = self.files / 'piped.sdpack'
+        os.mkfifo(fifo)
+        big = self.files / 'huge.sdpack'
+        with open(big, 'wb') as f:
+            f.truncate(PACK_FILE_LIMIT + 1)
+        for path, why in ((fifo, 'the file could not be read'), (big, 'the file is too large')):
+            with self.subTest(path.name):
+                h.eval(CLEAR_STATUS)
+                self.assertEqual(self.drag(path)[:2], ('pack', True))
+                self.status_reads(BAD + why)
+                # The clock goes on: the page answers and the host still takes a drag.
+                self.assertEqual(h.eval('1 + 1'), 2)
+        self.assertEqual(h.eval(STORED), before)
+        self.assertEqual(h.eval('twErrors'), [])
+
+    def test_a_list_entry_still_moves_by_dragging(self):
+        h, d = self.host, self.desktop
+        h.eval("S.custom = 'ALPHA\\nBRAVO\\nCHARLIE'; commit(); 1")
+        h.eval("document.getElementById('gear').click(), 1")
+        wait_until(lambda: h.eval("document.body.classList.contains('panel-open')"), harness.STEP_TIMEOUT,
+                   what='the panel to open')
+        h.eval("document.querySelector('.tab[data-pane=\"list\"]').click(), 1")
+        rows = ("[...document.querySelectorAll('.lrow.phrase')].filter((r) => r.offsetParent)"
+                ".map((r) => { const b = r.getBoundingClientRect();"
+                " return [r.lineText, Math.round(b.left + 40), Math.round(b.top + b.height / 2)]; })")
+        shown = wait_until(lambda: h.eval(rows), harness.STEP_TIMEOUT, what='the phrase rows')
+        where = {text: (x, y) for text, x, y in shown}
+        self.assertLessEqual({'ALPHA', 'BRAVO', 'CHARLIE'}, set(where))
+        mark = h.mark()
+        (x0, y0), (x1, y1) = where['ALPHA'], where['CHARLIE']
+        d.focus(self.wid)
+        d.run(['xdotool', 'mousemove', '--window', str(self.wid), str(x0), str(y0), 'mousedown', '1'], check=True)
+        steps = 8
+        for i in range(1, steps + 1):
+            d.run(['xdotool', 'mousemove', '--window', str(self.wid), str(x0 + (x1 - x0 + 6) * i // steps),
+                   str(y0 + (y1 - y0) * i // steps)], check=True)
+        # A hand never holds quite still: the web view answers the drag's moves, so the pointer
+        # goes on moving a pixel to and fro until the row shows where the entry would go.
+        wiggle = itertools.cycle((2, -2))
+
+        def marked():
+            d.run(['xdotool', 'mousemove_relative', '--', str(next(wiggle)), '0'], check=True)
+            return h.eval("!!document.querySelector('.lrow.dropmark')")
+        try:
+            wait_until(marked, harness.STEP_TIMEOUT, interval=0.2, what='a row to show where the entry goes')
+        finally:
+            d.run(['xdotool', 'mouseup', '1'], check=True)
+        wait_until(lambda: h.eval("S.custom.split('\\n')[0]") != 'ALPHA', harness.STEP_TIMEOUT,
+                   what='the entry to move')
+        self.assertEqual(h.eval("S.custom.split('\\n')"), ['BRAVO', 'ALPHA', 'CHARLIE'])
+        # The page's own drag stayed the web view's: the host took nothing.
+        self.assertFalse([t for t in h.texts(mark) if t.startswith('file-drag')])
+        h.eval("document.getElementById('gear').click(), 1")
+        self.assertEqual(h.eval('twErrors'), [])
+
+
+def load_tests(loader, tests, pattern):
+    return harness.concurrent(tests)
