@@ -46,13 +46,15 @@ class DropFromAnotherProgramTest(PageTestCase):
         h.eval(CLEAR_STATUS)
         self.still(theme='classic')
 
-    def drag(self, *paths):
+    def drag(self, *paths, overlay_shot=None):
         '''Drags `paths` from another program onto the clock's window and lets go once the host
         has looked at what the drag carries. Returns the host's word on it ("pack" or "none"),
-        whether the page showed its drop overlay, and the index of the host's first line since.'''
+        whether the page showed its drop overlay (a screenshot of it goes to `overlay_shot` when
+        named), and the index of the host's first line since.'''
         d, h = self.desktop, self.host
         said = d.tmp / ('source-%d.out' % next(_sources))
         source = d.spawn([harness.PYTHON, SOURCE, *paths], stdout_path=said)
+        held = False
         lines = lambda: said.read_text().split() if said.exists() else []  # noqa: E731
         try:
             wait_until(lambda: 'ready' in lines(), harness.STEP_TIMEOUT, what='the drag source')
@@ -61,6 +63,7 @@ class DropFromAnotherProgramTest(PageTestCase):
             d.run(['xdotool', 'windowmove', '--sync', str(sid), '40', '200'], check=True)
             mark = h.mark()
             d.run(['xdotool', 'mousemove', '--window', str(sid), '60', '60', 'mousedown', '1'], check=True)
+            held = True
             # Past GTK's drag threshold inside the source, then out over the clock.
             for x, y in ((66, 64), (80, 72), (110, 90)):
                 d.run(['xdotool', 'mousemove', '--window', str(sid), str(x), str(y)], check=True)
@@ -71,15 +74,18 @@ class DropFromAnotherProgramTest(PageTestCase):
             if word == 'pack':
                 wait_until(lambda: h.eval(OVERLAY), harness.STEP_TIMEOUT, what='the drop overlay')
                 overlay = True
-                if not hasattr(self, 'overlay_shot'):
-                    self.overlay_shot = self.shot('drop-overlay.png')
+                if overlay_shot:
+                    self.shot(overlay_shot)
             d.run(['xdotool', 'mouseup', '1'], check=True)
+            held = False
             wait_until(lambda: 'end' in lines(), harness.STEP_TIMEOUT, what='the drag to end')
             # A drop is copied, never moved: the source is not asked to delete the user's file.
             self.assertNotIn('deleted', lines())
             self.assertFalse(h.eval(OVERLAY), 'the drop overlay stays after the drop')
             return word, overlay, mark
         finally:
+            if held:  # a failed step lets go of the button, or the next test would drag on
+                d.run(['xdotool', 'mouseup', '1'])
             source.terminate()
             source.wait()
 
@@ -90,7 +96,7 @@ class DropFromAnotherProgramTest(PageTestCase):
     def test_a_pack_file_dropped_from_another_program_installs_and_draws(self):
         h, d = self.host, self.desktop
         plain = self.shot('drop-before.png')
-        word, overlay, mark = self.drag(GARDEN)
+        word, overlay, mark = self.drag(GARDEN, overlay_shot='drop-overlay.png')
         self.assertEqual((word, overlay), ('pack', True))
         wait_until(lambda: h.eval('appliedPackId') == 'paper-garden', harness.STEP_TIMEOUT, what='the pack drawn')
         self.status_reads('Theme installed: Paper garden')
