@@ -43,6 +43,7 @@ Result<AvifDecoder> open_decoder(int threads) {
   settings.n_threads = threads;
   // Low latency: a still picture is handed out as soon as it is decoded.
   settings.max_frame_delay = 1;
+  settings.frame_size_limit = kMaxPicturePixels;
   AvifDecoder decoder;
   const int rc = dav1d_open(&decoder.context, &settings);
   if (rc != 0) {

@@ -28,7 +28,16 @@ struct AvifDecoder {
   ~AvifDecoder();
 };
 
+// The most pixels a picture may have. A pack's largest pictures are its layers, each drawn
+// to cover the window and 6 % more on every side (the room its drift and sway move in):
+// on a 3840 x 2160 screen that is 4301 x 2420 device pixels (2420 x 4301 turned upright).
+// Anything larger is only cost: a few hundred bytes of AV1 can declare 4096 x 4096, which
+// took some 150 MB to decode and convert. The decoder refuses such a frame from its header,
+// before it allocates the picture.
+inline constexpr unsigned kMaxPicturePixels = 4301u * 2420u;
+
 // Decoder errors carry dav1d's negative result made positive, e.g. "decoder error 22".
+// Frames of more than kMaxPicturePixels pixels fail to decode.
 Result<AvifDecoder> open_decoder(int threads);
 
 // Feeds one item's bytes as a single buffer and keeps the last picture it yields. The

@@ -14,6 +14,9 @@ namespace tw {
 inline constexpr std::size_t kMaxDownloadsAtOnce = 2;
 // Ids waiting for one of those to end; a request beyond them is refused at once.
 inline constexpr std::size_t kMaxWaitingDownloads = 8;
+// The answer to a refused request: one sentence, like the reasons a download gives. The
+// user may ask again once some have ended.
+inline constexpr std::string_view kTooManyDownloadsWaiting = "Too many theme downloads are waiting.";
 
 // The book of requested downloads, kept by one thread (the host's main thread). A request
 // for an id that is running or waiting joins it: the page expects one answer per request,
@@ -24,7 +27,7 @@ class DownloadAdmission {
     Start,   // no download of this id: start one now
     Join,    // one of this id runs or waits: its result answers this request too
     Wait,    // too many run: this id starts when one ends
-    Refuse,  // too many wait as well: answer this request with a failure now
+    Refuse,  // too many wait as well: answer this request now with kTooManyDownloadsWaiting
   };
 
   Decision request(std::string_view id);

@@ -8,19 +8,26 @@ namespace tw {
 
 namespace {
 
-// The path as one quoted argument of the Exec key. Two layers of escaping apply: inside
-// double quotes the command line reserves '"', '`', '$' and '\\', each then preceded by a
-// backslash; the key's value is a string, whose own escaping doubles every backslash
-// after that. A '%' would start a field code, so it is doubled.
+// The path as one quoted argument of the Exec key, or none when a desktop could not start
+// the program from it. Two layers of escaping apply: inside double quotes the command line
+// reserves '"', '`', '$' and '\\', each then preceded by a backslash; the key's value is a
+// string, whose own escaping doubles every backslash after that.
+//
+// Some paths have no spelling that works, and an entry that does not start the AppImage would
+// only take the links away from whatever opened them before:
+// - a line break or another control character: no escape carries it into a command line;
+// - a '%': doubled, as the format asks, GLib looks the program up under the doubled name
+//   before it expands field codes, and refuses the entry; single, it starts a field code;
+// - bytes that are not UTF-8: the entry is UTF-8 text, so it could only name another file.
 std::optional<std::string> exec_argument(std::string_view path) {
+  if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) return std::nullopt;
   std::string quoted;
   const char* const end = path.data() + path.size();
   for (const char* p = path.data(); p < end;) {
     const char* next = g_utf8_next_char(p);
     const gunichar c = g_utf8_get_char(p);
-    if (g_unichar_iscntrl(c)) return std::nullopt;
+    if (g_unichar_iscntrl(c) || c == '%') return std::nullopt;
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
     quoted.append(p, static_cast<size_t>(next - p));
     p = next;
   }
@@ -36,8 +43,7 @@ std::optional<std::string> exec_argument(std::string_view path) {
 }  // namespace
 
 std::optional<std::string> desktop_entry_content(std::string_view appimage_path) {
-  g_autofree gchar* valid = g_utf8_make_valid(appimage_path.data(), static_cast<gssize>(appimage_path.size()));
-  auto exec = exec_argument(valid);
+  auto exec = exec_argument(appimage_path);
   if (!exec) return std::nullopt;
   return "[Desktop Entry]\n"
          "Type=Application\n"

@@ -14,8 +14,7 @@
 namespace tw {
 namespace {
 
-// The answer to a request that finds no place among the waiting downloads (the page shows
-// it and the user may ask again later), as to one whose store never answered.
+// The answer for a result record whose outcome is missing: a download that got nothing.
 const char* const kNoAnswer = "The store did not answer.";
 
 void start_worker(std::string id) {
@@ -43,7 +42,7 @@ void request_theme_download(std::string id) {
     case DownloadAdmission::Decision::Start: start_worker(std::move(id)); break;
     case DownloadAdmission::Decision::Join:
     case DownloadAdmission::Decision::Wait: break;
-    case DownloadAdmission::Decision::Refuse: answer_page(id, fail(kNoAnswer)); break;
+    case DownloadAdmission::Decision::Refuse: answer_page(id, fail(std::string(kTooManyDownloadsWaiting))); break;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "avif/avif_to_png.h"
 #include "avif/container.h"
+#include "avif/decoder.h"
 #include "support.h"
 
 using namespace avif_test;
@@ -243,6 +244,21 @@ TEST(AvifToPngRefuses, WhatIsNotAnAvifStillPicture) {
   EXPECT_FALSE(tw::avif_to_png(fixture("rgb420_8bit_37x21.ref.png")));
   EXPECT_FALSE(tw::avif_to_png(fixture("sequence_2_frames.avif")));  // major brand avis
   EXPECT_FALSE(tw::avif_to_png(fixture("grid_2x1_128x64.avif")));    // primary item is a grid
+}
+
+// No pack needs a picture larger than its layers drawn on a 4K screen; a larger one is
+// refused from its frame header, whatever few bytes it takes.
+TEST(AvifToPngRefuses, MorePixelsThanAPackNeeds) {
+  static_assert(tw::avif::kMaxPicturePixels == 4301u * 2420u, "the fixtures are made at the limit");
+  const auto at_limit = tw::avif_to_png(fixture("limit_4301x2420.avif"));
+  ASSERT_TRUE(at_limit);
+  const auto chunks = png_chunks(*at_limit);
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_EQ(get32(chunks[0].data, 0), 4301u);
+  EXPECT_EQ(get32(chunks[0].data, 4), 2420u);
+  const Bytes over = fixture("limit_4302x2420.avif");
+  EXPECT_LT(over.size(), 1000u);
+  EXPECT_FALSE(tw::avif_to_png(over));
 }
 
 TEST(AvifToPngRefuses, OtherMajorBrandEvenWithAvifCompatible) {

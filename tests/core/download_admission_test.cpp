@@ -64,7 +64,7 @@ TEST(DownloadAdmission, AFewRunAtOnceTheNextWaitAndTheRestAreRefused) {
       ask("c", Decision::Join),  // a repeat of a waiting id joins it
       ask("d", Decision::Wait), ask("e", Decision::Wait), ask("f", Decision::Wait), ask("g", Decision::Wait),
       ask("h", Decision::Wait), ask("i", Decision::Wait), ask("j", Decision::Wait),
-      ask("k", Decision::Refuse),
+      ask("k", Decision::Refuse),  // answered at once with kTooManyDownloadsWaiting
       ask("k", Decision::Refuse),  // a refused id is not remembered
       ask("a", Decision::Join),    // a repeat is never refused
       ask("j", Decision::Join),
@@ -82,6 +82,12 @@ TEST(DownloadAdmission, AFewRunAtOnceTheNextWaitAndTheRestAreRefused) {
       done("k", 1),
       ask("l", Decision::Start),
   });
+}
+
+TEST(DownloadAdmission, ARefusalSaysThatTooManyDownloadsWait) {
+  // One sentence, shown after "Theme download failed: " as a download's own reasons are;
+  // not the store's silence, which would send the user looking for a network fault.
+  EXPECT_EQ(kTooManyDownloadsWaiting, "Too many theme downloads are waiting.");
 }
 
 TEST(DownloadAdmission, IdsAreComparedByteForByte) {

@@ -31,8 +31,12 @@ class StorePicturesTest : public ::testing::Test {
     // Noise does not compress: its PNG is far above the largest converted picture.
     run("convert -size 1700x1700 -depth 8 xc: +noise Random " + d + "/noise.png");
     run("avifenc -s 10 --min 40 --max 50 " + d + "/noise.png " + d + "/noise.avif");
+    // A few hundred bytes that declare 4096 x 4096 pixels: one flat grey frame.
+    test::write_file(d + "/huge.y4m", "YUV4MPEG2 W4096 H4096 F1:1 Ip A1:1 Cmono\nFRAME\n" + std::string(4096 * 4096, 'P'));
+    run("avifenc -s 10 " + d + "/huge.y4m " + d + "/huge.avif");
     small_avif_ = new std::string(test::read_file(d + "/small.avif").value());
     noise_avif_ = new std::string(test::read_file(d + "/noise.avif").value());
+    huge_avif_ = new std::string(test::read_file(d + "/huge.avif").value());
     const auto png = avif_to_png(bytes(*small_avif_));
     small_png_b64_ = new std::string(png ? base64(*png) : "");
   }
@@ -40,6 +44,7 @@ class StorePicturesTest : public ::testing::Test {
     delete dir_;
     delete small_avif_;
     delete noise_avif_;
+    delete huge_avif_;
     delete small_png_b64_;
   }
 
@@ -48,12 +53,14 @@ class StorePicturesTest : public ::testing::Test {
   static test::TempDir* dir_;
   static std::string* small_avif_;
   static std::string* noise_avif_;
+  static std::string* huge_avif_;
   static std::string* small_png_b64_;
 };
 
 test::TempDir* StorePicturesTest::dir_ = nullptr;
 std::string* StorePicturesTest::small_avif_ = nullptr;
 std::string* StorePicturesTest::noise_avif_ = nullptr;
+std::string* StorePicturesTest::huge_avif_ = nullptr;
 std::string* StorePicturesTest::small_png_b64_ = nullptr;
 
 TEST_F(StorePicturesTest, RewriteTable) {
@@ -107,6 +114,7 @@ TEST_F(StorePicturesTest, RewriteTable) {
       {"base64 without padding", "{\"assets\":{\"a\":\"data:image/avif;base64,AAAAAA\"}}", kPictures},
       {"base64 with a space", "{\"assets\":{\"a\":\"data:image/avif;base64,AAAA AAAA\"}}", kPictures},
       {"not an AVIF picture", "{\"assets\":{\"a\":\"data:image/avif;base64,AAAAAAAA\"}}", kPictures},
+      {"more pixels than a pack needs", "{\"assets\":{\"a\":\"" + avif_url(*huge_avif_) + "\"}}", kPictures},
       {"a failure after the limit is passed still reports the picture",
        "{\"assets\":{\"p\":\"" + std::string(kMaxAssetsData + 1, 'p') + "\",\"a\":\"data:image/avif;base64,AAAAAAAA\"}}",
        kPictures},

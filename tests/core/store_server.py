@@ -8,6 +8,7 @@ Listens on 127.0.0.1 once per NAME, on ports chosen by the system, and prints
   <id>.head     the head to send instead of the default one (status line and headers, no
                 blank line at the end); the default is 200 with the right Content-Length
   <id>.stall    send only this many bytes of the body, then hold the connection open
+                until the file is removed (two minutes at most)
   <id>.linger   after the whole body, hold the connection open for this many seconds
 Every request's path is appended to ROOT/NAME/requests.log.
 """
@@ -55,7 +56,9 @@ def serve_connection(conn, folder):
             with open(base + ".stall") as f:
                 count = int(f.read().strip() or "0")
             conn.sendall(body[:count])
-            time.sleep(120)
+            deadline = time.monotonic() + 120
+            while os.path.exists(base + ".stall") and time.monotonic() < deadline:
+                time.sleep(0.05)
             return
         conn.sendall(body)
         if os.path.exists(base + ".linger"):

@@ -55,6 +55,16 @@ class Store:
         line = 'TOCKWHEEL-SIG/1 ES256 %s %s\n' % (self.key_id, base64.b64encode(signature).decode())
         (self.folder / 'root' / where / (pack_id + '.body')).write_bytes(line.encode() + payload)
 
+    def hold(self, pack_id):
+        '''The primary address answers a request for the id with a head and then nothing, until
+        release(); the fallback has no such pack.'''
+        folder = self.folder / 'root' / 'primary'
+        (folder / (pack_id + '.head')).write_bytes(b'HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close')
+        (folder / (pack_id + '.stall')).write_text('0')
+
+    def release(self, pack_id):
+        (self.folder / 'root' / 'primary' / (pack_id + '.stall')).unlink()
+
     def host_env(self, desktop, home):
         return desktop.env(home=home,
                            TOCKWHEEL_TEST_STORE_PRIMARY='https://127.0.0.1:%d' % self.ports[0],
@@ -204,6 +214,20 @@ class StoreRoadTest(unittest.TestCase):
         h.post({'type': 'install-theme', 'id': 'Not An Id'})
         h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
                              'Theme download failed: This theme is not in the store.', 'Not An Id'), start=m)
+        # While the store holds its answers, two downloads run and eight wait; one more is
+        # refused at once. Let go, each held one fails on its own (the fallback has no such pack).
+        held = ['held-%d' % i for i in range(10)]
+        for pack_id in held:
+            self.store.hold(pack_id)
+            h.post({'type': 'install-theme', 'id': pack_id})
+        h.post({'type': 'install-theme', 'id': 'one-too-many'})
+        h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
+                             'Theme download failed: Too many theme downloads are waiting.', 'one-too-many'), start=m)
+        for pack_id in held:
+            self.store.release(pack_id)
+        for pack_id in held:
+            h.wait_for(call_line('window.tockWheelThemeDownloadFailed',
+                                 'Theme download failed: The store answered 404.', pack_id), start=m)
         self.assertEqual(self.downloaded(), earlier)
 
 
