@@ -105,6 +105,25 @@ test('reminders at one time clash only when their days meet', async () => {
   assert.equal(await page.textContent('.fsum .warnText'), 'Another reminder is already at this time. Only one of them can show.');
 });
 
+test('the form sums a reminder up as its language writes it: the days first with a capital, its "and", its range', async () => {
+  const cases = [
+    // language, chips pressed after "every day", summary
+    ['it', ['fDay:2', 'fDay:4'], 'Mar e gio alle 08:00 il tabellone mostra X.'],
+    // The browser formats no Irish day names: the page's own, with the Irish "and".
+    ['ga', ['fDay:2', 'fDay:4'], 'Máirt agus Déar ag 08:00 taispeánann an clár X.'],
+    ['ja', ['fDays:list.weekdays'], '月〜金の 08:00 にボードに X と表示します。'],
+  ];
+  for (const [lang, chips, want] of cases) {
+    const { page } = await listFor({ lang, h24: true, h24Chosen: true });
+    await page.click('#bNewReminder');
+    await page.fill('[data-fk="fHour"]', '08');
+    await page.fill('[data-fk="fMinute"]', '00');
+    for (const fk of chips) await page.click(`[data-fk="${fk}"]`);
+    await page.fill('[data-fk="fRemText"]', 'X');
+    assert.equal(await page.textContent('.fsum'), want, lang);
+  }
+});
+
 test('the hour field wraps with the arrow keys and a typed 12-hour hour stays in its half', async () => {
   const { page } = await listFor({ h24: false, h24Chosen: true }, { time: '2026-03-02T14:10:00' });
   await page.click('#bNewReminder');

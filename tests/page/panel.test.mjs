@@ -85,11 +85,16 @@ test('"Change the ticker every" needs two things to show: date alone no, two sho
   assert.equal(await live(b.page), true);
 });
 
-test('a language with a fixed date order switches "Date order" off with its reason: day or month first', async () => {
-  // Which languages put the month first is checked for every language in tests/unit/panel_texts.test.mjs.
-  for (const [lang, why] of [['de', 'Diese Sprache stellt den Tag immer voran'], ['ja', 'この言語では常に月が先に来ます']]) {
+test('a language with a fixed date order switches "Date order" off with its reason, and both choices show the whole date', async () => {
+  // Which languages put the month first, and the labels of every language, are checked in tests/unit/panel_texts.test.mjs.
+  const cases = [
+    ['de', 'Diese Sprache stellt den Tag immer voran', 'DONNERSTAG, 10. SEPTEMBER'],
+    ['ja', 'この言語では常に月が先に来ます', '9月10日木曜日'],
+  ];
+  for (const [lang, why, date] of cases) {
     const { page } = await openPanel({ lang }, 'board');
     assert.equal(await js(page, `document.getElementById('oDateOrder-h').textContent`), why, lang);
+    assert.deepEqual(await js(page, `[...document.getElementById('oDateOrder').options].map((o) => o.textContent)`), [date, date], lang);
   }
 });
 

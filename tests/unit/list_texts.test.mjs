@@ -5,9 +5,14 @@
 // (tests/page/list_editor.test.mjs, list_editor_lines.test.mjs).
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { daysText, timeText } from '../../page/js/state/list_texts.js';
+import { daysText, reminderSummary, sentenceStart, timeText } from '../../page/js/state/list_texts.js';
 import { boardHoldsAt } from '../../page/js/state/cell_layout.js';
-import { workdaysIso } from '../../page/js/state/weekdays.js';
+import { daysSaid, workdayRange, workdaysIso } from '../../page/js/state/weekdays.js';
+import { LANG_CODES } from '../../page/js/rules/langs.js';
+
+/** The days as a summary puts them before any capital: the working days as their range, else as a list. */
+const daysSaidOrRange = (days) => (days.length === workdaysIso().length && days.every((d, i) => d === workdaysIso()[i])
+  ? workdayRange() : daysSaid(days, false));
 import { KEY, loadSettings } from './fakes.mjs';
 
 /** The settings record, fresh in English on a 12-hour clock for every test and subtest. */
@@ -47,6 +52,56 @@ test('a reminder\'s days: once, every day, the workdays with their range, else t
   for (const [days, want] of cases) {
     await t.test(JSON.stringify(days), () => assert.equal(daysText(days === null ? workdaysIso() : days), want));
   }
+});
+
+/** A summary with its placeholders filled. */
+const said = ({ tpl, vals }) => tpl.replace(/\{(\w+)\}/g, (m, k) => (Object.hasOwn(vals, k) ? vals[k] : m));
+
+test('the summary of a reminder being written, in its language', async (t) => {
+  const cases = [
+    // language, days (null: the working days), summary at 08:00 of "X"
+    ['en', [2, 4], 'On Tue and Thu at 08:00 the board shows X.'],
+    ['en', null, 'Mon-Fri at 08:00 the board shows X.'],
+    ['en', 'once', 'Once, at 08:00, the board shows X.'],
+    ['it', [2, 4], 'Mar e gio alle 08:00 il tabellone mostra X.'],
+    ['fr', null, 'Lun.-ven. à 08:00, le tableau affiche X.'],
+    ['fr', [2, 4], 'Le mar. et jeu. à 08:00, le tableau affiche X.'],
+    ['ru', [2, 4], 'Вт и чт в 08:00 табло показывает X.'],
+    ['bg', null, 'Пн-пт в 08:00 таблото показва X.'],
+    ['de', [2, 4], 'Di und Do um 08:00 zeigt die Tafel X.'],
+    ['he', [2, 4], 'בכל יום ג׳ ויום ה׳ ב־08:00 הלוח מציג X.'],
+    ['zh', null, '周一至周五 08:00，翻牌板显示 X。'],
+    ['ja', null, '月〜金の 08:00 にボードに X と表示します。'],
+  ];
+  for (const [lang, days, want] of cases) {
+    await t.test(`${lang} ${JSON.stringify(days)}`, () => {
+      Object.assign(S, { lang, h24: true });
+      assert.equal(said(reminderSummary(days === null ? workdaysIso() : days, 8, 0, 'X')), want);
+    });
+  }
+});
+
+test('in every language a summary that starts with its days starts with a capital', async (t) => {
+  for (const code of LANG_CODES) {
+    await t.test(code, () => {
+      Object.assign(S, { lang: code, h24: true });
+      for (const days of [[2, 4], [6], workdaysIso()]) {
+        const sum = reminderSummary(days, 8, 0, 'X');
+        const text = said(sum);
+        assert.ok(!/^\p{Ll}/u.test(text), text);
+        if (sum.tpl.startsWith('{days}')) assert.equal(sum.vals.days.slice(1), daysSaidOrRange(days).slice(1), 'only the first letter changes');
+      }
+    });
+  }
+});
+
+test('a sentence starts with the capital of its language', async (t) => {
+  const cases = [
+    // text, language, sentence start
+    ['iyi', 'tr', 'İyi'], ['iyi', 'en', 'Iyi'], ['άλφα', 'el', 'Άλφα'], ['вт и чт', 'ru', 'Вт и чт'],
+    ['Mo-Fr', 'de', 'Mo-Fr'], ['周一', 'zh', '周一'], ['יום ג׳', 'he', 'יום ג׳'], ['', 'en', ''], ['8 h', 'fr', '8 h'],
+  ];
+  for (const [text, lang, want] of cases) await t.test(`${lang} ${text}`, () => assert.equal(sentenceStart(text, lang), want));
 });
 
 test('a text fits on the board when its board form is laid out whole', async (t) => {

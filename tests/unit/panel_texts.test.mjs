@@ -9,6 +9,7 @@ import { ALIAS, findHit, findQuery, findWords, orderLabels, percent, timerValue 
 import { aliasWords, brightReadout, dateOrderLabels, dateOrderLines, dateOrderWhy, favTabWords } from '../../page/js/state/panel_texts.js';
 import { BOARD, boardLang } from '../../page/js/state/layouts.js';
 import { STRINGS } from '../../page/js/state/texts.js';
+import { LANGS } from '../../page/js/rules/langs.js';
 import CALENDAR from '../../page/data/calendar.json' with { type: 'json' };
 import { loadSettings } from './fakes.mjs';
 
@@ -50,13 +51,14 @@ test('readouts: percentages, and the night note from 23:00 to 7:00', async (t) =
   for (const [hour, want] of cases) await t.test(`${hour}:00`, () => assert.equal(brightReadout(60, hour), want));
 });
 
-test('date-order labels drop the words both orders start with', async (t) => {
+test('date-order labels drop the words both orders start with, but only where the orders differ', async (t) => {
   const cases = [
     // us, intl, labels
     ['THURSDAY SEPTEMBER 10', 'THURSDAY 10 SEPTEMBER', { us: 'SEPTEMBER 10', intl: '10 SEPTEMBER' }],
     ['SEPTEMBER 10', '10 SEPTEMBER', { us: 'SEPTEMBER 10', intl: '10 SEPTEMBER' }],
-    ['A B C', 'A B C', { us: 'C', intl: 'C' }],
     ['A B', 'A B C', { us: 'B', intl: 'B C' }],
+    ['A B C', 'A B C', { us: 'A B C', intl: 'A B C' }],
+    ['ONE', 'ONE', { us: 'ONE', intl: 'ONE' }],
   ];
   for (const [us, intl, want] of cases) await t.test(`${us} / ${intl}`, () => assert.deepEqual(orderLabels(us, intl), want));
   await t.test('in the board language, the setting left as it was', () => {
@@ -65,6 +67,26 @@ test('date-order labels drop the words both orders start with', async (t) => {
     assert.deepEqual(dateOrderLabels(), { us: 'SEPTEMBER 10', intl: '10 SEPTEMBER' });
     assert.equal(S.dateOrder, 'intl');
   });
+});
+
+test('in every language whose date order is fixed, both choices read the whole date: weekday, day, month, year where written', async (t) => {
+  // The sample day is Thursday 10 September 2026; only Hindi's date carries the year, and it has no weekday.
+  for (const { code } of LANGS) {
+    await t.test(code, () => {
+      Object.assign(S, { lang: code, indic: false });
+      const [us, intl] = dateOrderLines();
+      const labels = dateOrderLabels();
+      if (code === 'en') {
+        assert.notEqual(us, intl, 'English offers two orders');
+        return;
+      }
+      assert.equal(us, intl, 'one order');
+      assert.deepEqual(labels, { us, intl: us }, 'the line as the ticker writes it');
+      const cal = CALENDAR[code];
+      const parts = [cal.months[8], '10'].concat(cal.weekdays ? [cal.weekdays[4]] : ['2026']);
+      for (const part of parts) assert.ok(labels.us.includes(part), `${labels.us} holds ${part}`);
+    });
+  }
 });
 
 test('the date-order row is off while it can change nothing the ticker shows, and says why', async (t) => {

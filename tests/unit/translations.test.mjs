@@ -153,6 +153,8 @@ const MISREAD = [
   ['es', ['oWeather.title', 'oWeather.hint', 'oStripEvery.hint'], /\btiempo\b/i, '"tiempo" beside a clock reads as time'],
   ['es', ['rem.missed.'], /perdid/i, '"perdido" is lost, not missed'],
   ['ar', ['oProtect.hint', 'oProtect.warn'], /حتر/, '"احتراق" is burning, not a picture marking the screen'],
+  ['ur', ['oProtect.hint', 'oProtect.warn'], /جل/, '"جلنا" is burning in flames, not a picture marking the screen'],
+  ['ga', ['prank.scan'], /(^|\P{L})Scan(?!\p{L})/u, '"Scan" is the English verb; Irish scans with "scanáil"'],
 ];
 
 test('no table uses a word that says something else than the English text', () => {
@@ -164,6 +166,19 @@ test('no table uses a word that says something else than the English text', () =
     }
   }
   assert.deepEqual(found, []);
+});
+
+/** Words a table once left out, so that its text said less than the English
+ * one: language, key, the word it must hold, and what is lost without it. */
+const LEFT_OUT = [
+  ['sk', 'misc.111', /\bteraz\b/, '"now": without it the button reads as a plain "Flip"'],
+  ['ru', 'list.boardOnly', /слишком/, '"too": without it the note says only "long for the ticker"'],
+];
+
+test('no table leaves out a word that the English text needs', () => {
+  const missing = LEFT_OUT.filter(([code, k, word]) => !word.test(TEXT_TABLES[code][k]))
+    .map(([code, k, , why]) => `${code} ${k}: ${JSON.stringify(TEXT_TABLES[code][k])}: ${why}`);
+  assert.deepEqual(missing, []);
 });
 
 test('the Arabic language hint names the settings panel by the table\'s word for settings, not its word for the board', () => {

@@ -139,10 +139,12 @@ test('search finds well-known cities by their English, Latin and native spelling
     ['Sankt Peterburg', 'Saint Petersburg, RU'], ['Saint Louis', 'St. Louis, US'], ['St Louis', 'St. Louis, US'],
     ['saint etienne', 'Saint-Étienne, FR'], ['Saint Catharines', 'St. Catharines, CA'], ['Leningrad', 'Saint Petersburg, RU'],
     // Large cities whose native names the sources lacked.
-    ['နေပြည်တော်', 'Nay Pyi Taw, MM'], ['Naypyidaw', 'Nay Pyi Taw, MM'], ['常熟', 'Changshu City, CN'], ['淮南', 'Huainan, CN'],
+    ['နေပြည်တော်', 'Nay Pyi Taw, MM'], ['Naypyidaw', 'Nay Pyi Taw, MM'], ['常熟', 'Changshu, CN'], ['淮南', 'Huainan, CN'],
     ['ग्वालियर', 'Gwalior, IN'], ['हुबली', 'Hubli, IN'], ['Hubballi', 'Hubli, IN'], ['مظفرآباد', 'Muzaffarābād, PK'],
-    ['Howrah', 'Hāora, IN'], ['हावड़ा', 'Hāora, IN'], ['长治', 'Changzhi, CN'], ['诸城', 'Zhu Cheng City, CN'],
+    ['Howrah', 'Hāora, IN'], ['हावड़ा', 'Hāora, IN'], ['长治', 'Changzhi, CN'], ['诸城', 'Zhucheng, CN'],
     ['मुरादाबाद', 'Morādābād, IN'], ['តាកែវ', 'Takeo, KH'],
+    // Cities whose GeoNames name carries an English "City" their own name does not have.
+    ['Changshu', 'Changshu, CN'], ['Changshu City', 'Changshu, CN'], ['Zhucheng', 'Zhucheng, CN'], ['Zhu Cheng City', 'Zhucheng, CN'],
   ];
   const got = cases.map(([q]) => { const c = findCityIn(CITIES, q); return c ? cityLabel(c) : null; });
   assert.deepEqual(got, cases.map(([, want]) => want));

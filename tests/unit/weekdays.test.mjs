@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  dayLocale, dayName, dayShort, daysMeet, daysSaid, remDaysNorm, remDaysOf, sameDays,
+  dayLocale, dayName, dayShort, daysMeet, daysSaid, remDaysNorm, remDaysOf, sameDays, workdayRange,
 } from '../../page/js/state/weekdays.js';
 import { loadSettings, useNavigator } from './fakes.mjs';
 
@@ -98,5 +98,24 @@ test('day names by language, with the own names of Irish and Maltese where the b
   assert.deepEqual([r.ga.long, r.ga.narrow], ['Dé Luain', 'D']);
   assert.deepEqual(r.mt.short, ['Tne', 'Tli', 'Erb', 'Ħam', 'Ġim', 'Sib', 'Ħad']);
   assert.deepEqual([r.mt.long, r.mt.narrow], ['It-Tnejn', 'Ħd']);
-  assert.equal(r.mt.said, 'Tne, Erb, Ġim', 'without a locale the days are joined by commas, in week order');
+  assert.equal(r.ga.said, 'Luan, Céad agus Aoine', 'without a locale, the days in week order with the language\'s "and"');
+  assert.equal(r.mt.said, 'Tne, Erb u Ġim');
+  assert.deepEqual(['ga', 'mt'].map((lang) => { S.lang = lang; return [daysSaid([2, 4], false), daysSaid([5, 1, 3], true)]; }),
+    [['Máirt agus Déar', 'Luan, Céad, Aoine'], ['Tli u Ħam', 'Tne, Erb, Ġim']], 'two days; a row lists them with commas only');
+  assert.equal(daysSaid([4], false), 'Ħam');
+});
+
+test('the working days are a range written as the language writes one: a hyphen, Chinese "至", a Japanese wave dash', async (t) => {
+  // The module loaded above sees a week from Monday to Friday.
+  const S = loadSettings({});
+  const cases = [
+    ['en', 'Mon-Fri'], ['de', 'Mo-Fr'], ['ko', '월-금'],
+    ['zh', '周一至周五'], ['yue', '星期一至星期五'], ['zh-Hant', '週一至週五'], ['ja', '月〜金'],
+  ];
+  for (const [lang, want] of cases) {
+    await t.test(lang, () => {
+      S.lang = lang;
+      assert.equal(workdayRange(), want);
+    });
+  }
 });

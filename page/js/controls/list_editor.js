@@ -8,7 +8,7 @@
 
 import { boardDropOff } from '../display/board.js';
 import { BOARD_ROWS, boardHoldsAt, boardMisfit, cellCount, wordLang } from '../state/cell_layout.js';
-import { daysText, isWorkdays, timeParts, timeText } from '../state/list_texts.js';
+import { daysText, isWorkdays, reminderSummary, timeParts, timeText } from '../state/list_texts.js';
 import { BOARD_N } from '../display/board_grid.js';
 import { askFirst } from '../display/dialog.js';
 import { refitDrums } from '../display/drumfit.js';
@@ -23,7 +23,7 @@ import { STRIP_N, stripFromTop, stripToPhrase, tickerHas } from '../display/stri
 import { T, Tn, lfill } from '../state/texts.js';
 import { currentAlert } from '../state/alert_state.js';
 import { lineRTL } from '../state/bidi.js';
-import { ALL_DAYS, daysMeet, daysSaid, dayName, remDaysNorm, weekOrder, workdayRange, workdaysIso } from '../state/weekdays.js';
+import { ALL_DAYS, daysMeet, dayName, remDaysNorm, weekOrder, workdaysIso } from '../state/weekdays.js';
 import { $ } from '../rules/dom.js';
 import { EVENTS, emit, on } from '../rules/bus.js';
 import { pad2 } from '../state/plans.js';
@@ -637,13 +637,7 @@ function reminderForm(md) {
   // The words as they will be stored.
   const typed = reminderText(f.text);
   const words = typed === '' ? '…' : typed;
-  const d = f.days;
-  let tpl;
-  const vals = { time: timeText(f.hour, f.minute), words };
-  if (d === 'once') tpl = T('list.sumOnce');
-  else if (d.length === 7) tpl = T('list.sumDaily');
-  else if (isWorkdays(d)) { tpl = T('list.sumWeekdays'); vals.days = workdayRange(); }
-  else { tpl = T('list.sumDays'); vals.days = daysSaid(d, false); }
+  const { tpl, vals } = reminderSummary(f.days, f.hour, f.minute, words);
   fillParts(sum, tpl, vals, true);
   const clash = md.reminders.some((r, i) => i !== f.idx && r.hour === f.hour && r.minute === f.minute && daysMeet(r.days, f.days));
   if (clash) sum.append(' ', el('span', 'warnText', T('list.clash')));

@@ -202,7 +202,8 @@ export function dayLine(now) {
   return line;
 }
 
-/** Labels the date-order options with the two orders, minus the words they share at the start. */
+/** Labels the date-order options with the sample day written in each order
+ * (where the orders differ, without the words both start with). */
 export function fillDateOrder() {
   const sel = document.getElementById('oDateOrder');
   if (!sel) return;

@@ -70,9 +70,13 @@ export function percent(n) {
   return n + '%';
 }
 
-/** The labels of the date-order choices: each order's line of the same day,
- * minus the words both start with (at least the last word stays). */
+/** The labels of the date-order choices: each order's line of the same day.
+ * Where the two lines differ, the words both start with are dropped so that
+ * the difference stands out (at least the last word stays); where they read
+ * the same (a language that writes the date one way), each label is the whole
+ * line: cut down to its last word it would be half a date. */
 export function orderLabels(us, intl) {
+  if (us === intl) return { us, intl };
   const a = us.split(' ');
   const b = intl.split(' ');
   let i = 0;

@@ -1,6 +1,6 @@
 // Texts the list editor shows for reminders, with no DOM: the time in the
 // clock's 12- or 24-hour form with the language's word for the half of the
-// day, and the days a reminder rings on.
+// day, the days a reminder rings on, and the sentence that sums a reminder up.
 
 import { boardLang } from './layouts.js';
 import { pad2 } from './plans.js';
@@ -37,4 +37,30 @@ export function daysText(days) {
   if (d.length === 7) return T('list.daily');
   if (isWorkdays(d)) return T('list.weekdays') + ' · ' + workdayRange();
   return daysSaid(d, true);
+}
+
+/** `text` with its first letter made a capital, as a sentence in language
+ * `lang` starts: the language's own upper case ("i" is "İ" in Turkish), except
+ * that a Greek capital keeps its accent at the start of a sentence, where the
+ * language's upper case drops it. Scripts without case are left as they are. */
+export function sentenceStart(text, lang) {
+  const [first] = text;
+  if (first === undefined || !/\p{Ll}/u.test(first)) return text;
+  let up;
+  try { up = lang === 'el' ? first.toUpperCase() : first.toLocaleUpperCase(lang); } catch (e) { up = first.toUpperCase(); }
+  return up + text.slice(first.length);
+}
+
+/** The sentence that sums up a reminder being written: its template and the
+ * values of its placeholders ({time}, {words}, and {days} unless every day or
+ * once). A sentence that starts with the days starts with a capital. */
+export function reminderSummary(days, hour, minute, words) {
+  const vals = { time: timeText(hour, minute), words };
+  let tpl;
+  if (days === 'once') tpl = T('list.sumOnce');
+  else if (days.length === 7) tpl = T('list.sumDaily');
+  else if (isWorkdays(days)) { tpl = T('list.sumWeekdays'); vals.days = workdayRange(); }
+  else { tpl = T('list.sumDays'); vals.days = daysSaid(days, false); }
+  if (vals.days !== undefined && tpl.startsWith('{days}')) vals.days = sentenceStart(vals.days, S.lang);
+  return { tpl, vals };
 }

@@ -25,19 +25,26 @@ const WEEKEND_REGION = {
 };
 export const ALL_DAYS = [1, 2, 3, 4, 5, 6, 7];
 const EN_DAYS = ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'];
-/** Day names, Monday first, for languages the browser may not format. */
+/** Day names, Monday first, and the word "and" of a list, for languages the
+ * browser may not format. */
 const OWN_DAY_NAMES = {
   ga: {
     short: ['Luan', 'Máirt', 'Céad', 'Déar', 'Aoine', 'Sath', 'Domh'],
     narrow: ['L', 'M', 'C', 'D', 'A', 'S', 'D'],
     long: ['Dé Luain', 'Dé Máirt', 'Dé Céadaoin', 'Déardaoin', 'Dé hAoine', 'Dé Sathairn', 'Dé Domhnaigh'],
+    and: 'agus',
   },
   mt: {
     short: ['Tne', 'Tli', 'Erb', 'Ħam', 'Ġim', 'Sib', 'Ħad'],
     narrow: ['T', 'Tl', 'Er', 'Ħm', 'Ġm', 'Sb', 'Ħd'],
     long: ['It-Tnejn', 'It-Tlieta', 'L-Erbgħa', 'Il-Ħamis', 'Il-Ġimgħa', 'Is-Sibt', 'Il-Ħadd'],
+    and: 'u',
   },
 };
+/** What stands between the first and the last day of a range, where the
+ * language writes it otherwise than with a hyphen: Chinese says "to" (至),
+ * Japanese writes a wave dash. */
+const RANGE_JOIN = { zh: '至', yue: '至', 'zh-Hant': '至', ja: '〜' };
 /** Locales tried, in order, for a language's day names. */
 const DAY_LOCALE_TRIES = { no: ['nb', 'no'], yue: ['yue', 'zh-HK', 'zh-Hant'] };
 
@@ -91,13 +98,15 @@ function dayAfterWeekend() {
   return (off[off.length - 1] % 7) + 1;
 }
 
-/** First and last working day of the week that follows the weekend, e.g. "Mon-Fri". */
+/** First and last working day of the week that follows the weekend, e.g.
+ * "Mon-Fri", joined as the interface language writes a range ("周一至周五", "月〜金"). */
 export function workdayRange() {
   const off = weekendIso();
   const walk = [];
   for (let i = 0, d = dayAfterWeekend(); i < 7; i++, d = (d % 7) + 1) if (!off.includes(d)) walk.push(d);
   if (!walk.length) return '';
-  return dayShort(walk[0]) + '-' + dayShort(walk[walk.length - 1]);
+  const join = Object.prototype.hasOwnProperty.call(RANGE_JOIN, S.lang) ? RANGE_JOIN[S.lang] : '-';
+  return dayShort(walk[0]) + join + dayShort(walk[walk.length - 1]);
 }
 
 /** The locale's first day of the week (1-7), or 0 when it does not say. */
@@ -171,7 +180,8 @@ export function dayShort(iso) {
   return dayName(iso, 'short');
 }
 
-/** The days of a set in week order as short names, joined as a list of the language. */
+/** The days of a set in week order as short names, joined as a list of the
+ * language: a short list for a row (`row` true), else one with "and". */
 export function daysSaid(set, row) {
   const days = remDaysNorm(set);
   const list = days === 'once' ? [] : weekOrder().filter((d) => days.includes(d));
@@ -187,6 +197,8 @@ export function daysSaid(set, row) {
       return f.format(names);
     } catch (e) { /* fall through to the plain join */ }
   }
+  const own = loc ? null : OWN_DAY_NAMES[S.lang];
+  if (own && !row && names.length > 1) return names.slice(0, -1).join(', ') + ' ' + own.and + ' ' + names[names.length - 1];
   return names.join(', ');
 }
 
