@@ -113,6 +113,11 @@ class DropFromAnotherProgramTest(PageTestCase):
         self.assertLess(sum(plain.pixel(6, 6)), 3 * 80)
         # The page got the file from the host, not from a drop event of its own.
         self.assertTrue(any(t.startswith('call window.tockWheelDroppedPack && ') for t in h.texts(mark)))
+
+        # The largest pack file the page takes (12 MiB) makes the whole way too.
+        self.assertEqual(self.drag(PACKS / 'deep-field.sdpack')[:2], ('pack', True))
+        self.status_reads('Theme installed: Deep field')
+        self.assertEqual(h.eval('appliedPackId'), 'deep-field')
         self.assertEqual(h.eval('twErrors'), [])
 
     def test_two_pack_files_install_none_and_a_picture_alone_does_nothing(self):
