@@ -124,7 +124,7 @@ function quietWarnings(fn) {
   return seen;
 }
 
-test('a record that cannot be read whole is kept, byte for byte, before the first save writes over it', () => {
+test('a record that cannot be read whole is kept, byte for byte, before the page first writes over it', () => {
   const defaults = loadSettings({});
   const wrongField = (k, v) => JSON.stringify({ ...JSON.parse(USER_RECORD), [k]: v });
   const rows = [
@@ -145,26 +145,36 @@ test('a record that cannot be read whole is kept, byte for byte, before the firs
       ['remDays', { '07:30 WAKE UP': [1, 9] }], ['remRep', 'once']]
       .map(([k, v]) => ({ name: `${k} = ${JSON.stringify(v)}`, text: wrongField(k, v), field: k })),
   ];
+  // The first write is an ordinary save, or the update check or the statistics
+  // storing their own fields; either keeps the old text first.
+  const firstWrites = [
+    ['save', () => save()],
+    ['saveFields', () => { settings.S.updAt = 5; saveFields({ updAt: 5 }); }],
+  ];
   for (const r of rows) {
-    const storage = useStorage({ [KEY]: r.text });
-    initSettings();
-    const S = settings.S;
-    if (r.defaults) {
-      assert.deepEqual(JSON.parse(JSON.stringify(S)), JSON.parse(JSON.stringify(defaults)), `${r.name}: the page starts on the defaults`);
-    } else {
-      assert.equal(S.custom, r.field === 'custom' ? '' : '# Home\nBUY MILK\n07:30 WAKE UP', `${r.name}: the rest is kept`);
-      assert.equal(S.link, r.field === 'link' ? '' : 'k'.repeat(43), `${r.name}: the rest is kept`);
+    for (const [how, write] of firstWrites) {
+      const name = `${r.name}, then ${how}`;
+      const storage = useStorage({ [KEY]: r.text });
+      initSettings();
+      const S = settings.S;
+      if (r.defaults) {
+        assert.deepEqual(JSON.parse(JSON.stringify(S)), JSON.parse(JSON.stringify(defaults)), `${name}: the page starts on the defaults`);
+      } else {
+        assert.equal(S.custom, r.field === 'custom' ? '' : '# Home\nBUY MILK\n07:30 WAKE UP', `${name}: the rest is kept`);
+        assert.equal(S.link, r.field === 'link' ? '' : 'k'.repeat(43), `${name}: the rest is kept`);
+      }
+      assert.equal(storage.getItem(KEY), r.text, `${name}: the load alone writes nothing`);
+      const warned = quietWarnings(write);
+      assert.equal(storage.getItem(UNREADABLE_1), r.text, `${name}: the kept copy holds the old text`);
+      assert.deepEqual(warned, [`slatedeck: stored settings could not be read; kept under ${UNREADABLE_1}`], name);
+      assert.deepEqual(JSON.parse(storage.getItem(KEY)), JSON.parse(JSON.stringify(S)), `${name}: then the record is saved`);
+      // The next writes and the next start find a readable record and keep nothing more.
+      save();
+      saveFields({ updAt: 6 });
+      initSettings();
+      save();
+      assert.deepEqual(Object.keys(storage.dump()).sort(), [KEY, UNREADABLE_1], name);
     }
-    assert.equal(storage.getItem(KEY), r.text, `${r.name}: the load alone writes nothing`);
-    const warned = quietWarnings(() => save());
-    assert.equal(storage.getItem(UNREADABLE_1), r.text, `${r.name}: the kept copy holds the old text`);
-    assert.deepEqual(warned, [`slatedeck: stored settings could not be read; kept under ${UNREADABLE_1}`], r.name);
-    assert.deepEqual(JSON.parse(storage.getItem(KEY)), JSON.parse(JSON.stringify(S)), `${r.name}: then the record is saved`);
-    // The next save and the next start find a readable record and keep nothing more.
-    save();
-    initSettings();
-    save();
-    assert.deepEqual(Object.keys(storage.dump()).sort(), [KEY, UNREADABLE_1], r.name);
   }
 });
 
@@ -204,7 +214,7 @@ test('while the copy cannot be kept, the damaged record is not written over', ()
   initSettings();
   const set = storage.setItem;
   storage.setItem = (k, v) => { if (k.includes('unreadable')) throw new Error('QuotaExceededError'); set.call(storage, k, v); };
-  assert.doesNotThrow(() => save());
+  assert.doesNotThrow(() => { save(); saveFields({ updAt: 1 }); });
   assert.equal(storage.getItem(KEY), '{"custom":"MINE', 'the record stays as it was');
   // Once there is room, the next save keeps the copy and then writes.
   storage.setItem = set;
