@@ -1,8 +1,11 @@
 // The settings record without a browser: defaults, carry-over from older
-// stored versions, repairs of stored values, saving, a storage that fails,
-// and the migration of the legacy reminder mode.
+// stored versions, repairs of stored values, the brightness read before the
+// page's script runs, saving, a storage that fails, and the migration of the
+// legacy reminder mode.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import vm from 'node:vm';
 import { DEFAULTS, buildSettings, save, saveFields } from '../../page/js/state/settings.js';
 import { initSettings, remMigrate } from '../../page/js/state/settings_init.js';
 import * as settings from '../../page/js/state/settings.js';
@@ -107,6 +110,55 @@ test('stored values are repaired; nothing else the user stored is thrown away', 
       assert.deepEqual([s.polluted, ({}).polluted], [undefined, undefined], r.name);
     }
   }
+});
+
+/** The two scripts that read the stored brightness before the page's own
+ * script runs: the one in the document's head, and the host's boot page
+ * (its text as the host's source holds it, in C string pieces). */
+function earlyBrightnessScripts() {
+  const head = readFileSync(new URL('../../page/index.html', import.meta.url), 'utf8');
+  const headScript = /<head>[\s\S]*?<script>([\s\S]*?)<\/script>/.exec(head)[1];
+  const source = readFileSync(new URL('../../src/main/scheme.h', import.meta.url), 'utf8');
+  const literal = /kBootPage =([\s\S]*?);\n/.exec(source)[1];
+  const boot = [...literal.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => JSON.parse(`"${m[1]}"`)).join('');
+  const bootScript = /<script>([\s\S]*?)<\/script>/.exec(boot)[1];
+  assert.match(headScript, /bright/);
+  assert.match(bootScript, /bright/);
+  return { headScript, bootScript };
+}
+
+/** Runs an early script with `stored` under KEY (null: nothing) at `hour`;
+ * returns what it painted: the veil's level and the page's background. */
+function runEarly(script, stored, hour) {
+  const paint = { veil: null, background: null };
+  const root = { style: { setProperty: (k, v) => { if (k === '--veil') paint.veil = v; } } };
+  Object.defineProperty(root.style, 'background', { set: (v) => { paint.background = v; } });
+  const context = { localStorage: { getItem: (k) => (k === KEY ? stored : null) }, document: { documentElement: root },
+    Date: class { getHours() { return hour; } } };
+  context.window = context;
+  vm.runInNewContext(script, context);
+  return paint;
+}
+
+test('the brightness painted before the page\'s script runs (document head, host boot page) is the one the record holds', () => {
+  const { headScript, bootScript } = earlyBrightnessScripts();
+  const texts = ['{"bright":60}', '{"bright":0}', '{"bright":-5}', '{"bright":19}', '{"bright":22.4}', '{"bright":83}',
+    '{"bright":250}', '{"bright":"40"}', '{"bright":null}', '{"bright":true}', '{"bright":1e999}', '{}', '[{"bright":50}]',
+    'null', '7', null];
+  for (const text of texts) {
+    useStorage(text === null ? {} : { [KEY]: text });
+    const bright = buildSettings().bright;
+    for (const hour of [10, 23]) {
+      const f = (bright / 100) * (hour === 23 ? 0.72 : 1);
+      const name = `${text} at ${hour}:00`;
+      assert.equal(runEarly(headScript, text, hour).veil, (1 - f).toFixed(3), `${name}: the veil`);
+      assert.equal(runEarly(bootScript, text, hour).background, `rgb(${[9, 10, 11].map((c) => Math.round(c * f))})`,
+        `${name}: the boot page`);
+    }
+  }
+  // A record that is no JSON paints nothing: the page's script sets the veil.
+  assert.deepEqual(runEarly(headScript, '{"bright":', 10), { veil: null, background: null });
+  assert.deepEqual(runEarly(bootScript, '{"bright":', 10), { veil: null, background: null });
 });
 
 // What a user had stored: phrases and categories, city, sync link, favourites and language.
