@@ -32,10 +32,14 @@ const PATH_MARK = /[\\/]|%(?:25)*(?:2f|5c)/i;
 /** An at sign, also full-width or small, also percent-encoded: a run
  * holding one is an e-mail address. */
 const AT_MARK = /[@\uff20\ufe6b]|%(?:25)*40|%(?:25)*ef%(?:25)*bc%(?:25)*a0/i;
-/** Addresses with no separator in them: an IPv4 address (a version number
- * with a letter before it, "v2.0.10.4", is none), a host name or
- * "localhost" with a port, a bracketed IPv6 address. */
-const NET_MARK = /(?<![\p{L}\p{N}.])\d{1,3}(?:\.\d{1,3}){3}(?![\p{L}\p{N}]|\.\d)|(?<![\p{L}\p{N}.-])(?:localhost|[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)*\.\p{L}[\p{L}\p{N}-]*):\d{1,5}(?!\p{N})|\[[0-9a-f]*:[0-9a-f:.]*(?:%[\p{L}\p{N}]+)?\]/iu;
+/** An IPv4 address, with or without its port (a version number with a
+ * letter before it, "v2.0.10.4", is none). */
+const IPV4 = /(?<![\p{L}\p{N}.])\d{1,3}(?:\.\d{1,3}){3}(?![\p{L}\p{N}]|\.\d)/u;
+/** A host name (its last label begins with a letter) or "localhost", with a
+ * port. */
+const HOST_PORT = /(?<![\p{L}\p{N}.-])(?:localhost|[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)*\.\p{L}[\p{L}\p{N}-]*):\d{1,5}(?!\p{N})/iu;
+/** An IPv6 address in brackets, with its zone if any ("[fe80::1%eth0]"). */
+const IPV6_BRACKETED = /\[[0-9a-f]*:[0-9a-f:.]*(?:%[\p{L}\p{N}]+)?\]/iu;
 /** Groups of hexadecimal digits joined by colons, standing alone: an IPv6
  * address when it holds "::" or all eight groups (a time as 23:59:59 has
  * neither). */
@@ -52,7 +56,7 @@ const OTHER_QUOTES = /\u201c[^\u201d]*\u201d|\u201e[^\u201c\u201d]*[\u201c\u201d
 /** True when a run of non-blank characters holds an address: e-mail, IP,
  * or a host with its port. */
 function addressRun(run) {
-  if (AT_MARK.test(run) || NET_MARK.test(run)) return true;
+  if (AT_MARK.test(run) || IPV4.test(run) || HOST_PORT.test(run) || IPV6_BRACKETED.test(run)) return true;
   for (const m of run.matchAll(HEX_COLONS)) {
     if (m[0].includes('::') || m[0].split(':').length === 8) return true;
   }
