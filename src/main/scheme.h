@@ -24,12 +24,14 @@ struct SchemeResponse {
 
 // The boot page: the page's background, dimmed from its first frame as the page's veil will dim
 // it (the stored brightness, darker from 23:00 to 07:00), read from the page's stored settings
-// (the boot page has the page's origin, so its storage too). Without them, full colour.
+// (the boot page has the page's origin, so its storage too) as the page reads them: 20 to 100 in
+// steps of 5, and full brightness when the stored value is no number. Without them, full colour.
 inline constexpr std::string_view kBootPage =
     "<!doctype html><html style=background:#090a0b><script>try{var s=JSON.parse(localStorage.getItem("
-    "'slatedeck.v32')),b=Number(s&&typeof s=='object'?s.bright:void 0),f=(isFinite(b)?Math.min(100,"
-    "Math.max(0,b)):100)/100,h=new Date().getHours();if(h>=23||h<7)f*=.72;document.documentElement.style."
-    "background='rgb('+[9,10,11].map(function(c){return Math.round(c*f)})+')'}catch(e){}</script></html>";
+    "'slatedeck.v32')),b=s&&typeof s=='object'?s.bright:void 0,f=(typeof b=='number'&&isFinite(b)?"
+    "Math.min(100,Math.max(20,Math.round(b/5)*5)):100)/100,h=new Date().getHours();if(h>=23||h<7)f*=.72;"
+    "document.documentElement.style.background='rgb('+[9,10,11].map(function(c){return Math.round(c*f)})"
+    "+')'}catch(e){}</script></html>";
 
 // The content type for a lower-cased extension.
 std::string_view content_type_for(std::string_view extension);

@@ -22,12 +22,40 @@ LISTEN = ("(() => { const c = audio(); if (!c) return null; window.an = c.create
 
 
 class SoundInHost(unittest.TestCase):
-    '''Both tests on one host, one after the other (harness: one_job); each sets what it checks.'''
+    '''The tests share one host, one after the other (harness: one_job); each sets what it checks.'''
     one_job = True
 
     @classmethod
     def setUpClass(cls):
-        harness.start_class_host(cls)
+        cls.wid = harness.start_class_host(cls)
+
+    def test_a_damaged_brightness_below_its_range_dims_the_boot_page_and_the_page_alike(self):
+        # A stored brightness of 0 (the record holds 20 to 100): the boot page must not paint
+        # black, and the page that follows it must show the same level.
+        d, h, w = self.desktop, self.host, self.wid
+        h.eval("localStorage.setItem('slatedeck.v32', JSON.stringify({ bright: 0, seen: true })), 1")
+        night = h.eval('new Date().getHours() >= 23 || new Date().getHours() < 7')
+        f = 0.2 * (0.72 if night else 1)
+        want = tuple(round(c * f) for c in (9, 10, 11))
+        h.eval("location.href = 'slatedeck://app/__boot', 1")
+        seen = []
+
+        def boot_shown():
+            seen.append(d.grab(w))
+            p = seen[-1]
+            return p.grey_deviation() < 1e-6 and p.pixel(p.width // 2, p.height // 2) == want
+        try:
+            wait_until(boot_shown, harness.STEP_TIMEOUT, interval=0.1, what='the boot page at %r' % (want,))
+        finally:
+            harness.OUTPUT.mkdir(exist_ok=True)
+            seen[-1].save_png(harness.OUTPUT / 'boot-page-brightness-0.png')
+        m = h.mark()
+        h.eval("location.href = 'slatedeck://app/slatedeck.html', 1")
+        h.wait_for('ready', harness.READY_TIMEOUT, start=m)
+        self.assertEqual(h.eval('S.bright'), 20)
+        wait_until(lambda: abs(float(h.eval("getComputedStyle(document.getElementById('veil')).opacity")) - (1 - f))
+                   < 0.002, harness.STEP_TIMEOUT, interval=0.1, what='the veil at the lowest brightness')
+        h.eval('S.bright = 100, commit(), 1')
 
     def test_flap_clicks_play_through_the_audio_output(self):
         h = self.host

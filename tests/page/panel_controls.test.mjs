@@ -117,3 +117,51 @@ test('every control of the panel writes a field: none is left unbound', async ()
   const tested = new Set(CONTROLS.map((c) => c.id).concat(['oIndic', 'oTimerMin', 'oCity', 'oUpdAuto', 'oAwake', 'oFace', 'oStats']));
   assert.deepEqual(ids.filter((id) => !tested.has(id)), []);
 });
+
+/** Runs in the page: the next start as the page makes it, the record read
+ * from storage, applied and saved. A record it could not read whole is copied
+ * aside first: the keys of such copies, removed again. */
+function nextStart() {
+  initSettings();
+  commit();
+  const copies = Object.keys(localStorage).filter((k) => k.includes('.unreadable.'));
+  for (const k of copies) localStorage.removeItem(k);
+  return copies;
+}
+
+test('whatever a control is given, the record it stores is read whole at the next start', async () => {
+  const { page, errors } = await panelFor({}, 'clock');
+  // Every setting control of the page, the theme library's included:
+  // switches both ways, every option of a select, a slider anywhere on its
+  // track (the browser keeps a slider's value on its steps), what a user may
+  // type into a box; of the 43 languages, whose codes come from one table,
+  // the first, the last and those with a script or region part. Each value is
+  // handed on as the browser does, as typed (input) and then as left
+  // (change), and the next start follows each.
+  const r = await page.evaluate((next) => {
+    next = new Function('return ' + next)();
+    const fed = [];
+    const damaged = [];
+    for (const e of document.querySelectorAll('input[id^="o"], select[id^="o"]')) {
+      if (e.type === 'search') continue;
+      const values = e.type === 'checkbox' ? [true, false] : e.tagName === 'SELECT' ? [...e.options].map((o) => o.value)
+          .filter((v, i, all) => e.id !== 'oLang' || i === 0 || i === all.length - 1 || v.includes('-'))
+        : e.type === 'range' ? [e.min, e.max, '63', '-5', '1000', '']
+        : e.type === 'number' ? ['2.5', '7', '0', '120', '-3', '1e1', '99.9', '']
+        : e.type === 'text' ? ['Z\u00fcrich, CH', '  ', ''] : [];
+      fed.push([e.id, values.length]);
+      for (const v of values) {
+        if (e.type === 'checkbox') e.checked = v; else e.value = v;
+        for (const type of ['input', 'change']) {
+          e.dispatchEvent(new Event(type, { bubbles: true }));
+          if (next().length > 0) damaged.push(`${e.id} = ${JSON.stringify(v)} (${type})`);
+        }
+      }
+    }
+    return { fed, damaged };
+  }, String(nextStart));
+  assert.deepEqual(r.fed.filter(([, n]) => n === 0), [], 'every control is a switch, a select, a slider or a box');
+  assert.ok(r.fed.length >= 30, r.fed.join(' '));
+  assert.deepEqual(r.damaged, []);
+  assert.deepEqual(errors, []);
+});

@@ -134,6 +134,11 @@ test('the stored brightness, and the night\'s dimming, hold before the main scri
     { name: 'brightness 50 by day', time: '2026-03-02T10:00:00', stored: { ...BASE, bright: 50 }, opacity: 0.5 },
     { name: 'brightness 100 at 06:59', time: '2026-03-02T06:59:00', stored: { ...BASE, bright: 100 }, opacity: 0.28 },
     { name: 'a record that is no JSON', time: '2026-03-02T10:00:00', stored: '{"bright":', opacity: 0 },
+    // A damaged brightness is read as the record reads it: kept within 20 to
+    // 100 on its steps of 5, and a value that is no number is the default.
+    { name: 'brightness 0', time: '2026-03-02T10:00:00', stored: '{"bright":0}', opacity: 0.8 },
+    { name: 'brightness 83', time: '2026-03-02T10:00:00', stored: '{"bright":83}', opacity: 0.15 },
+    { name: 'brightness given as a text', time: '2026-03-02T10:00:00', stored: '{"bright":"40"}', opacity: 0 },
   ];
   for (const r of rows) {
     const { page, errors } = await env.open({ time: r.time, stored: r.stored, init: VEIL_AT_PARSE });

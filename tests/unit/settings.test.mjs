@@ -1,8 +1,11 @@
 // The settings record without a browser: defaults, carry-over from older
-// stored versions, repairs of stored values, saving, a storage that fails,
-// and the migration of the legacy reminder mode.
+// stored versions, repairs of stored values, the brightness read before the
+// page's script runs, saving, a storage that fails, and the migration of the
+// legacy reminder mode.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import vm from 'node:vm';
 import { DEFAULTS, buildSettings, save, saveFields } from '../../page/js/state/settings.js';
 import { initSettings, remMigrate } from '../../page/js/state/settings_init.js';
 import * as settings from '../../page/js/state/settings.js';
@@ -109,6 +112,55 @@ test('stored values are repaired; nothing else the user stored is thrown away', 
   }
 });
 
+/** The two scripts that read the stored brightness before the page's own
+ * script runs: the one in the document's head, and the host's boot page
+ * (its text as the host's source holds it, in C string pieces). */
+function earlyBrightnessScripts() {
+  const head = readFileSync(new URL('../../page/index.html', import.meta.url), 'utf8');
+  const headScript = /<head>[\s\S]*?<script>([\s\S]*?)<\/script>/.exec(head)[1];
+  const source = readFileSync(new URL('../../src/main/scheme.h', import.meta.url), 'utf8');
+  const literal = /kBootPage =([\s\S]*?);\n/.exec(source)[1];
+  const boot = [...literal.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => JSON.parse(`"${m[1]}"`)).join('');
+  const bootScript = /<script>([\s\S]*?)<\/script>/.exec(boot)[1];
+  assert.match(headScript, /bright/);
+  assert.match(bootScript, /bright/);
+  return { headScript, bootScript };
+}
+
+/** Runs an early script with `stored` under KEY (null: nothing) at `hour`;
+ * returns what it painted: the veil's level and the page's background. */
+function runEarly(script, stored, hour) {
+  const paint = { veil: null, background: null };
+  const root = { style: { setProperty: (k, v) => { if (k === '--veil') paint.veil = v; } } };
+  Object.defineProperty(root.style, 'background', { set: (v) => { paint.background = v; } });
+  const context = { localStorage: { getItem: (k) => (k === KEY ? stored : null) }, document: { documentElement: root },
+    Date: class { getHours() { return hour; } } };
+  context.window = context;
+  vm.runInNewContext(script, context);
+  return paint;
+}
+
+test('the brightness painted before the page\'s script runs (document head, host boot page) is the one the record holds', () => {
+  const { headScript, bootScript } = earlyBrightnessScripts();
+  const texts = ['{"bright":60}', '{"bright":0}', '{"bright":-5}', '{"bright":19}', '{"bright":22.4}', '{"bright":83}',
+    '{"bright":250}', '{"bright":"40"}', '{"bright":null}', '{"bright":true}', '{"bright":1e999}', '{}', '[{"bright":50}]',
+    'null', '7', null];
+  for (const text of texts) {
+    useStorage(text === null ? {} : { [KEY]: text });
+    const bright = buildSettings().bright;
+    for (const hour of [10, 23]) {
+      const f = (bright / 100) * (hour === 23 ? 0.72 : 1);
+      const name = `${text} at ${hour}:00`;
+      assert.equal(runEarly(headScript, text, hour).veil, (1 - f).toFixed(3), `${name}: the veil`);
+      assert.equal(runEarly(bootScript, text, hour).background, `rgb(${[9, 10, 11].map((c) => Math.round(c * f))})`,
+        `${name}: the boot page`);
+    }
+  }
+  // A record that is no JSON paints nothing: the page's script sets the veil.
+  assert.deepEqual(runEarly(headScript, '{"bright":', 10), { veil: null, background: null });
+  assert.deepEqual(runEarly(bootScript, '{"bright":', 10), { veil: null, background: null });
+});
+
 // What a user had stored: phrases and categories, city, sync link, favourites and language.
 const USER_RECORD = JSON.stringify({ lang: 'pl', theme: 'pack:forest', favs: ['paper', 'pack:forest'], favEvery: '60',
   link: 'k'.repeat(43), linkSkip: ['old-pack'], city: 'Kraków, PL', custom: '# Home\nBUY MILK\n07:30 WAKE UP', remDays: { '07:30 WAKE UP': [1, 2] },
@@ -124,7 +176,7 @@ function quietWarnings(fn) {
   return seen;
 }
 
-test('a record that cannot be read whole is kept, byte for byte, before the first save writes over it', () => {
+test('a record that cannot be read whole is kept, byte for byte, before the page first writes over it', () => {
   const defaults = loadSettings({});
   const wrongField = (k, v) => JSON.stringify({ ...JSON.parse(USER_RECORD), [k]: v });
   const rows = [
@@ -145,26 +197,36 @@ test('a record that cannot be read whole is kept, byte for byte, before the firs
       ['remDays', { '07:30 WAKE UP': [1, 9] }], ['remRep', 'once']]
       .map(([k, v]) => ({ name: `${k} = ${JSON.stringify(v)}`, text: wrongField(k, v), field: k })),
   ];
+  // The first write is an ordinary save, or the update check or the statistics
+  // storing their own fields; either keeps the old text first.
+  const firstWrites = [
+    ['save', () => save()],
+    ['saveFields', () => { settings.S.updAt = 5; saveFields({ updAt: 5 }); }],
+  ];
   for (const r of rows) {
-    const storage = useStorage({ [KEY]: r.text });
-    initSettings();
-    const S = settings.S;
-    if (r.defaults) {
-      assert.deepEqual(JSON.parse(JSON.stringify(S)), JSON.parse(JSON.stringify(defaults)), `${r.name}: the page starts on the defaults`);
-    } else {
-      assert.equal(S.custom, r.field === 'custom' ? '' : '# Home\nBUY MILK\n07:30 WAKE UP', `${r.name}: the rest is kept`);
-      assert.equal(S.link, r.field === 'link' ? '' : 'k'.repeat(43), `${r.name}: the rest is kept`);
+    for (const [how, write] of firstWrites) {
+      const name = `${r.name}, then ${how}`;
+      const storage = useStorage({ [KEY]: r.text });
+      initSettings();
+      const S = settings.S;
+      if (r.defaults) {
+        assert.deepEqual(JSON.parse(JSON.stringify(S)), JSON.parse(JSON.stringify(defaults)), `${name}: the page starts on the defaults`);
+      } else {
+        assert.equal(S.custom, r.field === 'custom' ? '' : '# Home\nBUY MILK\n07:30 WAKE UP', `${name}: the rest is kept`);
+        assert.equal(S.link, r.field === 'link' ? '' : 'k'.repeat(43), `${name}: the rest is kept`);
+      }
+      assert.equal(storage.getItem(KEY), r.text, `${name}: the load alone writes nothing`);
+      const warned = quietWarnings(write);
+      assert.equal(storage.getItem(UNREADABLE_1), r.text, `${name}: the kept copy holds the old text`);
+      assert.deepEqual(warned, [`slatedeck: stored settings could not be read; kept under ${UNREADABLE_1}`], name);
+      assert.deepEqual(JSON.parse(storage.getItem(KEY)), JSON.parse(JSON.stringify(S)), `${name}: then the record is saved`);
+      // The next writes and the next start find a readable record and keep nothing more.
+      save();
+      saveFields({ updAt: 6 });
+      initSettings();
+      save();
+      assert.deepEqual(Object.keys(storage.dump()).sort(), [KEY, UNREADABLE_1], name);
     }
-    assert.equal(storage.getItem(KEY), r.text, `${r.name}: the load alone writes nothing`);
-    const warned = quietWarnings(() => save());
-    assert.equal(storage.getItem(UNREADABLE_1), r.text, `${r.name}: the kept copy holds the old text`);
-    assert.deepEqual(warned, [`slatedeck: stored settings could not be read; kept under ${UNREADABLE_1}`], r.name);
-    assert.deepEqual(JSON.parse(storage.getItem(KEY)), JSON.parse(JSON.stringify(S)), `${r.name}: then the record is saved`);
-    // The next save and the next start find a readable record and keep nothing more.
-    save();
-    initSettings();
-    save();
-    assert.deepEqual(Object.keys(storage.dump()).sort(), [KEY, UNREADABLE_1], r.name);
   }
 });
 
@@ -204,7 +266,7 @@ test('while the copy cannot be kept, the damaged record is not written over', ()
   initSettings();
   const set = storage.setItem;
   storage.setItem = (k, v) => { if (k.includes('unreadable')) throw new Error('QuotaExceededError'); set.call(storage, k, v); };
-  assert.doesNotThrow(() => save());
+  assert.doesNotThrow(() => { save(); saveFields({ updAt: 1 }); });
   assert.equal(storage.getItem(KEY), '{"custom":"MINE', 'the record stays as it was');
   // Once there is room, the next save keeps the copy and then writes.
   storage.setItem = set;

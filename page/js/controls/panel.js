@@ -136,12 +136,16 @@ export function bind(id, key, kind, after) {
   });
 }
 
+/** The minutes box takes a typed number at once when it is already a whole
+ * number of minutes the timer can run; anything else ("2.5", "0", "120")
+ * waits for the box to be left, where it is rounded and kept in range, so
+ * that no stored record ever holds minutes the next start would not take. */
 function bindTimer() {
   const el = $('oTimerMin');
   if (!el) { missing('oTimerMin'); return; }
   el.addEventListener('input', () => {
     const n = Number(el.value);
-    if (el.value.trim() !== '' && Number.isFinite(n) && n >= 1 && n <= 99) { S.timerMin = n; commit(); emit(EVENTS.statsSetting, 'timerMin'); }
+    if (el.value.trim() !== '' && Number.isInteger(n) && n >= 1 && n <= 99) { S.timerMin = n; commit(); emit(EVENTS.statsSetting, 'timerMin'); }
   });
   el.addEventListener('change', () => {
     S.timerMin = timerValue(el.value);

@@ -29,8 +29,40 @@ export function statsProps(props) {
 /** A separator of a path or an address: a slash or a backslash, also
  * percent-encoded (once or more: "%2F", "%252F"). */
 const PATH_MARK = /[\\/]|%(?:25)*(?:2f|5c)/i;
-/** An at sign, also percent-encoded: a run holding one is an e-mail address. */
-const AT_MARK = /@|%(?:25)*40/i;
+/** An at sign, also full-width or small, also percent-encoded: a run
+ * holding one is an e-mail address. */
+const AT_MARK = /[@\uff20\ufe6b]|%(?:25)*40|%(?:25)*ef%(?:25)*bc%(?:25)*a0/i;
+/** An IPv4 address, with or without its port (a version number with a
+ * letter before it, "v2.0.10.4", is none). */
+const IPV4 = /(?<![\p{L}\p{N}.])\d{1,3}(?:\.\d{1,3}){3}(?![\p{L}\p{N}]|\.\d)/u;
+/** A host name (its last label begins with a letter) or "localhost", with a
+ * port. */
+const HOST_PORT = /(?<![\p{L}\p{N}.-])(?:localhost|[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)*\.\p{L}[\p{L}\p{N}-]*):\d{1,5}(?!\p{N})/iu;
+/** An IPv6 address in brackets, with its zone if any ("[fe80::1%eth0]"). */
+const IPV6_BRACKETED = /\[[0-9a-f]*:[0-9a-f:.]*(?:%[\p{L}\p{N}]+)?\]/iu;
+/** Groups of hexadecimal digits joined by colons, standing alone: an IPv6
+ * address when it holds "::" or all eight groups (a time as 23:59:59 has
+ * neither). */
+const HEX_COLONS = /(?<![\p{L}\p{N}_:])(?:[0-9a-f]{0,4}:){2,7}[0-9a-f]{0,4}(?![\p{L}\p{N}_:])/giu;
+/** A telephone link: the run that holds it goes, with the groups of digits
+ * that follow it after blanks ("tel:+44 20 7946 0958"). */
+const TEL_MARK = /(?<![\p{L}\p{N}])tel:/iu;
+const NUMBER_GROUP = /^[+\d().-]+$/;
+/** Quotes that the engine never puts around a name it reports: curly, angle,
+ * corner and back quotes, opening and closing mark in pairs. Whatever they
+ * hold goes, as with double quotes. */
+const OTHER_QUOTES = /\u201c[^\u201d]*\u201d|\u201e[^\u201c\u201d]*[\u201c\u201d]|\u2018[^\u2019]*\u2019|\u00ab[^\u00bb]*\u00bb|\u00bb[^\u00ab]*\u00ab|\u2039[^\u203a]*\u203a|\u203a[^\u2039]*\u2039|\u300c[^\u300d]*\u300d|\u300e[^\u300f]*\u300f|`[^`]*`/g;
+
+/** True when a run of non-blank characters holds an address: e-mail, IP,
+ * or a host with its port. */
+function addressRun(run) {
+  if (AT_MARK.test(run) || IPV4.test(run) || HOST_PORT.test(run) || IPV6_BRACKETED.test(run)) return true;
+  for (const m of run.matchAll(HEX_COLONS)) {
+    if (m[0].includes('::') || m[0].split(':').length === 8) return true;
+  }
+  return false;
+}
+
 /** A word that reads as a folder's name rather than a word of the message:
  * it begins with a capital letter or a digit and does not end a phrase. */
 const NAME_WORD = /^[\p{Lu}\p{N}][\p{L}\p{M}\p{N}_\-.&+~#]*$/u;
@@ -59,20 +91,31 @@ function pathStart(s, at) {
 
 /** An error message with nothing in it that could name the user or their
  * files: quoted texts are emptied (single-quoted identifiers of up to 40
- * characters stay); a path or address ("/" or "\\", raw or percent-encoded,
- * anywhere in a run of non-blank characters) goes from its start to the end
- * of its line, since a path may hold spaces ("/home/alice/Secret Plans.txt"),
- * and a relative one starts with the folder names just before that run ("My
- * Documents/secret plan.txt"); runs holding "@" (e-mail addresses) go; white
- * space is folded; at most 120 characters. */
+ * characters stay; curly, angle, corner and back quotes are emptied
+ * whatever they hold); a path or address ("/" or "\\", raw or
+ * percent-encoded, anywhere in a run of non-blank characters) goes from its
+ * start to the end of its line, since a path may hold spaces
+ * ("/home/alice/Secret Plans.txt"), and a relative one starts with the folder
+ * names just before that run ("My Documents/secret plan.txt"); runs holding
+ * an address without a slash go (e-mail, IP, a host with its port), and a
+ * "tel:" link with the digit groups after it; white space is folded; at most
+ * 120 characters. */
 export function cleanStatsError(message) {
   const text = message === undefined || message === null ? '' : String(message);
   const lines = text.split(/\r?\n|\r/).map((line) => {
     let s = line.replace(/"[^"]*"/g, '""');
     s = s.replace(/'([^']*)'/g, (whole, inner) => (/^[\p{L}\p{N}_$.]{0,40}$/u.test(inner) ? whole : "''"));
+    s = s.replace(OTHER_QUOTES, (whole) => whole[0] + whole[whole.length - 1]);
     const mark = PATH_MARK.exec(s);
     if (mark) s = s.slice(0, pathStart(s, mark.index));
-    return s.split(/(\s+)/).map((run) => (AT_MARK.test(run) ? '' : run)).join('');
+    const runs = s.split(/(\s+)/);
+    let phone = false;
+    for (let i = 0; i < runs.length; i += 2) {
+      if (TEL_MARK.test(runs[i])) phone = true;
+      else if (phone && !NUMBER_GROUP.test(runs[i])) phone = false;
+      if (phone || addressRun(runs[i])) runs[i] = '';
+    }
+    return runs.join('');
   });
   return lines.join(' ').replace(/\s+/g, ' ').trim().slice(0, STATS_TEXT_MAX);
 }

@@ -3,8 +3,9 @@
 // at load; then saving. localStorage is touched only here (save, saveFields)
 // and never stops the page when it fails. A stored record that load could not
 // take whole (not JSON, not an object, or values dropped by the repairs) is
-// copied under a key of its own before save() first writes over it, so that
-// what the user stored is never lost without a trace. No DOM here.
+// copied under a key of its own before the page first writes over it (save()
+// or saveFields()), so that what the user stored is never lost without a
+// trace. No DOM here.
 
 import { LANG_CODES, langFromTag } from '../rules/langs.js';
 import { EVENTS, emit } from '../rules/bus.js';
@@ -310,11 +311,15 @@ export function commit() {
 }
 
 /** Writes only the given fields into the stored record, leaving the others as
- * stored (for callbacks that run while other changes may be unsaved). */
+ * stored (for callbacks that run while other changes may be unsaved). A
+ * record that load could not read whole is not written into: the fields set
+ * on it would leave it as unreadable as before, to be copied again at the
+ * next start; the whole record is saved instead, which keeps the old text
+ * first. */
 export function saveFields(o) {
   try {
     const raw = window.localStorage.getItem(KEY);
-    if (raw === null) { save(); return; }
+    if (raw === null || unreadText !== null) { save(); return; }
     const v = JSON.parse(raw);
     if (!isPlainMap(v)) return;
     overlay(v, o);
