@@ -262,3 +262,60 @@ test('a click on the clock while an alert is up only acknowledges it; the next c
   await page.click('#clock');
   assert.equal(await js(page, 'flips'), 1);
 });
+
+test('an alert acknowledged before, during or after its turn to the board is not left on the board', async () => {
+  // What raises each kind: the countdown's end (its alert follows in the same
+  // moment), and a reminder's alert as its minute raises it.
+  const RAISE = {
+    countdown: `(S.timerMin = 1, countStart(), countEnd(), 1)`,
+    reminder: `(startAlert('TEA', '', false, '10:01 TEA', 0), 1)`,
+  };
+  const rows = [];
+  for (const kind of ['countdown', 'reminder']) {
+    rows.push(
+      // The alert waited for the hidden window; a key comes as it shows again, before the board turns in.
+      { kind, when: 'before', turns: false },
+      { kind, when: 'during', turns: true },
+      { kind, when: 'after', turns: true },
+    );
+  }
+  // One page; phrases turn in only every 30 minutes, so every turn here is
+  // the alert's. The ticker is off: a turn masks the strip too, which is
+  // costly to restyle at every step.
+  let r = shared;
+  for (const row of rows) {
+    const name = `${row.kind}, acknowledged ${row.when} the turn`;
+    r = await again(r, '2026-03-02T10:00:50', { pages: 'auto', boardEvery: 1800, ticker: false });
+    const { page, errors } = r;
+    await js(page, 'markBoardTime()');
+    if (row.when === 'before') {
+      await js(page, 'pageHidden(true)');
+      await js(page, RAISE[row.kind]);
+      await js(page, 'pageHidden(false)');
+      assert.deepEqual(await js(page, '[page, turning]'), ['clock', false], name + ': not turning yet');
+    } else {
+      await js(page, RAISE[row.kind]);
+      await page.clock.runFor(row.when === 'during' ? 600 : 3500);
+      assert.deepEqual(await js(page, '[page, turning]'), row.when === 'during' ? ['clock', true] : ['board', false],
+        name + ': where the turn is');
+    }
+    await page.keyboard.press('x');
+    // Every 100 ms until the page stands on the clock after its turns (at
+    // least 2 s when it should not turn, at most 8 s): the board never rests
+    // with the alert gone.
+    const seen = [];
+    for (let i = 0; i < 80; i++) {
+      await page.clock.runFor(100);
+      const s = await js(page, '({ page, turning, alert: !!currentAlert(), done: count.done })');
+      seen.push(s);
+      const turned = seen.some((x) => x.turning);
+      if (s.page === 'clock' && !s.turning && (row.turns ? turned : i >= 20)) break;
+    }
+    assert.equal(seen.some((s) => s.alert || s.done), false, name + ': acknowledged');
+    const rests = seen.findIndex((s) => s.page === 'board' && !s.turning);
+    assert.equal(rests, -1, name + `: the board rests ${rests * 100 + 100} ms after the key`);
+    assert.equal(seen.some((s) => s.turning), row.turns, name + ': turns back to the clock');
+    assert.deepEqual(seen.at(-1), { page: 'clock', turning: false, alert: false, done: false }, name + ': back on the clock');
+    assert.deepEqual(errors, [], name);
+  }
+});

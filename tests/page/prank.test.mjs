@@ -1,6 +1,7 @@
 // The prank remote in the packed page against a loopback realtime database:
 // the card with its QR code (decoded back to the phone link), the room's claim
-// with the server-timestamp placeholder, the fire stream's presses (delayed,
+// with the server-timestamp placeholder (refused, oversized or never answered:
+// tried again on its back-off), the fire stream's presses (delayed,
 // too close, stale, stored before the room, malformed), the phone node,
 // dropped streams with their back-off, switching off and the room's deletion,
 // and the remote turning itself off when its pack goes.
@@ -10,6 +11,7 @@ import jsQR from 'jsqr';
 import { packPage, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
 import { startPage, js, STILL } from './harness.mjs';
 import { startFakes } from './remote_fakes.mjs';
+import { PRANK_FETCH_MS } from '../../page/js/rules/prank_rules.js';
 
 let env;
 let fake;
@@ -348,6 +350,43 @@ test('a refused claim is retried with a doubling wait; the room is dated by the 
   assert.equal(baseline, T0 + 7000);
   assert.equal(offset, T0 + 7000 - now, 'server time minus the middle of the request (the page clock stood still)');
   assert.equal(await state(page), 'Waiting for your phone…');
+});
+
+test('a claim whose answer never comes is aborted at its time limit and tried again on the claim\'s back-off', async (t) => {
+  const rows = [
+    { name: 'no answer at all', hold: 'silent' },
+    { name: 'an answer that stalls midway', hold: 'midway' },
+  ];
+  t.after(() => { fake.db.putHold = null; });
+  for (const row of rows) {
+    fake.db.now = () => T0;
+    fake.db.putHold = row.hold;
+    const { page } = await openArmed(t);
+    const since = fake.requests.length;
+    await js(page, `prankOn()`);
+    await roomCode(since);
+    const claims = () => fake.requests.slice(since).filter((r) => r.method === 'PUT').length;
+    // Each claim is given up after the limit, then the next one waits 2, 4, 8 s.
+    for (const wait of [2000, 4000, 8000]) {
+      const n = claims();
+      await page.clock.runFor(PRANK_FETCH_MS - 1);
+      assert.deepEqual(await js(page, `[room.claiming, room.claimTimer]`), [true, null],
+        `${row.name}: claim ${n} still waits for its answer`);
+      await page.clock.runFor(1);
+      await page.waitForFunction(() => !room.claiming && room.claimFailed && room.claimTimer !== null);
+      await page.clock.runFor(wait - 1);
+      assert.equal(claims(), n, `${row.name}: not before ${wait} ms`);
+      await page.clock.runFor(1);
+      await fake.until(() => claims() === n + 1, `${row.name}: the claim after ${wait} ms`);
+    }
+    // The service recovers: once the claim it still holds is given up, the next one dates the room.
+    fake.db.putHold = null;
+    await page.clock.runFor(PRANK_FETCH_MS);
+    await page.waitForFunction(() => !room.claiming && room.claimTimer !== null);
+    await page.clock.runFor(16000);
+    await page.waitForFunction((at) => room.claimed && room.fire.baseline === at, T0);
+    await js(page, `prankOff()`);
+  }
 });
 
 test('the remote turns off and deletes its room when another pack is drawn, after 30 quiet minutes, or with reduced motion at the next press', async (t) => {

@@ -13,6 +13,7 @@
 //   fake.streams                                          // open event streams: { path, send(type, data), end() }
 //   fake.db.flap = true                                   // each stream: one event, then the server closes it
 //   fake.db.putBody = 'text'                              // what a PUT answers instead of the value written
+//   fake.db.putHold = 'silent'                            // a PUT is never answered ('midway': it stalls mid-body)
 //   await fake.close();
 
 import https from 'node:https';
@@ -31,8 +32,8 @@ export async function startFakes() {
   /** Library documents by key. */
   const docs = new Map();
   /** The realtime database's answers: the server's clock, whether PUTs fail
-   * (or answer other text), whether streams are refused or close after one event. */
-  const db = { now: () => Date.now(), putStatus: 200, putBody: null, streamStatus: 200, flap: false };
+   * (or answer other text, or stall), whether streams are refused or close after one event. */
+  const db = { now: () => Date.now(), putStatus: 200, putBody: null, putHold: null, streamStatus: 200, flap: false };
   const waiters = new Set();
 
   const server = https.createServer(loopbackCert(), (req, res) => {
@@ -97,6 +98,15 @@ export async function startFakes() {
       return;
     }
     if (req.method === 'PUT') {
+      // A stalled connection: no answer at all, or the head and part of the body and then nothing.
+      if (db.putHold === 'silent' || db.putHold === 'midway') {
+        held.add(res);
+        if (db.putHold === 'midway') {
+          res.writeHead(200, { ...CORS, 'content-type': 'application/json', 'content-length': '32' });
+          res.write('{"at": ');
+        }
+        return;
+      }
       if (db.putStatus !== 200) {
         res.writeHead(db.putStatus, { ...CORS, 'content-type': 'application/json' });
         res.end(JSON.stringify({ error: 'Permission denied' }));

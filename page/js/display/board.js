@@ -28,14 +28,16 @@ const MASK_REACH = 600;
 
 /** The page shown: "clock" or "board". */
 export let page = 'clock';
-/** The text last put on the board. */
-let boardShown = '';
+/** The text last put on the board (during a turn to the board, the text it turns in with). */
+export let boardShown = '';
 /** Rotation position in the phrase pool. */
 let boardIdx = 0;
 /** A text to show once next (an alert's), or null. */
 export let boardOverride = null;
 /** The masks of a running turn: {cells, index, layers: [{el, tiles}], covered}, or null. */
 let turnMask = null;
+/** (target): a page turn has ended on `target`; run in the order added. */
+const turnEndHooks = [];
 
 /** The board element (not the rows of modules of the same name). */
 function boardEl() {
@@ -147,6 +149,17 @@ function markBoardAt() {
   markBoardTime();
 }
 
+/** Adds a hook run when a page turn has ended, with the page it turned to:
+ * what changed while the board was turning can be put right once it stands. */
+export function onTurnEnd(fn) {
+  turnEndHooks.push(fn);
+}
+
+/** A turn has ended on `target`. */
+function turnEnded(target) {
+  for (const fn of turnEndHooks) fn(target);
+}
+
 /** Makes the page agree with the setting `pages`. */
 export function applyPages() {
   if (S.pages === 'board') { if (page === 'clock') goTo('board'); }
@@ -205,6 +218,7 @@ export function goTo(target) {
       setStrip(stripText(now), true);
     }
     setTurning(false);
+    turnEnded(target);
     return;
   }
   const order = scatter(cells.length).map((i) => cells[i]);
@@ -223,6 +237,7 @@ export function goTo(target) {
     takeBack(cells);
     clearMask();
     setTurning(false);
+    turnEnded(target);
   };
   const land = () => { landed += 1; if (landed >= cells.length) finish(); };
   guard = setTimeout(finish, cells.length * step + BLANK_MAX);

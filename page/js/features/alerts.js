@@ -6,7 +6,7 @@
 // here, up to eight days back; while hidden a wake timer is armed for the next
 // due minute. The strip, the board, the time loop and the HUD read this state.
 
-import { boardText, goTo, page, setBoard } from '../display/board.js';
+import { boardShown, boardText, goTo, onTurnEnd, page, setBoard } from '../display/board.js';
 import { timerChime } from '../display/chime.js';
 import { alarm, countHeld } from '../state/countdown_state.js';
 import { fitDrums, refitDrums } from '../display/drumfit.js';
@@ -36,6 +36,9 @@ const fired = new Set();
 let remUpTo = Date.now();
 /** The wake timer, armed only while the page is hidden. */
 let wakeTimer = null;
+/** An alert was cleared while the board was turning in with its text: once
+ * the turn ends, the board must not keep showing it. */
+let clearedInTurn = false;
 /** The minute last examined for due reminders and the settings that list
  * them then: looking again within that minute with the same list can find
  * nothing new, so the page's every-second look does no work. */
@@ -159,13 +162,32 @@ export function clearAlert(seen) {
     fitDrums();
   }
   markStripTime();
-  if (was && page === 'board' && !turning) {
-    markBoardTime();
-    if (S.pages !== 'board') { goTo('clock'); return; }
-    setBoard(boardText(), true);
-  }
+  // During a turn `page` is still the page it leaves: a turn to the board
+  // that carries this alert's text lands first, then leaves it.
+  if (was && turning && page === 'clock' && boardShown === was.text) clearedInTurn = true;
+  if (was && page === 'board' && !turning && leaveAlertBoard()) return;
   stripRoom();
   setStrip(stripText(new Date()), true);
+}
+
+/** The board stands showing an alert that is gone: it shows what it would
+ * without it, the clock again, or in mode "board" the next board text. True
+ * when the page turns to the clock. */
+function leaveAlertBoard() {
+  markBoardTime();
+  if (S.pages !== 'board') {
+    goTo('clock');
+    return true;
+  }
+  setBoard(boardText(), true);
+  return false;
+}
+
+/** A turn has ended: a board that turned in with an alert cleared meanwhile leaves it at once. */
+function afterTurn(target) {
+  if (!clearedInTurn) return;
+  clearedInTurn = false;
+  if (target === 'board') leaveAlertBoard();
 }
 
 /** The user acknowledges: the alert, else the missed count. True when there
@@ -330,6 +352,7 @@ export function initReminders() {
   });
   onWallSetBack((back) => alertsSetBack(back));
   onAcknowledge(() => ackAlert());
+  onTurnEnd(afterTurn);
   document.addEventListener('visibilitychange', remVisibility);
   if (document.hidden) setTimeout(remArm, 0);
 }

@@ -16,8 +16,8 @@ import { RTL } from '../rules/langs.js';
 import { SVG_NS, appliedPackId } from './packs/pack_draw.js';
 import { $, holdModal } from '../rules/dom.js';
 import { onWallSetBack } from '../display/loop.js';
-import { PRANK_CARD_MS, PRANK_DELAY_MS, PRANK_GAP_MS, PRANK_IDLE_MS, PRANK_QUIET, PRANK_STEADY_MS, claimTime, claimWait,
-  fireEvent, newFireState, phoneLink, phoneSeen, qrSymbol, reconnectWait, roomUrl } from '../rules/prank_rules.js';
+import { PRANK_CARD_MS, PRANK_DELAY_MS, PRANK_FETCH_MS, PRANK_GAP_MS, PRANK_IDLE_MS, PRANK_QUIET, PRANK_STEADY_MS, claimTime,
+  claimWait, fireEvent, newFireState, phoneLink, phoneSeen, qrSymbol, reconnectWait, roomUrl } from '../rules/prank_rules.js';
 import { overCap, readCapped } from '../rules/capped_body.js';
 import { packScare, runThemePackScareNow } from './packs/scare.js';
 import { SERVICES } from '../rules/services.js';
@@ -60,22 +60,28 @@ function current(r) {
 
 // ---- the realtime database ---------------------------------------------------------
 
-function send(r, method, leaf, body, keepalive) {
-  const init = { method, cache: 'no-store', credentials: 'omit', keepalive: !!keepalive };
+/** A request about a room, aborted after PRANK_FETCH_MS like the page's
+ * other requests; `read` takes the answer within the same time, so that a
+ * connection that stalls in the middle of the body fails too. A keepalive
+ * request, sent as the page goes, is left to outlive it, as statistics do. */
+async function send(r, method, leaf, body, keepalive, read = (res) => res) {
+  const abort = new AbortController();
+  const timer = keepalive ? null : setTimeout(() => abort.abort(), PRANK_FETCH_MS);
+  const init = { method, cache: 'no-store', credentials: 'omit', keepalive: !!keepalive, signal: abort.signal };
   if (body !== undefined) {
     init.body = JSON.stringify(body);
     init.headers = { 'content-type': 'application/json' };
   }
-  return fetch(roomUrl(SERVICES.realtime, r.code, leaf), init);
+  try {
+    return await read(await fetch(roomUrl(SERVICES.realtime, r.code, leaf), init));
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
-/** Deletes a room; failures are ignored. */
+/** Deletes a room; failures are ignored (the room expires on the database's side). */
 function deleteRoom(r, keepalive) {
-  try {
-    send(r, 'DELETE', '', undefined, keepalive).catch(() => {});
-  } catch (e) {
-    // The room expires on the database's side.
-  }
+  send(r, 'DELETE', '', undefined, keepalive).catch(() => {});
 }
 
 /** Claims the room once: the server's time answers, which dates the presses.
@@ -110,19 +116,18 @@ function prankClaim(r) {
       prankClaim(r);
     }, claimWait(r.claimTries++));
   };
-  send(r, 'PUT', 'app', { at: { '.sv': 'timestamp' } })
-    .then((res) => {
-      if (!res.ok) throw new Error('claim refused');
-      // An answer past the cap fails the claim; one that is no JSON only leaves the room undated.
-      return readCapped(res, PRANK_ANSWER_CAP).then((text) => {
-        try {
-          return claimTime(JSON.parse(text));
-        } catch (e) {
-          return null;
-        }
-      });
-    })
-    .then(done, failed);
+  // A claim that gets no answer in time fails like a refused one and waits for its retry.
+  send(r, 'PUT', 'app', { at: { '.sv': 'timestamp' } }, false, (res) => {
+    if (!res.ok) throw new Error('claim refused');
+    // An answer past the cap fails the claim; one that is no JSON only leaves the room undated.
+    return readCapped(res, PRANK_ANSWER_CAP).then((text) => {
+      try {
+        return claimTime(JSON.parse(text));
+      } catch (e) {
+        return null;
+      }
+    });
+  }).then(done, failed);
 }
 
 /** Opens a server-sent event stream, or null when the page cannot. */

@@ -19,6 +19,8 @@ export const PRANK_QUIET = 4;
 export const PRANK_DELAY_MS = 5000;
 /** A fire stream open at least this long resets the reconnect back-off. */
 export const PRANK_STEADY_MS = 30000;
+/** A request to the realtime database, its answer read included, is aborted after this. */
+export const PRANK_FETCH_MS = 15000;
 
 /** Wait before reconnect number n (0, 1, ...): 1 s doubling, at most 30 s. */
 export function reconnectWait(n) {
