@@ -88,6 +88,35 @@ class CountdownInWindowTest(PageTestCase):
         self.assertEqual(h.eval("document.getElementById('oTimerGo').textContent"), 'Start')
         self.assertEqual(h.eval('twErrors'), [])
 
+    def test_a_key_while_the_board_turns_in_sends_it_back_as_the_turn_ends(self):
+        h = self.host
+        self.still()
+        h.eval("S.pages = 'auto'; S.sound = false; commit(); 1")
+        # From now on: whether the board ever stands with nothing to show, and whether the page
+        # was turning when a key came.
+        h.eval("window.boardRested = false; window.keyTurning = null;"
+               " setInterval(() => { if (page === 'board' && !turning) boardRested = true; }, 20);"
+               " addEventListener('keydown', () => { keyTurning = turning; }, true); 1")
+        # The key must come while the board turns in (a few seconds); a machine too busy for
+        # that gets another countdown.
+        for _ in range(3):
+            h.eval("keyTurning = null; (() => { const box = document.getElementById('oTimerMin'); box.value = '1';"
+                   " box.dispatchEvent(new Event('change', {bubbles: true}));"
+                   " document.getElementById('oTimerGo').click(); count.end = Date.now() + 1000; return 1; })()")
+            wait_until(lambda: (lambda v: v['turning'] and v['page'] == 'clock' and v['alert'] == 'TIME IS UP')
+                       (h.eval(VIEW)), harness.STEP_TIMEOUT, interval=0.05, what='the board turning in')
+            self.desktop.key('x', wid=self.wid)
+            wait_until(lambda: (lambda v: v['alert'] is None and v['page'] == 'clock' and not v['turning'])
+                       (h.eval(VIEW)), harness.STEP_TIMEOUT, interval=0.2, what='the clock back')
+            if h.eval('keyTurning') is True:
+                break
+        else:
+            self.fail('the key never came while the board turned in')
+        # Acknowledged, "time is up" never stood on the board: its turn in led straight back.
+        self.assertIs(h.eval('boardRested'), False)
+        self.clock_shows_now('after the acknowledgement')
+        self.assertEqual(h.eval('twErrors'), [])
+
 
 def load_tests(loader, tests, pattern):
     return harness.concurrent(tests)
