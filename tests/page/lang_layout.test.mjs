@@ -4,7 +4,7 @@
 // (tests/unit/display_texts.test.mjs).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { RTL } from '../../page/js/rules/langs.js';
+import { LANGS, RTL } from '../../page/js/rules/langs.js';
 import { STRINGS } from '../../page/js/state/texts.js';
 import { startPage, js } from './harness.mjs';
 
@@ -66,3 +66,26 @@ for (const code of [...RTL].sort()) {
     assert.deepEqual(errors, []);
   });
 }
+
+// Spaced capitals pull Arabic and Urdu letters apart and break the head stroke of the
+// Indic scripts: the panel's headings and a found row's tab name are spaced capitals
+// only in languages whose script (Intl's likely script) has capitals.
+test('the panel sets its headings and found rows\' tab names in spaced capitals only in scripts that have capitals', async () => {
+  const { page, errors } = await panelIn('en');
+  const cased = (code) => ['Latn', 'Grek', 'Cyrl'].includes(new Intl.Locale(code).maximize().script);
+  const bad = [];
+  for (const { code } of LANGS) {
+    const seen = await js(page, `(() => {
+      S.lang = arg; commit();
+      document.body.classList.add('searching');
+      const style = (e) => { const cs = getComputedStyle(e); return cs.letterSpacing !== 'normal' || cs.textTransform !== 'none'; };
+      const out = [...document.querySelectorAll('#panel .pane h4')].map(style)
+        .concat([...document.querySelectorAll('#panel .row:not(.nomatch) .rtab')].map(style));
+      document.body.classList.remove('searching');
+      return [...new Set(out)];
+    })()`, code);
+    if (seen.length !== 1 || seen[0] !== cased(code)) bad.push(`${code}: spaced capitals ${JSON.stringify(seen)}`);
+  }
+  assert.deepEqual(bad, []);
+  assert.deepEqual(errors, []);
+});
