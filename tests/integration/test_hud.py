@@ -157,6 +157,17 @@ class WindowPageTest(unittest.TestCase):
                 else:
                     self.assertLessEqual(box['textRight'], box['xLeft'] + 0.5)
                 d.screenshot('hint-%s.png' % lang, w)
+                if lang == 'en':
+                    # A store link opens the library (no press takes the hint away): the hint
+                    # steps aside while the sheet is open and comes back when it closes.
+                    h.eval("(tockWheelOpenStoreTheme('night-owl'), 1)")
+                    wait_until(lambda: h.eval("getComputedStyle(document.getElementById('hint')).visibility === 'hidden'"
+                                              " && !document.body.classList.contains('hint-room')"),
+                               harness.STEP_TIMEOUT, what='the hint to step aside')
+                    d.screenshot('hint-en-library.png', w)
+                    h.eval('(closeThemeLibrary(), 1)')
+                    wait_until(lambda: h.eval("getComputedStyle(document.getElementById('hint')).visibility === 'visible'"),
+                               harness.STEP_TIMEOUT, what='the hint back')
                 h.eval('(hintDismiss(), 1)')
 
                 # The dialog.
