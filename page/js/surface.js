@@ -6,6 +6,7 @@
 import { openStoreTheme, tockWheelThemeDownloadFailed, tockWheelThemeDownloadReady } from './controls/library.js';
 import { tockWheelLink } from './features/sync.js';
 import { flushStats } from './features/stats.js';
+import { hostWindowMode } from './controls/hud.js';
 
 /** The functions published on window, by name. */
 const SURFACE = Object.freeze({
@@ -14,6 +15,7 @@ const SURFACE = Object.freeze({
   tockWheelThemeDownloadFailed,
   tockWheelLink,
   tockWheelFlushStats: flushStats,
+  tockWheelWindowMode: hostWindowMode,
 });
 
 /** Puts the surface on window (start-up, before anything can call it). */

@@ -6,6 +6,7 @@
 #include "awake/keep_awake.h"
 #include "common/object_ref.h"
 #include "main/dialog.h"
+#include "main/fullscreen.h"
 #include "main/navigation.h"
 #include "main/page_call.h"
 #include "main/page_channel.h"
@@ -81,6 +82,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     theme = std::exchange(ui.pending_theme, std::nullopt);
   }
   test_report("ready");
+  tell_page_window_mode();
   if (link) deliver_link(DeepLink{DeepLink::Kind::Link, std::move(*link)});
   if (theme) deliver_link(DeepLink{DeepLink::Kind::Theme, std::move(*theme)});
 }
