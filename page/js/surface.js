@@ -7,6 +7,7 @@ import { openStoreTheme, tockWheelThemeDownloadFailed, tockWheelThemeDownloadRea
 import { tockWheelDroppedPack, tockWheelDroppedPackFailed, tockWheelPackDrag } from './features/packs/pack_store.js';
 import { tockWheelLink } from './features/sync.js';
 import { flushStats } from './features/stats.js';
+import { hostWindowMode } from './controls/hud.js';
 
 /** The functions published on window, by name. */
 const SURFACE = Object.freeze({
@@ -18,6 +19,7 @@ const SURFACE = Object.freeze({
   tockWheelDroppedPack,
   tockWheelDroppedPackFailed,
   tockWheelPackDrag,
+  tockWheelWindowMode: hostWindowMode,
 });
 
 /** Puts the surface on window (start-up, before anything can call it). */

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "main/page_call.h"
 #include "main/page_channel.h"
 #include "main/setup.h"
 #include "main/test_hooks.h"
@@ -104,6 +105,10 @@ void lift_cover(uint32_t n) {
   test_report("uncover " + std::to_string(n));
 }
 
+void tell_page_window_mode() {
+  call_page("window.tockWheelWindowMode", {ui_state().fullscreen ? "full" : "window"});
+}
+
 void escape_answered(bool used) {
   UiState& ui = ui_state();
   if (ui.escape_asked == 0) return;
@@ -125,9 +130,16 @@ gboolean on_window_configure(GtkWidget* widget, GdkEventConfigure* event, gpoint
   return FALSE;
 }
 
+// The window manager's word on the mode: the host's mirror follows it, and so does the page
+// while the window is shown (a hidden window, as when closing, loses its fullscreen state
+// with nothing to show for it; a page still loading is told once it has loaded).
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer) {
   if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)
     ui_state().fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  bool shown = !(event->new_window_state & GDK_WINDOW_STATE_WITHDRAWN);
+  if ((event->changed_mask & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_WITHDRAWN)) && shown &&
+      ui_state().page_ready)
+    tell_page_window_mode();
   return FALSE;
 }
 

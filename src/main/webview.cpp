@@ -7,6 +7,7 @@
 #include "common/object_ref.h"
 #include "main/dialog.h"
 #include "main/file_drop.h"
+#include "main/fullscreen.h"
 #include "main/navigation.h"
 #include "main/page_call.h"
 #include "main/page_channel.h"
@@ -82,6 +83,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     theme = std::exchange(ui.pending_theme, std::nullopt);
   }
   test_report("ready");
+  tell_page_window_mode();
   if (link) deliver_link(DeepLink{DeepLink::Kind::Link, std::move(*link)});
   if (theme) deliver_link(DeepLink{DeepLink::Kind::Theme, std::move(*theme)});
 }

@@ -122,6 +122,33 @@ class WindowPageTest(unittest.TestCase):
         h.settle()
         self.assertEqual(window_origin(d, w), before)
 
+        # A window exactly as large as the screen (this desktop has no panels and draws no title
+        # bars) is not full screen: the button says so, and pressing it enters full screen.
+        harness.resize_window(d, h, w, d.screen)
+        wait_until(lambda: h.eval("document.getElementById('bHudFull').getAttribute('aria-label')") == 'Full screen',
+                   harness.STEP_TIMEOUT, what='the button to offer full screen')
+        self.assertEqual(h.eval("document.getElementById('bFull').textContent"), 'Full screen')
+        x, y = screen_point(d, h, w, *centre_of(h, '#bHudFull'))
+        d.run(['xdotool', 'mousemove', '--sync', str(x - 1), str(y), 'mousemove', '--sync', str(x), str(y)], check=True)
+        wait_until(lambda: not h.eval("document.body.classList.contains('idle')"), harness.STEP_TIMEOUT,
+                   what='the HUD to show')
+        m = h.mark()
+        d.run(['xdotool', 'click', '1'], check=True)
+        h.wait_for('state %d,%d,1' % d.screen, start=m)
+        wait_until(lambda: d.is_fullscreen(w), harness.STEP_TIMEOUT, what='fullscreen')
+        wait_until(lambda: h.eval("document.getElementById('bHudFull').getAttribute('aria-label')") == 'Exit full screen',
+                   harness.STEP_TIMEOUT, what='the button to offer the way back')
+        h.wait_for(re.compile(r'uncover \d+'), start=m)
+        # Back to a window, and to the size the class started with.
+        m = h.mark()
+        h.post({'type': 'window-mode', 'mode': 'window'})
+        h.wait_for('state %d,%d,0' % d.screen, start=m)
+        wait_until(lambda: not d.is_fullscreen(w), harness.STEP_TIMEOUT, what='windowed')
+        wait_until(lambda: h.eval("document.getElementById('bHudFull').getAttribute('aria-label')") == 'Full screen',
+                   harness.STEP_TIMEOUT, what='the button to offer full screen again')
+        h.wait_for(re.compile(r'uncover \d+'), start=m)
+        harness.resize_window(d, h, w, (1024, 600))
+
     def test_dialog_and_hint_in_english_arabic_and_japanese(self):
         '''Pictures to look at; the test checks that nothing of the dialog or the hint lies
         outside the window or under another of its parts.'''
@@ -157,6 +184,19 @@ class WindowPageTest(unittest.TestCase):
                 else:
                     self.assertLessEqual(box['textRight'], box['xLeft'] + 0.5)
                 d.screenshot('hint-%s.png' % lang, w)
+                if lang == 'en':
+                    # A store link opens the library (no press takes the hint away): the hint
+                    # steps aside while the sheet is open and comes back when it closes.
+                    h.eval("(tockWheelOpenStoreTheme('night-owl'), 1)")
+                    wait_until(lambda: h.eval("getComputedStyle(document.getElementById('hint')).visibility === 'hidden'"
+                                              " && !document.body.classList.contains('hint-room')"
+                                              " && document.getElementById('cabinet').getAnimations().length === 0"
+                                              " && document.getElementById('stage').getAnimations().length === 0"),
+                               harness.STEP_TIMEOUT, what='the hint to step aside')
+                    d.screenshot('hint-en-library.png', w)
+                    h.eval('(closeThemeLibrary(), 1)')
+                    wait_until(lambda: h.eval("getComputedStyle(document.getElementById('hint')).visibility === 'visible'"),
+                               harness.STEP_TIMEOUT, what='the hint back')
                 h.eval('(hintDismiss(), 1)')
 
                 # The dialog.

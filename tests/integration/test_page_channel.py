@@ -69,7 +69,9 @@ class MessagesTest(unittest.TestCase):
             # Not text at all: an object.
             h.eval("window.webkit.messageHandlers.flip.postMessage({type: 'window-mode', mode: 'full'}), 1")
             self.assertEqual(only_host_lines(h.settle(since=m)), [])
-            self.assertEqual(only_host_lines(h.texts(h.wait_for('ready'))[1:]), [])
+            # After the page loaded, the host only told it the window's mode.
+            self.assertEqual(only_host_lines(h.texts(h.wait_for('ready'))[1:]),
+                             ['call window.tockWheelWindowMode && window.tockWheelWindowMode("window")'])
             self.assertEqual(d.mock_calls('org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop'), own)
             self.assertFalse(d.is_fullscreen(w))
             self.assertEqual(path.read_text(), '1024,600,0')
@@ -206,6 +208,9 @@ class WindowModeTest(unittest.TestCase):
                 wait_until(lambda: d.is_fullscreen(w) == fullscreen, harness.STEP_TIMEOUT, what='the mode')
                 self.assertEqual(path.read_text(), '1024,600,%d' % fullscreen)
                 h.wait_for(re.compile(r'uncover \d+'), start=m)
+                # The page is told the mode the window manager applied.
+                h.wait_for('call window.tockWheelWindowMode && window.tockWheelWindowMode("%s")'
+                           % ('full' if fullscreen else 'window'), start=m)
         # The mode the window is already in: no switch, no cover, no write.
         m = h.mark()
         h.post({'type': 'window-mode', 'mode': 'window'})
@@ -220,7 +225,8 @@ class WindowModeTest(unittest.TestCase):
                    what='the host to see its window minimised')
         m = h.mark()
         h.post({'type': 'window-mode', 'mode': 'full'})
-        self.assertEqual(only_host_lines(h.settle(since=m)), ['state 1024,600,1'])
+        self.assertEqual([t for t in only_host_lines(h.settle(since=m)) if not t.startswith('call window.tockWheelWindowMode')],
+                         ['state 1024,600,1'])
         self.assertEqual(path.read_text(), '1024,600,1')
 
     def test_the_app_page_under_a_port_is_shown_but_is_not_the_app_origin(self):

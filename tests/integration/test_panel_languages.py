@@ -1,6 +1,7 @@
 '''The open settings panel in the real window in languages whose words run long, wrap in
 other scripts or read right to left: on every tab no row, title, hint, button or chosen option
-is cut or runs into the next, tab names fit, and right-to-left panels are mirrored.
+is cut or runs into the next, tab names fit, right-to-left panels are mirrored, and headings
+are spaced capitals only in scripts that have capitals.
 The screenshots (one per language and tab) go to a folder the test prints.'''
 
 import unittest
@@ -32,6 +33,13 @@ CUT = ("(() => { const p = document.querySelector('#panel .pane:not([hidden])');
        "  out.push(rows[i][0] + ' runs into ' + rows[i - 1][0]);"
        " return out; })()")
 
+# Of those, the languages whose script has no capitals: their headings are not spaced capitals
+# (spaced out, Arabic letters come apart and the Indic scripts' head strokes break).
+CASELESS = {'ar', 'he', 'ur', 'ja', 'zh-Hant', 'hi', 'ta', 'te'}
+# Whether the panel's headings are drawn spaced or upper-cased: one answer for all of them.
+SPACED = ("[...new Set([...document.querySelectorAll('#panel .pane h4')].map((e) => {"
+          " const cs = getComputedStyle(e); return cs.letterSpacing !== 'normal' || cs.textTransform !== 'none'; }))]")
+
 
 class PanelLanguagesTest(PageTestCase):
     # The panel test's own steps, borrowed without importing its class (which would run its tests here too).
@@ -48,6 +56,8 @@ class PanelLanguagesTest(PageTestCase):
         self.open_with_mouse()
         for lang in LANGS:
             h.eval("S.lang = '%s'; commit(); 1" % lang)
+            with self.subTest(lang=lang, check='spaced capitals'):
+                self.assertEqual(h.eval(SPACED), [lang not in CASELESS], lang)
             for tab in in_host.TABS:
                 h.eval("document.querySelector('.tab[data-pane=\"%s\"]').click(), 1" % tab)
                 where = '%s %s' % (lang, tab)

@@ -21,7 +21,8 @@ def link_call(token):
 
 
 def calls(lines):
-    return [t for t in lines if t.startswith('call ')]
+    '''The host's calls that hand links to the page (not the window's mode, told at every load).'''
+    return [t for t in lines if t.startswith(('call window.tockWheelOpenStoreTheme', 'call window.tockWheelLink'))]
 
 
 class HandOffTest(unittest.TestCase):

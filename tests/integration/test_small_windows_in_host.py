@@ -111,8 +111,9 @@ class SmallWindowsInWindowTest(PageTestCase):
             h.eval("(S.lang = 'ta', commit(), document.querySelector('.tab[data-pane=\"clock\"]').click(),"
                    " document.getElementById('panes').scrollTop = 0, 1)")
             self.picture(SHOTS / ('ta-%s-panel.png' % where))
+            # The reminder form as it opens (scrolled to show the field that takes the typing).
             h.eval("(document.querySelector('.tab[data-pane=\"list\"]').click(), openForm({kind: 'reminder', idx: null}),"
-                   " document.activeElement.blur(), document.querySelector('[data-fk=\"fRemText\"]').scrollIntoView({block: 'end'}), 1)")
+                   " document.activeElement.blur(), 1)")
             self.picture(SHOTS / ('ta-%s-reminder-form.png' % where))
             # The first favourite scrolled up to the head, as a user would see it.
             h.eval("(closeForm(), openThemeLibrary('fav'), document.activeElement.blur(), (() => {"

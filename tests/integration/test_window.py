@@ -155,6 +155,9 @@ class WindowedHostTest(unittest.TestCase):
         wait_until(lambda: first in h.eval('__painted'), harness.STEP_TIMEOUT,
                    what='the page to report painted %d' % first)
         self.assertEqual(path.read_text(), '1280,720,1')
+        # The page is told the mode the window manager applied, and its button offers the way back.
+        h.wait_for(WINDOW_MODE % 'full', start=cover)
+        self.assertEqual(h.eval("document.getElementById('bHudFull').getAttribute('aria-label')"), 'Exit full screen')
 
         # Escape in fullscreen, with nothing open on the page: back to the remembered size, not
         # the fullscreen size; the next generation.
@@ -168,6 +171,8 @@ class WindowedHostTest(unittest.TestCase):
         wait_until(lambda: second in h.eval('__painted'), harness.STEP_TIMEOUT,
                    what='the page to report painted %d' % second)
         self.assertEqual(path.read_text(), '1280,720,0')
+        h.wait_for(WINDOW_MODE % 'window', start=m)
+        self.assertEqual(h.eval("document.getElementById('bHudFull').getAttribute('aria-label')"), 'Full screen')
 
         # The window uses F11 itself; Escape went to the page first, and only once.
         self.assertEqual(h.eval('__keys'), ['Escape'])
@@ -182,6 +187,10 @@ class WindowedHostTest(unittest.TestCase):
         self.assertEqual([t for t in h.texts(m) if t.startswith(('state ', 'cover '))], [])
         self.assertFalse(d.is_fullscreen(w))
         self.assertEqual(path.read_text(), '1280,720,0')
+
+
+# The host's call that tells the page the window's mode.
+WINDOW_MODE = 'call window.tockWheelWindowMode && window.tockWheelWindowMode("%s")'
 
 
 def painted(n):

@@ -179,6 +179,27 @@ async function settled(page) {
   throw new Error('transitions still running');
 }
 
+// A store link opens the library with no press that would take the hint away: a side sheet
+// from 900 px, a sheet over the whole window below.
+for (const [w, h] of [[900, 420], [640, 360]]) {
+  test(`${w}×${h}: the library opened by a store link while the hint is up hides the hint and gives the clock its room back; closed, both come back`, async () => {
+    const { page } = await env.open({ time: '2026-03-02T10:00:30', init: HOST, viewport: { width: w, height: h },
+      stored: { lang: 'en', pages: 'clock', ...STILL } });
+    await page.clock.runFor(1000);
+    const state = () => js(page, `(() => { const hint = document.getElementById('hint');
+      return { shown: !hint.hidden && getComputedStyle(hint).visibility === 'visible', room: document.body.classList.contains('hint-room') }; })()`);
+    assert.deepEqual(await state(), { shown: true, room: true }, 'the hint is up, with room made for it');
+    await js(page, `window.tockWheelOpenStoreTheme('night-owl')`);
+    await page.clock.runFor(400);
+    assert.deepEqual(await state(), { shown: false, room: false }, 'with the library open');
+    await js(page, 'closeThemeLibrary()');
+    await page.clock.runFor(400);
+    assert.deepEqual(await state(), { shown: true, room: true }, 'with the library closed');
+    await page.clock.runFor(20000);
+    assert.equal(await hintHidden(page), true, 'gone at 21 s all the same');
+  });
+}
+
 test('on a short window the clock moves up out of the hint\'s way and comes back when it goes', async () => {
   const { page } = await env.open({ time: '2026-03-02T10:00:30', init: HOST, viewport: { width: 900, height: 420 },
     stored: { lang: 'en', pages: 'clock' } });

@@ -258,3 +258,23 @@ test('in full screen a change of language gives the panel\'s button the new lang
     assert.deepEqual(await button(), [exit, exit], lang);
   }
 });
+
+// The page alone takes a window as large as the screen (no panels, no title bar) for full
+// screen; the host knows, and tells the page the mode at load and after every switch.
+test('told by the host, the full-screen buttons say what they do, even in a window as large as the screen', async () => {
+  const { page, errors } = await open();
+  const names = () => js(page, `[document.getElementById('bHudFull').getAttribute('aria-label'), document.getElementById('bFull').textContent,
+    document.getElementById('bHudFull').classList.contains('on')]`);
+  assert.deepEqual(await names(), ['Exit full screen', 'Exit full screen', true], 'by its size alone');
+  await js(page, `(window.tockWheelWindowMode('window'), 1)`);
+  assert.deepEqual(await names(), ['Full screen', 'Full screen', false]);
+  await js(page, `(dispatchEvent(new Event('resize')), 1)`);
+  assert.deepEqual(await names(), ['Full screen', 'Full screen', false], 'a resize keeps what the host said');
+  await page.click('#bHudFull');
+  assert.deepEqual(await posted(page, 'window-mode'), [{ type: 'window-mode', mode: 'toggle' }]);
+  await js(page, `(window.tockWheelWindowMode('full'), 1)`);
+  assert.deepEqual(await names(), ['Exit full screen', 'Exit full screen', true]);
+  await js(page, `(window.tockWheelWindowMode('maximised'), 1)`);
+  assert.deepEqual(await names(), ['Exit full screen', 'Exit full screen', true], 'an unknown mode changes nothing');
+  assert.deepEqual(errors, []);
+});

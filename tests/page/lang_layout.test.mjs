@@ -4,7 +4,7 @@
 // (tests/unit/display_texts.test.mjs).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { RTL } from '../../page/js/rules/langs.js';
+import { LANGS, RTL } from '../../page/js/rules/langs.js';
 import { STRINGS } from '../../page/js/state/texts.js';
 import { startPage, js } from './harness.mjs';
 
@@ -66,3 +66,35 @@ for (const code of [...RTL].sort()) {
     assert.deepEqual(errors, []);
   });
 }
+
+// Spaced capitals pull Arabic and Urdu letters apart and break the head stroke of the
+// Indic scripts: the panel's headings, a found row's tab name, the countdown's tag and the
+// morning or afternoon word under the clock are spaced out (and upper-cased) only in
+// languages whose script (Intl's likely script) has capitals.
+test('labels are set in spaced capitals only in scripts that have capitals', async () => {
+  const { page, errors } = await panelIn('en');
+  const cased = (code) => ['Latn', 'Grek', 'Cyrl'].includes(new Intl.Locale(code).maximize().script);
+  const SPACED = `(() => {
+    S.lang = arg.code; commit();
+    const style = (e) => { const cs = getComputedStyle(e); return cs.letterSpacing !== 'normal' || cs.textTransform !== 'none'; };
+    document.body.classList.add('searching');
+    const out = [...document.querySelectorAll(arg.selector)].map(style);
+    document.body.classList.remove('searching');
+    return out.length ? [...new Set(out)] : ['none found'];
+  })()`;
+  const bad = [];
+  const check = async (where, selector) => {
+    for (const { code } of LANGS) {
+      const seen = await js(page, SPACED, { code, selector });
+      if (seen.length !== 1 || seen[0] !== cased(code)) bad.push(`${code} ${where}: spaced capitals ${JSON.stringify(seen)}`);
+    }
+  };
+  await js(page, `(S.h24 = false, commit(), 1)`);
+  await check('panel', '#panel .pane h4, #panel .row:not(.nomatch) .rtab');
+  await check('am/pm', '#ampm');
+  await js(page, `(countStart(), 1)`);
+  await check('countdown', '#timerTag b');
+  await js(page, `(countStop(), 1)`);
+  assert.deepEqual(bad, []);
+  assert.deepEqual(errors, []);
+});

@@ -8,7 +8,8 @@
 // tab name outside the panel, cut or over another; a page that takes itself for full
 // screen; the language picker's name or the search box's example cut; a tab of the
 // panel with fewer than `rows` whole rows (from the top); an example in the list
-// editor's fields not shown whole inside its field, or drawn twice; a tab name of the
+// editor's fields not shown whole inside its field, or drawn twice, or a field with its
+// example that no scrolling shows whole between what stays put above and below it; a tab name of the
 // library outside it, cut or over another; a library tab with cards where no whole card
 // can be seen below the head that stays.
 (() => {
@@ -61,14 +62,39 @@
       + Math.round(box(all[whole.length])[3] - pr[3]) + ' px');
   }
 
-  /* The list editor's forms: each field's example, where it shows, whole inside its field. */
+  /* The list editor's forms: each field's example, where it shows, whole inside its field,
+     and the field with its example seen whole once scrolled up to whatever stays put in the
+     pane above it (the sticky bar of "+ New" buttons, where it sticks), above whatever stays
+     below it, inside the panes and the window. */
   document.querySelector('.tab[data-pane="list"]').click();
+  const band = (target) => {
+    const pr = box(panes);
+    const stay = [...document.querySelectorAll('.pane:not([hidden]) *')].filter((el) =>
+      shown(el) && !el.contains(target) && /^(sticky|fixed)$/.test(getComputedStyle(el).position));
+    const edges = () => {
+      const t = box(target);
+      let top = pr[1]; let bottom = Math.min(pr[3], innerHeight);
+      for (const el of stay) {
+        const b = box(el);
+        if (b[3] <= pr[1] || b[1] >= pr[3]) continue;
+        if (b[1] + b[3] <= t[1] + t[3]) top = Math.max(top, b[3]); else bottom = Math.min(bottom, b[1]);
+      }
+      return [top, bottom];
+    };
+    for (let pass = 0; pass < 2; pass++) panes.scrollTop += box(target)[1] - edges()[0];
+    return edges();
+  };
   const example = (fk) => {
     const input = document.querySelector('[data-fk="' + fk + '"]');
     if (!input) { out.push(fk + ': no field'); return; }
     const ex = input.parentElement.querySelector('.fexample');
     if (!ex || !shown(ex) || !ex.textContent || ex.textContent !== input.placeholder) { out.push(fk + ': no example shown'); return; }
     if (ex.scrollWidth > ex.clientWidth + 1 || !inside(box(ex), box(input))) out.push(fk + ': the example is cut');
+    const field = input.parentElement;
+    const [top, bottom] = band(field);
+    const fb = box(field);
+    if (fb[1] < top - 0.5 || fb[3] > bottom + 0.5) out.push(fk + ': the field with its example (' + Math.round(fb[3] - fb[1])
+      + ' px) cannot be seen whole in the ' + Math.round(bottom - top) + ' px between what stays above and below it');
     /* (A browser that gives no style of its own for the placeholder, as WebKit, answers the field's colour.) */
     const ph = getComputedStyle(input, '::placeholder').color;
     if (ph !== 'rgba(0, 0, 0, 0)' && ph !== getComputedStyle(input).color) out.push(fk + ': the field draws its example too');

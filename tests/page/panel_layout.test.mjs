@@ -148,6 +148,33 @@ for (const [w, h, want] of [[420, 260, 1], [640, 360, 3]]) {
   });
 }
 
+// Tamil has the tallest "+ New" bar and two-line examples; a window on a larger screen
+// (a page that takes itself for full screen has a taller footer).
+test('420×260, Tamil: each "+ New" button opens its form with the field and its example whole in the pane, under no bar', async () => {
+  const { page } = await env.open({ viewport: { width: 420, height: 260 }, screen: { width: 1920, height: 1080 },
+    stored: { lang: 'ta', custom: 'One\nTwo\nThree\nFour' } });
+  await page.evaluate(() => document.fonts.ready);
+  await page.click('#gear');
+  await page.click('.tab[data-pane="list"]');
+  await js(page, SETTLE);
+  for (const [button, fk] of [['#bNewReminder', 'fRemText'], ['#bNewPhrase', 'fPhrText'], ['#bNewCat', 'fCatName']]) {
+    await js(page, `(closeForm(), document.getElementById('panes').scrollTop = 0, 1)`);
+    await page.click(button);
+    const r = await js(page, `(() => {
+      ${BOX}
+      const field = document.querySelector('[data-fk="${fk}"]').closest('.ffield');
+      const f = box(field);
+      const p = box(document.getElementById('panes'));
+      const bar = box(document.querySelector('#listEditor .lbar'));
+      return { example: field.querySelector('.fexample').getClientRects().length > 0, field: f.map(Math.round), pane: p.map(Math.round),
+        inPane: f[1] >= p[1] - 0.5 && f[3] <= p[3] + 0.5, underBar: f[1] < bar[3] - 0.5 && f[3] > bar[1] + 0.5 };
+    })()`);
+    assert.ok(r.example, `${button}: the example shows`);
+    assert.ok(r.inPane, `${button}: the field ${r.field} is not whole in the pane ${r.pane}`);
+    assert.ok(!r.underBar, `${button}: the field ${r.field} lies under the bar`);
+  }
+});
+
 // ---- the scrollbar ----------------------------------------------------------------------
 
 test('every switch, select and button in the panes ends before the scrollbar\'s strip and takes a click at its right edge', async () => {

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import CALENDAR from '../../page/data/calendar.json' with { type: 'json' };
-import { LANGS, LANG_CODES, langFromTag } from '../../page/js/rules/langs.js';
+import { CASELESS, LANGS, LANG_CODES, langFromTag } from '../../page/js/rules/langs.js';
 import { BOARD } from '../../page/js/state/layouts.js';
 import { PHRASE_SETS } from '../../page/js/rules/phrase_sets.js';
 import { TEXT_TABLES } from '../../page/js/rules/text_tables.js';
@@ -18,6 +18,17 @@ test('LANGS has 43 distinct codes', () => {
   assert.equal(LANGS.length, 43);
   assert.equal(new Set(LANG_CODES).size, 43);
   assert.deepEqual(LANG_CODES, LANGS.map((l) => l.code));
+});
+
+test('a language has no capitals exactly when its script has none: Arabic, Hebrew, the Indic scripts, Chinese, Japanese, Korean', () => {
+  // Intl's likely script for each code; of the page's scripts, these three have capitals.
+  const CASED_SCRIPTS = ['Latn', 'Grek', 'Cyrl'];
+  for (const { code } of LANGS) {
+    const script = new Intl.Locale(code).maximize().script;
+    assert.equal(CASELESS.has(code), !CASED_SCRIPTS.includes(script), `${code} (${script})`);
+  }
+  for (const code of ['ar', 'ur', 'he', 'hi', 'mr', 'bn', 'ta', 'te', 'zh', 'yue', 'zh-Hant', 'ja', 'ko']) assert.ok(CASELESS.has(code), code);
+  for (const code of ['en', 'de', 'vi', 'tr', 'ru', 'uk', 'bg', 'el']) assert.ok(!CASELESS.has(code), code);
 });
 
 test('every per-language table has exactly the codes of LANGS', () => {

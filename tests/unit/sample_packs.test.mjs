@@ -1,6 +1,7 @@
 // The sample packs in tests/fixtures/packs (made by tools/make_packs.mjs):
 // each is valid, and together they use every field of the format, the three
-// picture types, every limit that matters at its edge.
+// picture types, every limit that matters at its edge; and every layer's
+// picture covers the window at every moment.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
@@ -91,4 +92,90 @@ test('one pack sits at the size limits: twelve pictures, an 8 MiB body, a 12 MiB
   assert.equal(Math.max(...bodies), 8388608, 'the largest body a picture may have');
   const total = bodies.reduce((a, b) => a + b, 0);
   assert.ok(total <= PACK_LIMIT && total > PACK_LIMIT - 16384, `pictures total ${total}`);
+});
+
+// ---- the pictures cover the window --------------------------------------------------
+//
+// A layer's picture covers its box, 6 % larger than the window on every side, placed by
+// its offset and scale (portrait windows take the portrait placement); the box then moves
+// with the layer's flow (inside), its wind (a turn about its origin, and a lift) and its
+// drift (outside). Where the motion carries the box's edge into the window, a band of the
+// window goes without the picture for a while. The loops run at their own periods, so
+// every combination of their extremes comes: drift at its waypoints, flow at both ends,
+// wind along its path between its waypoints.
+
+/** Window sizes in CSS px, from the host's smallest window to a 4K screen, and portrait ones. */
+const WINDOWS = [[420, 260], [640, 360], [1280, 720], [1920, 1080], [3840, 2160], [420, 746], [1080, 1920]];
+
+/** How far (px) the window reaches past the layer's picture at the worst moment; 0 when it never does. */
+function uncovered(layer, W, H) {
+  const portrait = H >= W && (layer.portraitOffset !== undefined || layer.portraitScale !== undefined);
+  const [ox, oy] = (portrait ? layer.portraitOffset ?? layer.offset : layer.offset) ?? [0, 0];
+  const k = portrait ? layer.portraitScale ?? 1 : layer.scale ?? 1;
+  const cx = W / 2 + ox;
+  const cy = H / 2 + oy;
+  const hx = 0.56 * W * k;
+  const hy = 0.56 * H * k;
+  const a = layer.drift ? layer.drift.amp : 0;
+  const drifts = [[0, 0], [a, -0.4 * a], [0.3 * a, 0.6 * a], [-0.7 * a, 0.2 * a]];
+  const fx = layer.flow ? (layer.flow.x ?? 0) / 2 : 0;
+  const fy = layer.flow ? (layer.flow.y ?? 0) / 2 : 0;
+  const flows = [[-fx, -fy], [fx, fy]];
+  const g = layer.wind ? layer.wind.angle ?? 0 : 0;
+  const [px, py] = layer.wind ? layer.wind.origin ?? [50, 50] : [50, 50];
+  const O = [px / 100 * W, py / 100 * H];
+  const stops = [[-0.32, 0.2], [1, -1.7], [-0.64, 0.8], [0.43, -0.6]].map(([r, y]) => [r * g, y * g]);
+  const winds = [];
+  stops.forEach((s, i) => {
+    const n = stops[(i + 1) % stops.length];
+    for (let t = 0; t < 1; t += 1 / 16) winds.push([s[0] + (n[0] - s[0]) * t, s[1] + (n[1] - s[1]) * t]);
+  });
+  let worst = 0;
+  for (const [deg, lift] of winds) {
+    const cos = Math.cos(-deg * Math.PI / 180);
+    const sin = Math.sin(-deg * Math.PI / 180);
+    for (const [dx, dy] of drifts) {
+      for (const [qx, qy] of [[0, 0], [W, 0], [0, H], [W, H]]) {
+        // The window's corner taken back through the drift and the wind into the flow's frame.
+        const ux = qx - dx - O[0];
+        const uy = qy - dy - lift - O[1];
+        const rx = O[0] + cos * ux - sin * uy;
+        const ry = O[1] + sin * ux + cos * uy;
+        for (const [tx, ty] of flows) {
+          worst = Math.max(worst, Math.abs(rx - tx - cx) - hx, Math.abs(ry - ty - cy) - hy);
+        }
+      }
+    }
+  }
+  return worst;
+}
+
+test('every layer of every sample pack covers the window at every moment, at every window size', () => {
+  const bad = [];
+  for (const [name, pack] of Object.entries(PACKS)) {
+    pack.layers.forEach((layer, i) => {
+      for (const [W, H] of WINDOWS) {
+        const gap = uncovered(layer, W, H);
+        if (gap > 0) bad.push(`${name} layer ${i} (${layer.src}) at ${W}×${H}: a band of ${gap.toFixed(1)} px without it`);
+      }
+    });
+  }
+  assert.deepEqual(bad, []);
+});
+
+test('the cover check sees a band: motion beyond the margin leaves one, motion within it none', () => {
+  // 6 % of 1000 px is 60 px each side.
+  assert.equal(uncovered({ src: 'a' }, 1000, 1000), 0);
+  assert.equal(uncovered({ src: 'a', flow: { x: 110, y: 0, period: 7 } }, 1000, 1000), 0);
+  assert.ok(Math.abs(uncovered({ src: 'a', flow: { x: 160, y: 0, period: 7 } }, 1000, 1000) - 20) < 1e-9);
+  assert.ok(Math.abs(uncovered({ src: 'a', drift: { amp: 70, period: 7 } }, 1000, 1000) - 10) < 1e-9);
+  assert.ok(Math.abs(uncovered({ src: 'a', offset: [0, 70] }, 1000, 1000) - 10) < 1e-9);
+  // Scaled down, the box is 1000 × 1.12 × 0.85 = 952 px wide: 24 px short on each side.
+  assert.ok(Math.abs(uncovered({ src: 'a', scale: 0.85 }, 1000, 1000) - 24) < 1e-9);
+  // A portrait window takes the portrait placement.
+  assert.equal(uncovered({ src: 'a', offset: [0, 200], portraitOffset: [0, 0] }, 1000, 1500), 0);
+  assert.ok(uncovered({ src: 'a', offset: [0, 200], portraitOffset: [0, 0] }, 1500, 1000) > 0);
+  // A turn of 5° about the bottom left corner lifts the far top corner past the margin.
+  assert.ok(uncovered({ src: 'a', wind: { angle: 5, period: 7, origin: [0, 100] } }, 1000, 1000) > 0);
+  assert.equal(uncovered({ src: 'a', wind: { angle: 0.4, period: 7, origin: [50, 50] } }, 1000, 1000), 0);
 });

@@ -2,13 +2,15 @@
 // tells where the controls are. While it is up the clock moves (and shrinks
 // only if it must) so that the hint covers none of it. It goes at the first
 // press of a key or the pointer, its button, the settings panel opening, or
-// after 20 seconds.
+// after 20 seconds. A sheet opened meanwhile without a press (the theme library
+// on a store link) would lie over it: the hint steps aside, and gives the clock
+// its room back, until the sheet closes.
 
 import { canFull } from './hud.js';
 import { S, save } from '../state/settings.js';
 import { T } from '../state/texts.js';
 import { $ } from '../rules/dom.js';
-import { holdRoom } from '../display/page_layout.js';
+import { holdRoom, sheetOpen, watchSheets } from '../display/page_layout.js';
 
 /** How long the hint stays without any input (ms). */
 const HINT_MS = 20000;
@@ -19,7 +21,7 @@ const ROOM_BACK_MS = 320;
 /** Space kept between the clock and the hint or the top of the safe area (px). */
 const ROOM_GAP = 8;
 
-/** The hint's dismissal, while it shows: { timer, listeners }; else null. */
+/** The hint's dismissal, while it shows: { timer, unwatch }; else null. */
 let hintUp = null;
 /** Room is being made: the observers of the window and safe area, or null. */
 let roomWatch = null;
@@ -123,6 +125,7 @@ export function hintDismiss() {
   if (!up) return;
   hintUp = null;
   clearTimeout(up.timer);
+  up.unwatch();
   window.removeEventListener('pointerdown', hintDismiss, true);
   window.removeEventListener('keydown', hintDismiss, true);
   hintRoom(false);
@@ -131,8 +134,17 @@ export function hintDismiss() {
   hint.classList.add('out');
   setTimeout(() => {
     hint.hidden = true;
-    hint.classList.remove('out');
+    hint.classList.remove('out', 'aside');
   }, HINT_HIDE_MS);
+}
+
+/** A sheet opened (the hint steps aside and the clock gets its room back) or
+ * every sheet closed (the hint is back, with its room). */
+function hintAside(aside) {
+  const hint = $('hint');
+  if (!hint) return;
+  hint.classList.toggle('aside', aside);
+  hintRoom(!aside);
 }
 
 /** The first start shows the hint (on the first frame after start-up). */
@@ -146,10 +158,10 @@ export function firstRun() {
   text.setAttribute('data-i18n', key);
   text.textContent = T(key);
   hint.hidden = false;
-  hintRoom(true);
+  hintAside(sheetOpen());
   S.seen = true;
   save();
-  hintUp = { timer: setTimeout(hintDismiss, HINT_MS) };
+  hintUp = { timer: setTimeout(hintDismiss, HINT_MS), unwatch: watchSheets(hintAside) };
   // Seen before the page's own handlers, which still act on the same press.
   window.addEventListener('pointerdown', hintDismiss, true);
   window.addEventListener('keydown', hintDismiss, true);

@@ -45,8 +45,22 @@ export function canFull() {
   return !!document.fullscreenEnabled;
 }
 
-/** The window is full screen: a full-screen element, or a viewport as large as the screen. */
+/** The window mode the host last told ("full" or "window"), or null before it has. */
+let hostMode = null;
+
+/** The host tells the window's real mode, "full" or "window": after every change the
+ * window manager made, and when the page has loaded. A window as large as the screen
+ * (no panels, no title bar) looks full screen by its size alone. */
+export function hostWindowMode(mode) {
+  if (mode !== 'full' && mode !== 'window') return;
+  hostMode = mode;
+  syncHud();
+}
+
+/** The window is full screen: as the host told, else a full-screen element, or a
+ * viewport as large as the screen. */
 export function windowIsFull() {
+  if (hostMode !== null) return hostMode === 'full';
   if (document.fullscreenElement) return true;
   const sw = window.screen ? window.screen.width : 0;
   const sh = window.screen ? window.screen.height : 0;

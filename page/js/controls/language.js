@@ -4,15 +4,16 @@
 
 import { fillFaces } from '../display/clock.js';
 import { countSync, fillTimerMins } from '../features/countdown.js';
-import { LANG_EN, LANG_NAMES, RTL } from '../rules/langs.js';
+import { CASELESS, LANG_EN, LANG_NAMES, RTL } from '../rules/langs.js';
 import { commit, DEFAULTS, S } from '../state/settings.js';
 import { EVENTS, emit } from '../rules/bus.js';
 import { fillDateOrder } from '../display/strip.js';
 import { STRINGS, T, textHas, uiLang } from '../state/texts.js';
 import { addApplier } from '../state/appliers.js';
 
-/** Elements that follow the interface language's direction, and those that
- * only take its lang attribute (their layout stays as it is). */
+/** Elements that follow the interface language's direction and script (the class
+ * "caseless" where it has no capitals), and those that only take its lang attribute
+ * (their layout stays as it is). */
 const LANG_DIR_IDS = Object.freeze(['panel', 'themeLibrary', 'hint']);
 const LANG_ONLY_IDS = Object.freeze(['hud', 'say']);
 
@@ -31,6 +32,7 @@ export function applyLang() {
     if (!el) continue;
     el.setAttribute('lang', lang);
     el.setAttribute('dir', RTL.has(lang) ? 'rtl' : 'ltr');
+    el.classList.toggle('caseless', CASELESS.has(lang));
   }
   for (const id of LANG_ONLY_IDS) {
     const el = document.getElementById(id);

@@ -1266,8 +1266,8 @@ export function openForm(spec) {
   const root = $('listEditor');
   const wrap = root && root.querySelector('.lform');
   if (!wrap) return;
-  scrollFormIntoView(wrap);
   const main = wrap.querySelector(form.kind === 'reminder' ? '.ftext' : 'input.ftext');
+  scrollFormIntoView(wrap, main && (main.closest('.ffield') || main));
   if (main) {
     main.focus({ preventScroll: true });
     if (form.kind !== 'reminder' && main.value !== '') main.select();
@@ -1275,16 +1275,21 @@ export function openForm(spec) {
   }
 }
 
-/** Scrolls a form into view inside the pane, below the sticky bar, with its
- * section heading when both fit (two passes: the first may move the bar). */
-function scrollFormIntoView(wrap) {
+/** Scrolls a form into view inside the pane, below the bar where it sticks, with its
+ * section heading when both fit (two passes: the first may move the bar); a form taller
+ * than the pane then shows at least `field` whole (the field that takes the typing,
+ * with its example). */
+function scrollFormIntoView(wrap, field) {
   const pane = wrap.closest('.panes');
   if (!pane) return;
-  for (let pass = 0; pass < 2; pass++) {
+  const band = () => {
     const box = pane.getBoundingClientRect();
     const bar = pane.querySelector('.lbar');
-    const top = box.top + (bar ? bar.getBoundingClientRect().height : 0) + 6;
-    const bottom = box.bottom - 6;
+    const stuck = bar && getComputedStyle(bar).position === 'sticky';
+    return [box.top + (stuck ? bar.getBoundingClientRect().height : 0) + 6, box.bottom - 6];
+  };
+  for (let pass = 0; pass < 2; pass++) {
+    const [top, bottom] = band();
     const r = wrap.getBoundingClientRect();
     let head = wrap.closest('.lcard');
     head = head && head.previousElementSibling;
@@ -1293,6 +1298,10 @@ function scrollFormIntoView(wrap) {
     if (want < top) pane.scrollTop -= top - want;
     else if (r.bottom > bottom) pane.scrollTop += Math.min(r.bottom - bottom, want - top);
   }
+  if (!field) return;
+  const [top, bottom] = band();
+  const fr = field.getBoundingClientRect();
+  if (fr.bottom > bottom) pane.scrollTop += Math.min(fr.bottom - bottom, fr.top - top);
 }
 
 export function closeForm() {

@@ -58,12 +58,27 @@ let roomWatched = false;
 /** The first-run hint keeps its own room: the corner buttons' room waits. */
 let roomHeld = false;
 
+/** Told whenever a sheet opens or closes, with whether one is open. */
+const sheetWatchers = new Set();
+
 /** A side sheet opened (`el`) or closed (null): the picture moves into the room left of it. */
 export function sheetRoom(name, el) {
   if (el) sheets.set(name, el);
   else sheets.delete(name);
   watchRoom();
   fitRoom();
+  for (const fn of [...sheetWatchers]) fn(sheets.size > 0);
+}
+
+/** Whether a sheet (the panel or the theme library) is open. */
+export function sheetOpen() {
+  return sheets.size > 0;
+}
+
+/** Calls `fn(open)` whenever a sheet opens or closes; returns a function that stops it. */
+export function watchSheets(fn) {
+  sheetWatchers.add(fn);
+  return () => sheetWatchers.delete(fn);
 }
 
 /** While the first-run hint moves the picture above itself (it measures the

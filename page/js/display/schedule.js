@@ -7,6 +7,7 @@ import { D, pmCard } from './clock.js';
 import { countLeft, countOn } from '../state/countdown_state.js';
 import { drumOf, setDigit, setTurnGroup, startLater, turnGroup } from './flip.js';
 import { boardLang, num } from '../state/layouts.js';
+import { CASELESS } from '../rules/langs.js';
 import { MIN_SPIN, clockWalk, drumFaces, hhmm, hourOk, pad2 } from '../state/plans.js';
 import { S } from '../state/settings.js';
 
@@ -117,7 +118,10 @@ export function render(now, animate, force) {
   }
 
   const took = pmCard(word);
-  if (ampmEl) ampmEl.textContent = took ? '' : word;
+  if (ampmEl) {
+    ampmEl.textContent = took ? '' : word;
+    ampmEl.classList.toggle('caseless', CASELESS.has(boardLang().code));
+  }
 }
 
 /** The user's request to flip the whole clock now. */

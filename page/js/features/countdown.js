@@ -13,7 +13,7 @@ import { currentAlert } from '../state/alert_state.js';
 import { applyLayout } from '../display/page_layout.js';
 import { page } from '../display/board.js';
 import { turning } from '../state/page_state.js';
-import { RTL } from '../rules/langs.js';
+import { CASELESS, RTL } from '../rules/langs.js';
 import { boardLang } from '../state/layouts.js';
 import { armTick, onCountdownDue, restart, stopTick } from '../display/loop.js';
 import { $ } from '../rules/dom.js';
@@ -295,6 +295,7 @@ export function timerMark(t) {
         tag.sig = sig;
         tag.setAttribute('lang', lang);
         tag.setAttribute('dir', RTL.has(lang) ? 'rtl' : 'ltr');
+        tag.classList.toggle('caseless', CASELESS.has(lang));
         const title = document.createElement('b');
         title.textContent = T('oTimer.title');
         tag.replaceChildren(title, document.createTextNode(' \u00b7 ' + state));

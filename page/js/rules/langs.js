@@ -1,7 +1,15 @@
 // The interface languages: one row each, in the order of the language picker's
 // markup, with the language's own name, the English words the settings search
-// finds it by, and its writing direction. Every per-language table of the page
-// (texts, board layouts, calendar names, phrases) is keyed by these codes.
+// finds it by, its writing direction and whether its script has capitals. Every
+// per-language table of the page (texts, board layouts, calendar names, phrases) is
+// keyed by these codes.
+
+/** Whether a text has letters with an upper and a lower case: the language's own name
+ * tells whether its script has capitals (Latin, Greek, Cyrillic) or none (Arabic,
+ * Hebrew, the Indic scripts, Chinese, Japanese, Korean). */
+function hasCase(text) {
+  return /[\p{Lu}\p{Ll}]/u.test(text);
+}
 
 export const LANGS = Object.freeze([
   { code: 'en', name: 'English', en: 'english' },
@@ -47,7 +55,7 @@ export const LANGS = Object.freeze([
   { code: 'bn', name: 'বাংলা', en: 'bengali' },
   { code: 'mr', name: 'मराठी', en: 'marathi' },
   { code: 'hi', name: 'हिन्दी', en: 'hindi' },
-].map((l) => Object.freeze({ rtl: false, ...l })));
+].map((l) => Object.freeze({ rtl: false, caps: hasCase(l.name), ...l })));
 
 /** The codes in picker order. */
 export const LANG_CODES = Object.freeze(LANGS.map((l) => l.code));
@@ -60,6 +68,11 @@ export const LANG_EN = Object.freeze(Object.fromEntries(LANGS.map((l) => [l.code
 
 /** The interface languages written right to left. */
 export const RTL = new Set(LANGS.filter((l) => l.rtl).map((l) => l.code));
+
+/** The interface languages whose script has no capitals. Labels set in spaced capitals
+ * elsewhere are written plain in these: spaced out, joining letters (Arabic, Urdu)
+ * come apart and the Indic scripts' head strokes and conjuncts break. */
+export const CASELESS = new Set(LANGS.filter((l) => !l.caps).map((l) => l.code));
 
 /** The interface language for a browser language tag. */
 export function langFromTag(tag) {
