@@ -20,6 +20,12 @@ def padded(message, length, pad='x'):
 
 only_host_lines = harness.reports
 
+
+def without_mode_calls(lines):
+    '''The host's lines but its calls telling the page the window's mode, which follow every change
+    of the window's state the window manager reports, whenever that report comes.'''
+    return [t for t in only_host_lines(lines) if not t.startswith('call window.tockWheelWindowMode')]
+
 APP_PAGE = 'slatedeck://app/slatedeck.html'
 
 
@@ -225,8 +231,7 @@ class WindowModeTest(unittest.TestCase):
                    what='the host to see its window minimised')
         m = h.mark()
         h.post({'type': 'window-mode', 'mode': 'full'})
-        self.assertEqual([t for t in only_host_lines(h.settle(since=m)) if not t.startswith('call window.tockWheelWindowMode')],
-                         ['state 1024,600,1'])
+        self.assertEqual(without_mode_calls(h.settle(since=m)), ['state 1024,600,1'])
         self.assertEqual(path.read_text(), '1024,600,1')
 
     def test_the_app_page_under_a_port_is_shown_but_is_not_the_app_origin(self):
@@ -237,7 +242,7 @@ class WindowModeTest(unittest.TestCase):
                    and h.eval('document.readyState') == 'complete', harness.STEP_TIMEOUT, what='the other page')
         # Its load does not make the page ready, and its messages are not taken.
         h.post({'type': 'window-mode', 'mode': 'full'})
-        self.assertEqual(only_host_lines(h.settle(since=m)), [])
+        self.assertEqual(without_mode_calls(h.settle(since=m)), [])
         self.assertFalse(d.is_fullscreen(w))
         self.assertEqual(path.read_text(), '1024,600,0')
 
