@@ -8,7 +8,8 @@ to its standard input as JavaScript in the page, answering "result <json>" or
 "error <message>".
 
 Everything started here runs in a process group of its own and is stopped by that group's
-id when the desktop closes, on every path (a failed assertion included).
+id when the desktop closes, on every path (a failed assertion included), and when this
+process is interrupted or told to stop (SIGINT, SIGTERM).
 
 Environment: TOCKWHEEL_BINARY (the test build, default build-hooks/tockwheel),
 TOCKWHEEL_SLOW_TESTS=0 (skip the 80-second hand-off test), TOCKWHEEL_INTEGRATION_JOBS (tests
@@ -123,6 +124,59 @@ def wait_until(predicate, timeout, interval=0.1, what='condition'):
         time.sleep(interval)
 
 
+# The desktops open now. Their processes run in sessions of their own, which a signal to this
+# process's group (Ctrl-C, or scripts/test stopping its stages) does not reach; the handler
+# below stops them. Once it has begun, no desktop starts another process (the tests' threads
+# go on meanwhile).
+_open_desktops = set()
+_start_lock = threading.RLock()
+_stopping = False
+
+
+def _start(procs, argv, **kw):
+    '''Starts a process in a session of its own and notes it in `procs` (a desktop's). Once
+    this process is being stopped, the calling thread waits for the end instead.'''
+    with _start_lock:
+        if not _stopping:
+            proc = subprocess.Popen(argv, start_new_session=True, **kw)
+            procs.append(proc)
+            return proc
+    threading.Event().wait()
+
+
+def _stop_on_signal(signum, frame):
+    '''SIGINT or SIGTERM: stops every process group the open desktops started, removes their
+    folders and ends this process at once. The tests' threads are not waited for: they would
+    run on to the end of their tests.'''
+    global _stopping
+    with _start_lock:
+        _stopping = True
+    desktops = list(_open_desktops)
+    procs = [proc for desktop in desktops for proc in list(desktop._procs)]
+    for proc in procs:
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+        except (ProcessLookupError, PermissionError):
+            pass
+    deadline = time.monotonic() + 3.0
+    while time.monotonic() < deadline and any(proc.poll() is None for proc in procs):
+        time.sleep(0.05)
+    for proc in procs:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+    for desktop in desktops:
+        shutil.rmtree(desktop.tmp, ignore_errors=True)
+    os._exit(128 + signum)
+
+
+# A SIGINT ignored from the start (a background job of a script) stays ignored, as Python leaves it.
+if signal.getsignal(signal.SIGINT) is not signal.SIG_IGN:
+    signal.signal(signal.SIGINT, _stop_on_signal)
+signal.signal(signal.SIGTERM, _stop_on_signal)
+
+
 class Desktop:
     '''One display, one session bus and a window manager; a context manager. The screen is
     `screen` (width, height) pixels; a window the size of a large monitor needs a larger one.'''
@@ -131,6 +185,7 @@ class Desktop:
         self.screen = tuple(screen)
         self.tmp = Path(tempfile.mkdtemp(prefix='tockwheel-it-'))
         self._procs = []
+        _open_desktops.add(self)
         self._homes = 0
         self.display = self.xauthority = self.bus_address = None
         for attempt in range(3):
@@ -169,9 +224,8 @@ class Desktop:
                 fcntl.flock(lock, fcntl.LOCK_EX)
                 err_path = self.tmp / 'session.err'
                 with open(err_path, 'w') as err:
-                    proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
-                                            env=self._base_env(), start_new_session=True)
-                self._procs.append(proc)
+                    proc = _start(self._procs, argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                                  env=self._base_env())
                 deadline = time.monotonic() + STEP_TIMEOUT
                 while not env_file.exists() and proc.poll() is None and time.monotonic() < deadline:
                     time.sleep(0.05)
@@ -195,6 +249,7 @@ class Desktop:
     def close(self):
         self._stop_all()
         shutil.rmtree(self.tmp, ignore_errors=True)
+        _open_desktops.discard(self)
 
     def _stop_all(self):
         for proc in reversed(self._procs):
@@ -249,13 +304,11 @@ class Desktop:
         kw.setdefault('stdin', subprocess.DEVNULL)
         kw.setdefault('stdout', subprocess.DEVNULL)
         try:
-            proc = subprocess.Popen([a if isinstance(a, bytes) else str(a) for a in argv], env=env or self.env(),
-                                    start_new_session=True, **kw)
+            return _start(self._procs, [a if isinstance(a, bytes) else str(a) for a in argv], env=env or self.env(),
+                          **kw)
         finally:
             for f in files:
                 f.close()  # the child has its own copy
-        self._procs.append(proc)
-        return proc
 
     def run(self, argv, timeout=None, env=None, check=False):
         return subprocess.run([str(a) for a in argv], env=env or self.env(), capture_output=True, text=True,

@@ -134,9 +134,15 @@ class BrightnessAtStart(unittest.TestCase):
             frames.append(d.grab(w))
         held = len(frames)
         h.eval('startPage(), 1')
-        # Then the clock, until two frames in a row agree.
-        while len(frames) == held or frames[-1] != frames[-2]:
+        # Then the clock, until two frames in a row agree once the page says its clock is on the
+        # screen. Two frames can agree before that: on a busy machine the window goes on showing
+        # the document as it was before the script ran (its colons part way through their pulse)
+        # for longer than two pictures take.
+        drawn = None
+        while drawn is None or len(frames) < drawn + 2 or frames[-1] != frames[-2]:
             frames.append(d.grab(w))
+            if drawn is None and h.eval('firstDrawn'):
+                drawn = len(frames)
             self.assertLess(len(frames), 400, 'the picture settles')
         last = frames[-1]
         harness.OUTPUT.mkdir(exist_ok=True)
@@ -156,8 +162,9 @@ class BrightnessAtStart(unittest.TestCase):
         too_bright = [(i, last.pixel(cx, cy), f.pixel(cx, cy), round(brightest(f, box)), round(ink))
                       for i, f in enumerate(frames)
                       if grey(f.pixel(cx, cy)) > centre + 2 or brightest(f, box) > ink + 4]
-        self.assertEqual(too_bright, [], 'frames (of %d, %d before the page was ready, %d before its script ran) '
-                         'brighter than the stored brightness' % (len(frames), ready, held))
+        self.assertEqual(too_bright, [], 'frames (of %d, %d before the page was ready, %d before its script ran, %d '
+                         'before its clock was on the screen) brighter than the stored brightness'
+                         % (len(frames), ready, held, drawn))
 
         # The boot page alone: its dark background at the same level.
         want = tuple(round(c * (1 - veil)) for c in (9, 10, 11))

@@ -79,7 +79,7 @@ export const DOOR = {
     write: ['initSync'] },
   'features/update.js': { write: ['initUpdate'] },
   'features/weather.js': { read: ['wx', 'wxFetch', 'wxMoved', 'wxSwitched'], write: ['initCities', 'initWeather'] },
-  'controls/apply.js': { write: ['applyAll', 'firstApplication', 'initLayoutProbes'] },
+  'controls/apply.js': { read: ['firstDrawn'], write: ['applyAll', 'firstApplication', 'initLayoutProbes'] },
   'controls/hint.js': { read: ['hintDismiss'], write: ['firstRun', 'initHint'] },
   'controls/hud.js': { read: ['dragFrom', 'setWindowMode'], write: ['initHud'] },
   'controls/keys.js': { write: ['initEscapeAnswer', 'initKeys'] },

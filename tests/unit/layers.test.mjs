@@ -1,11 +1,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, writeFileSync, symlinkSync, rmSync, copyFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, symlinkSync, rmSync, copyFileSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { spawnSync } from 'node:child_process';
-import { importGraph, layerOf, checkLayers, layerProblems, assertLayered } from '../../tools/layers.mjs';
+import { full } from 'acorn-walk';
+import { importGraph, layerOf, checkLayers, layerProblems, assertLayered, jsFiles, parseModule } from '../../tools/layers.mjs';
 import { packPage } from '../../tools/pack.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -157,6 +158,18 @@ test('cycles: up to 4 modules pass, 5 are refused; the figures count every cycle
     assert.deepEqual(checkLayers(dir).cycles, [['features/m0.js', 'features/m1.js', 'features/m2.js', 'features/m3.js', 'features/m4.js']]);
     assert.deepEqual(checkLayers(dir, { maxCycle: 5 }).cycles, []);
   });
+});
+
+test("the page's rules layer listens for no event and moves no focus: that is the display's work", () => {
+  const dir = join(ROOT, 'page/js/rules');
+  const found = [];
+  for (const file of jsFiles(dir)) {
+    full(parseModule(readFileSync(join(dir, file), 'utf8'), file), (n) => {
+      const name = n.type === 'CallExpression' && n.callee.type === 'MemberExpression' && n.callee.property.name;
+      if (['addEventListener', 'removeEventListener', 'focus', 'blur'].includes(name)) found.push(`rules/${file}: ${name}`);
+    });
+  }
+  assert.deepEqual(found, []);
 });
 
 test('a relative import of a module that is not there is an error', () => {

@@ -34,6 +34,13 @@ let appliedIndic = null;
  * document's font list does not wait for can still swap in (ms). */
 const LATE_FIT_MS = 400;
 
+/** Whether the clock of the first application is on the screen: true from the
+ * second animation frame after its face was fitted to the loaded fonts (the
+ * first of those frames paints it). Until then a picture of the window can
+ * still show the document as it was before the script ran. The start-up's
+ * real-window tests wait for it. */
+export let firstDrawn = false;
+
 /** The page's first full application, once every control and listener is in
  * place: the settings applied, the clock drawn and the strip and the board set
  * without animation, the page mode applied, and the face fitted to its font
@@ -41,6 +48,7 @@ const LATE_FIT_MS = 400;
  * later. The start-up runs it, and the page tests run it when they start a
  * row on a loaded page, so that both start the same way. */
 export function firstApplication() {
+  firstDrawn = false;
   applyAll();
   const now = new Date();
   render(now, false, false);
@@ -48,7 +56,9 @@ export function firstApplication() {
   setBoard(boardText(), false);
   applyPages();
   fitFace();
-  if (document.fonts && document.fonts.ready) document.fonts.ready.then(() => fitFace(), () => {});
+  const fonts = document.fonts && document.fonts.ready ? document.fonts.ready : Promise.resolve();
+  fonts.then(() => fitFace(), () => {})
+    .then(() => requestAnimationFrame(() => requestAnimationFrame(() => { firstDrawn = true; })));
   setTimeout(fitFace, LATE_FIT_MS);
 }
 

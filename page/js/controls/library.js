@@ -18,7 +18,8 @@ import { STORE_ID, STORE_THEMES, catalogueRow, storeBase, storeSiteUrl, storeThe
 import { T } from '../state/texts.js';
 import { builtinThemeKey, vintageLoaded, vintageTextures } from '../rules/themes.js';
 import { THEME_BUILTINS, reviewMode } from '../state/theme_state.js';
-import { $, holdModal, setTextWithDetail } from '../rules/dom.js';
+import { $, setTextWithDetail } from '../rules/dom.js';
+import { holdModal } from '../display/modal.js';
 import { sheetRoom } from '../display/page_layout.js';
 import { prankSync } from '../features/prank.js';
 import { syncDropQuestion, syncFold, syncRender, syncSoon, syncTake } from '../features/sync.js';

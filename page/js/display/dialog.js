@@ -7,7 +7,8 @@
 import { RTL } from '../rules/langs.js';
 import { S } from '../state/settings.js';
 import { T } from '../state/texts.js';
-import { $, holdModal } from '../rules/dom.js';
+import { $ } from '../rules/dom.js';
+import { holdModal } from './modal.js';
 
 /** How long after opening the Yes button ignores presses (ms). */
 export const ASK_SETTLE_MS = 450;

@@ -100,8 +100,10 @@ function watchRoom() {
   roomWatched = true;
   window.addEventListener('resize', () => fitRoom());
   const cab = document.getElementById('cabinet');
-  // The cabinet's size follows the fonts, the seconds and the strip; the
-  // stage's room never changes it (the stage is scaled, not the cabinet).
+  // The cabinet's laid-out size follows the fonts, the seconds and the strip.
+  // The room moves and scales the cabinet through its translate and scale
+  // properties, which leave that size as it is: fitRoom's own writes never
+  // wake this observer.
   if (cab && typeof ResizeObserver === 'function') new ResizeObserver(() => fitRoom()).observe(cab);
 }
 

@@ -14,7 +14,8 @@
 import { reducedMotion } from '../display/flip.js';
 import { RTL } from '../rules/langs.js';
 import { SVG_NS, appliedPackId } from './packs/pack_draw.js';
-import { $, holdModal } from '../rules/dom.js';
+import { $ } from '../rules/dom.js';
+import { holdModal } from '../display/modal.js';
 import { onWallSetBack } from '../display/loop.js';
 import { PRANK_CARD_MS, PRANK_DELAY_MS, PRANK_FETCH_MS, PRANK_GAP_MS, PRANK_IDLE_MS, PRANK_QUIET, PRANK_STEADY_MS, claimTime,
   claimWait, fireEvent, newFireState, phoneLink, phoneSeen, qrSymbol, reconnectWait, roomUrl } from '../rules/prank_rules.js';
