@@ -106,7 +106,11 @@ void lift_cover(uint32_t n) {
 }
 
 void tell_page_window_mode() {
-  call_page("window.tockWheelWindowMode", {ui_state().fullscreen ? "full" : "window"});
+  UiState& ui = ui_state();
+  // Once per mode: the window manager also reports changes that leave the mode as it was.
+  if (ui.page_told_fullscreen == ui.fullscreen) return;
+  ui.page_told_fullscreen = ui.fullscreen;
+  call_page("window.tockWheelWindowMode", {ui.fullscreen ? "full" : "window"});
 }
 
 void escape_answered(bool used) {

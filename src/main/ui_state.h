@@ -51,6 +51,8 @@ struct UiState {
   uint32_t escape_asked = 0;
   std::optional<uint32_t> escape_press;
   guint escape_timer = 0;
+  // The window mode the page was last told (true: full screen); none since its load began.
+  std::optional<bool> page_told_fullscreen;
   bool page_ready = false;
   bool fullscreen = false;
   bool closing = false;

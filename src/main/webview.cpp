@@ -65,6 +65,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event == WEBKIT_LOAD_STARTED) {
     ui_state().page_ready = false;
+    ui_state().page_told_fullscreen = std::nullopt;
     ui_state().load_failed = false;
     set_awake(AwakeCommand::Release);
     return;
@@ -102,6 +103,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
   test_report("web-process-ended " + std::to_string(static_cast<int>(reason)));
   ui_state().page_ready = false;
+  ui_state().page_told_fullscreen = std::nullopt;
   set_awake(AwakeCommand::Release);
   webkit_web_view_load_uri(view, kAppPageUrl);
 }
