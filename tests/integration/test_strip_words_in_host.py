@@ -1,8 +1,10 @@
 '''Whole-word ticker modules in the real window: in every word language, at 1280 x 720 and at
 the smallest window (420 x 260), each word's ink is centred on the module's hinge (the split
-line between its halves), as WebKit lays it out and as the screen shows it. One desktop and one
-host; the window is resized between sizes and the language switched on it. Screenshots of the
-strip go to test-output/strip-words/.'''
+line between its halves), as WebKit lays it out and as the screen shows it. The words are
+today's date and, whatever the day, every month and weekday name the strip can show in the
+language, put on the strip as the user's own phrases. One desktop and one host; the window is
+resized between sizes and the language switched on it. Screenshots of the strip go to
+test-output/strip-words/.'''
 
 import json
 import unittest
@@ -15,79 +17,171 @@ SIZES = ((1280, 720), (420, 260))
 SHOTS = harness.OUTPUT / 'strip-words'
 # Languages whose strip is also checked in the screenshot.
 SCREENED = ('ta', 'hi')
+# Words in a phrase the strip takes (two of its seven modules stay blank).
+LINE_WORDS = 5
 
-# Per strip module showing a word: the word, the card in window pixels, and the centre of the
-# word's ink below the hinge as a share of the card, in the upper and the lower half (baseline
-# from layout, a zero-size inline box on it; ink from a large canvas in the word's own font).
+# Every month and weekday name the strip shows, from the page's own date lines of the first
+# seven days of every month (each month, each weekday), the numbers left out.
+NAMES = ' '.join('''(() => {
+  const seen = new Set();
+  for (let mo = 0; mo < 12; mo++) for (let d = 1; d <= 7; d++) {
+    for (const w of dateLine(new Date(2027, mo, d, 12)).split(' ')) if (w.trim() && !/^\\p{Nd}+$/u.test(w)) seen.add(w);
+  }
+  return [...seen];
+})()'''.split())
+
+# Per strip module showing a word: the word, the card in window pixels, its hinge and the radius
+# of its corners, and for the upper and the lower half the baseline (from layout, a zero-size
+# inline box on it) and the middle of the word's ink as the screen draws it at that size: the
+# word drawn in its colour on a canvas of the test's own with its baseline on a whole pixel, the
+# first and the last row with ink each counted by the share of it the ink covers (small glyphs
+# are fitted to the pixel grid, so a large size would not tell, and how much of a pixel counts
+# as covered depends on how light the ink is).
 WORD_INK = ' '.join('''(() => strip.filter((m) => m.val && m.val.trim()).map((m) => {
   const card = m.getBoundingClientRect();
   const scale = card.height / parseFloat(getComputedStyle(m).height);
-  const off = (span) => {
+  const stretch = (v) => {
+    const steps = [[50, 'ultra-condensed'], [62.5, 'extra-condensed'], [75, 'condensed'], [87.5, 'semi-condensed'],
+      [100, 'normal'], [112.5, 'semi-expanded'], [125, 'expanded'], [150, 'extra-expanded'], [200, 'ultra-expanded']];
+    return steps.reduce((a, b) => (Math.abs(b[0] - parseFloat(v)) < Math.abs(a[0] - parseFloat(v)) ? b : a))[1];
+  };
+  const at = (span) => {
     const cs = getComputedStyle(span);
-    const ctx = document.createElement('canvas').getContext('2d');
-    ctx.font = cs.fontWeight + ' 1000px ' + cs.fontFamily;
-    const t = ctx.measureText(m.val);
     const mark = document.createElement('i');
     mark.style.cssText = 'display:inline-block;width:0;height:0;vertical-align:baseline';
     span.appendChild(mark);
-    const base = mark.getBoundingClientRect().bottom - card.top;
+    const base = mark.getBoundingClientRect().bottom;
     mark.remove();
-    const px = parseFloat(cs.fontSize) * scale / 1000;
-    return (base + (t.actualBoundingBoxDescent - t.actualBoundingBoxAscent) * px / 2 - card.height / 2) / card.height;
+    const px = parseFloat(cs.fontSize) * scale;
+    const c = document.createElement('canvas');
+    c.width = Math.ceil(px * (m.val.length + 2) * 2);
+    c.height = Math.ceil(px * 6);
+    const line = Math.ceil(px * 3);
+    const ctx = c.getContext('2d', { willReadFrequently: true });
+    ctx.font = cs.fontStyle + ' ' + cs.fontWeight + ' ' + px + 'px ' + cs.fontFamily;
+    if ('fontStretch' in ctx) ctx.fontStretch = stretch(cs.fontStretch);
+    ctx.fillStyle = cs.color;
+    ctx.fillText(m.val, Math.ceil(px), line);
+    const data = ctx.getImageData(0, 0, c.width, c.height).data;
+    const rows = [];
+    for (let y = 0; y < c.height; y++) {
+      let most = 0;
+      for (let i = y * c.width * 4 + 3; i < (y + 1) * c.width * 4; i += 4) most = Math.max(most, data[i]);
+      if (most) rows.push([y, most / 255]);
+    }
+    if (!rows.length) return { base, mid: null };
+    const [y0, c0] = rows[0];
+    const [y1, c1] = rows[rows.length - 1];
+    return { base, mid: base + (y0 + 1 - c0 + y1 + c1) / 2 - line };
   };
-  return {face: m.val, box: [card.left, card.top, card.right, card.bottom], top: off(m.topEl), bot: off(m.botEl)};
+  return { face: m.val, box: [card.left, card.top, card.right, card.bottom], hinge: card.top + card.height / 2,
+    radius: parseFloat(getComputedStyle(m).borderTopLeftRadius) * scale, top: at(m.topEl), bot: at(m.botEl) };
 }))()'''.split())
 
 
-def ink_rows(picture, box):
-    '''The first and the last pixel row inside a card (its rounded edges left out) that carry
-    the face's light ink, or None.'''
+def ink_edges(picture, box, radius):
+    '''The upper and the lower edge of the face's light ink inside a card in window pixels, or
+    None: the first and the last pixel row that carry ink, each counted by the share of it the
+    ink covers. A row's share is its brightest pixel against its darkest (the card's own colour
+    in that row) and the brightest ink in the card; the card's edges and its rounded corners
+    are left out, and rows of less than a tenth hold no ink.'''
     left, top, right, bottom = box
-    rows = [y for y in range(int(top) + 1, int(bottom))
-            if any(sum(picture.pixel(x, y)) > 450 for x in range(int(left) + 2, int(right) - 2))]
-    return (rows[0], rows[-1]) if rows else None
+    rows = []
+    for y in range(int(top) + 1, int(bottom)):
+        corner = y < top + radius + 1 or y > bottom - radius - 2
+        xs = range(int(left + radius) + 1, int(right - radius) - 1) if corner else range(int(left) + 2, int(right) - 2)
+        values = [sum(picture.pixel(x, y)) for x in xs]
+        rows.append((y, min(values), max(values)))
+    ink = max(most for _, _, most in rows)
+    covered = [(y, (most - least) / (ink - least)) for y, least, most in rows if ink > least]
+    covered = [(y, share) for y, share in covered if share > 0.1]
+    if not covered:
+        return None
+    (first, share_first), (last, share_last) = covered[0], covered[-1]
+    return first + 1 - share_first, last + share_last
 
 
 class StripWordsInWindowTest(PageTestCase):
     def resize(self, size):
+        '''Sizes the window and waits until the picture has moved into its room there.'''
         harness.resize_window(self.desktop, self.host, self.wid, size)
+        wait_until(lambda: self.host.eval("['stage', 'cabinet'].every((id) =>"
+                                          " !document.getElementById(id).getAnimations().length)"),
+                   harness.STEP_TIMEOUT, what='the picture at rest at %dx%d' % size)
+
+    def show(self, where, words=None):
+        '''Waits until the strip shows `words` (today's date when None) in the fonts loaded.'''
+        h = self.host
+        if words is not None:
+            h.eval('(markStripTime(), setStrip(%s, false), 1)' % json.dumps(' '.join(words)))
+        wait_until(lambda: h.eval("document.fonts.status === 'loaded' && strip.length === 7"
+                                  " && strip.some((m) => m.val && m.val.trim())")
+                   and (words is None or sorted(h.eval("strip.map((m) => m.val).filter((v) => v && v.trim())"))
+                        == sorted(words)),
+                   harness.STEP_TIMEOUT, what='the strip in %s' % where)
+
+    def check(self, code, where, shot):
+        '''The words on the strip now sit centred on the hinge, in layout and, for a screened
+        language, in the screenshot `shot`.'''
+        words = self.host.eval(WORD_INK)
+        self.assertTrue(words, where)
+        with self.subTest(where=where, check='laid out'):
+            # The page puts each word's baseline on a whole pixel (between two it would be
+            # drawn on one of them, and which one depends on how WebKit rounds the card's
+            # place), the one that brings the drawn ink's middle nearest the hinge: half a
+            # pixel from it at most (and a hundredth for the shifts written in em).
+            off = []
+            for w in words:
+                for half in ('top', 'bot'):
+                    base, mid = w[half]['base'], w[half]['mid']
+                    if abs(base - round(base)) > 0.01:
+                        off.append('"%s" %s: baseline at %.3f, between pixels' % (w['face'], half, base))
+                    if mid is None or abs(mid - w['hinge']) > 0.51:
+                        off.append('"%s" %s: ink middle %s, hinge %.2f' % (w['face'], half, mid, w['hinge']))
+            self.assertEqual(off, [], 'ink centre away from the hinge')
+        if code not in SCREENED:
+            return
+        # On the screen: the middle of the rows the ink covers, against the hinge. A word moves
+        # by whole pixels, so its ink's middle may lie half a pixel from the hinge; at most a
+        # tenth more for the measure, or 2.5 % of a large card.
+        picture = self.picture(SHOTS / shot)
+        with self.subTest(where=where, check='on the screen'):
+            off = []
+            for w in words:
+                left, top, right, bottom = w['box']
+                edges = ink_edges(picture, w['box'], w['radius'])
+                self.assertIsNotNone(edges, '"%s" shows no ink' % w['face'])
+                centre = sum(edges) / 2
+                hinge = (top + bottom) / 2
+                if abs(centre - hinge) > max(0.6, 0.025 * (bottom - top)):
+                    off.append('"%s": ink %.2f-%.2f, centre %.2f, hinge %.2f' % (w['face'], edges[0], edges[1],
+                                                                              centre, hinge))
+            self.assertEqual(off, [])
 
     def test_words_sit_centred_on_the_hinge_at_every_size(self):
         h = self.host
         h.eval("(typeof hintDismiss === 'function' && hintDismiss(), S.drift = false, 1)")
-        self.still(ticker=True, stripDate=True, stripPhrases=False, weather=False)
+        # The ticker moves on only when told (its longest interval, restarted before each line).
+        self.still(ticker=True, stripDate=True, stripPhrases=False, weather=False, stripEvery=300,
+                   phraseOff=['@built'], custom='')
         SHOTS.mkdir(parents=True, exist_ok=True)
         for size in SIZES:
             self.resize(size)
             for code in WORDS:
                 where = '%s %dx%d' % (code, size[0], size[1])
-                h.eval('(S.lang = %s, commit(), 1)' % json.dumps(code))
-                wait_until(lambda: h.eval("document.fonts.status === 'loaded' && strip.length === 7"
-                                          " && strip.some((m) => m.val && m.val.trim())"),
-                           harness.STEP_TIMEOUT, what='the strip in %s' % where)
-                words = h.eval(WORD_INK)
-                self.assertTrue(words, where)
-                with self.subTest(where=where, check='laid out'):
-                    off = ['"%s" %s %.1f %%' % (w['face'], half, w[half] * 100) for w in words
-                           for half in ('top', 'bot') if abs(w[half]) > 0.01]
-                    self.assertEqual(off, [], 'ink centre away from the hinge (share of the card)')
-                if code not in SCREENED:
-                    continue
-                # On the screen: the rows the ink covers, against the hinge; half a pixel of
-                # antialiasing either way, or 2.5 % of a large card.
-                picture = self.picture(SHOTS / ('%s-%dx%d.png' % (code, size[0], size[1])))
-                with self.subTest(where=where, check='on the screen'):
-                    off = []
-                    for w in words:
-                        left, top, right, bottom = w['box']
-                        rows = ink_rows(picture, w['box'])
-                        self.assertIsNotNone(rows, '"%s" shows no ink' % w['face'])
-                        centre = (rows[0] + rows[1] + 1) / 2
-                        hinge = (top + bottom) / 2
-                        if abs(centre - hinge) > max(0.6, 0.025 * (bottom - top)):
-                            off.append('"%s": ink rows %d-%d, centre %.2f, hinge %.2f' % (w['face'], rows[0], rows[1],
-                                                                                       centre, hinge))
-                    self.assertEqual(off, [])
+                h.eval('(S.lang = %s, S.custom = "", S.stripPhrases = false, commit(), markStripTime(),'
+                       ' setStrip(dateLine(new Date()), false), 1)' % json.dumps(code))
+                self.show(where)
+                self.check(code, where, '%s-%dx%d.png' % (code, size[0], size[1]))
+                names = h.eval(NAMES)
+                lines = [names[i:i + LINE_WORDS] for i in range(0, len(names), LINE_WORDS)]
+                h.eval('(S.custom = %s, S.stripPhrases = true, commit(), 1)'
+                       % json.dumps('\n'.join(' '.join(line) for line in lines)))
+                for n, line in enumerate(lines, 1):
+                    self.show('%s: %s' % (where, ' '.join(line)), line)
+                    self.check(code, '%s names %d' % (where, n),
+                               '%s-%dx%d-names-%d.png' % (code, size[0], size[1], n))
+        h.eval('(S.custom = "", S.stripPhrases = false, commit(), 1)')
         self.assertEqual(h.eval('twErrors'), [])
 
 

@@ -256,13 +256,50 @@ test('the usable width is the probe inset by the safe-area insets, and a resize 
 });
 
 /** Where each strip (or board) module puts the ink of the faces it shows and
- * of the first faces of its drum, against the hinge: per face the ink centre's
- * distance below the hinge as a share of the card (top and lower half), and
- * the laid-out baseline's distance from the card's top (in the card's own px).
- * The baseline comes from layout (a zero-size inline box on it), the ink from
- * a large canvas in the face's own font. */
-const MODULE_INK = `((which) => {
+ * of the first faces of its drum, against the hinge: per face the laid-out
+ * baseline in window px (a zero-size inline box on it) and the middle of the
+ * face's ink below the hinge in px (top and lower half), and the baseline's
+ * distance from the card's top (in the card's own px). The ink is the face
+ * as drawn at its size, in its colour, on a canvas of the test's own with its
+ * baseline on a whole pixel: the first and the last row with ink, each
+ * counted by the share of it the ink covers (small glyphs are fitted to the
+ * pixel grid, so a large size would not tell, and how much of a pixel counts
+ * as covered depends on how light the ink is); for whole words only. */
+const MODULE_INK = `((which, words) => {
   const out = [];
+  const known = new Map();
+  const stretch = (v) => {
+    const steps = [[50, 'ultra-condensed'], [62.5, 'extra-condensed'], [75, 'condensed'], [87.5, 'semi-condensed'],
+      [100, 'normal'], [112.5, 'semi-expanded'], [125, 'expanded'], [150, 'extra-expanded'], [200, 'ultra-expanded']];
+    return steps.reduce((a, b) => (Math.abs(b[0] - parseFloat(v)) < Math.abs(a[0] - parseFloat(v)) ? b : a))[1];
+  };
+  const drawn = (face, cs, px) => {
+    const key = [face, cs.fontStyle, cs.fontWeight, cs.fontStretch, cs.fontFamily, cs.color, px].join('|');
+    if (!known.has(key)) known.set(key, drawnOnce(face, cs, px));
+    return known.get(key);
+  };
+  const drawnOnce = (face, cs, px) => {
+    const c = document.createElement('canvas');
+    c.width = Math.ceil(px * (face.length + 2) * 2);
+    c.height = Math.ceil(px * 6);
+    const line = Math.ceil(px * 3);
+    const ctx = c.getContext('2d', { willReadFrequently: true });
+    ctx.font = cs.fontStyle + ' ' + cs.fontWeight + ' ' + px + 'px ' + cs.fontFamily;
+    if ('fontStretch' in ctx) ctx.fontStretch = stretch(cs.fontStretch);
+    ctx.fillStyle = cs.color;
+    ctx.fillText(face, Math.ceil(px), line);
+    const data = ctx.getImageData(0, 0, c.width, c.height).data;
+    const rows = [];
+    for (let y = 0; y < c.height; y++) {
+      let most = 0;
+      for (let i = y * c.width * 4 + 3; i < (y + 1) * c.width * 4; i += 4) most = Math.max(most, data[i]);
+      if (most) rows.push([y, most / 255]);
+    }
+    if (!rows.length) return null;
+    const [y0, c0] = rows[0];
+    const [y1, c1] = rows[rows.length - 1];
+    return (y0 + 1 - c0 + y1 + c1) / 2 - line;
+  };
   for (const m of which === 'board' ? board.flat() : strip) {
     const drum = Array.isArray(m.drum) ? m.drum : [...(m.drum || '')];
     const keep = m.val;
@@ -273,21 +310,17 @@ const MODULE_INK = `((which) => {
       const scale = card.height / parseFloat(getComputedStyle(m).height);
       const at = (span) => {
         const cs = getComputedStyle(span);
-        const ctx = document.createElement('canvas').getContext('2d');
-        ctx.font = cs.fontWeight + ' 1000px ' + cs.fontFamily;
-        const t = ctx.measureText(face);
         const mark = document.createElement('i');
         mark.style.cssText = 'display:inline-block;width:0;height:0;vertical-align:baseline';
         span.appendChild(mark);
-        const base = mark.getBoundingClientRect().bottom - card.top;
+        const base = mark.getBoundingClientRect().bottom;
         mark.remove();
-        const px = parseFloat(cs.fontSize) * scale / 1000;
-        const mid = base + (t.actualBoundingBoxDescent - t.actualBoundingBoxAscent) * px / 2;
-        return { off: (mid - card.height / 2) / card.height, base: base / scale };
+        const mid = words ? drawn(face, cs, parseFloat(cs.fontSize) * scale) : null;
+        return { base, off: mid === null ? null : base + mid - card.top - card.height / 2, fromTop: (base - card.top) / scale };
       };
       const top = at(m.topEl);
       const bot = at(m.botEl);
-      out.push({ face, top: top.off, bot: bot.off, base: top.base,
+      out.push({ face, top, bot, base: top.fromTop,
         gy: m.topEl.style.getPropertyValue('--glyph-y') + m.botEl.style.getPropertyValue('--glyph-y') });
     }
     snapDigit(m, keep === null ? ' ' : keep);
@@ -307,23 +340,30 @@ test('each word in a word module of strip and board is centred on the hinge at e
       await env.reset(row, { stored: { flipAll: 'off', pages: 'clock', ticker: true, stripDate: true, lang: code } });
       await page.evaluate(() => document.fonts.ready);
       await page.clock.runFor(1);
-      const faces = await js(page, `(${MODULE_INK})('strip')`);
+      // The picture moves into its room for the window (and above the first-run hint) with a
+      // transition, which runs on the browser's own time; the words are placed where it ends.
+      await page.waitForFunction(() => ['stage', 'cabinet'].every((id) => !document.getElementById(id).getAnimations().length));
+      const faces = await js(page, `(${MODULE_INK})('strip', ${words})`);
       const where = `${code} ${w}x${h}`;
       if (!faces.length) bad.push(`${where}: nothing on the strip`);
       // The board's words too, fitted as it shows them.
       if (words) {
         const boardFaces = await js(page, `(() => {
           document.body.classList.add('page-board');
-          try { fitBoardPanels(); sizeBoardWordCells(); return (${MODULE_INK})('board'); }
+          try { fitBoardPanels(); sizeBoardWordCells(); return (${MODULE_INK})('board', true); }
           finally { document.body.classList.remove('page-board'); }
         })()`);
         faces.push(...boardFaces.map((f) => ({ ...f, face: 'board ' + f.face })));
       }
       if (words) {
-        // The canvas rounds ink bounds to whole pixels at 1000 px: well under 1%.
+        // Each word's baseline on a whole pixel (between two, it would be drawn on one of
+        // them, which one depending on how the engine rounds the card's place), the one that
+        // brings its drawn ink's middle nearest the hinge.
         for (const f of faces) {
           for (const half of ['top', 'bot']) {
-            if (Math.abs(f[half]) > 0.01) bad.push(`${where} "${f.face}" (${half}): ink centre ${(f[half] * 100).toFixed(1)} % of the card from the hinge`);
+            const { base, off } = f[half];
+            if (Math.abs(base - Math.round(base)) > 0.01) bad.push(`${where} "${f.face}" (${half}): baseline at ${base.toFixed(3)}, between pixels`);
+            if (off === null || Math.abs(off) > 0.51) bad.push(`${where} "${f.face}" (${half}): ink middle ${off === null ? 'unseen' : off.toFixed(2) + ' px'} from the hinge`);
           }
         }
       } else {

@@ -3,7 +3,8 @@
 // the module (--panfit, --panlift), and in word languages every word module is
 // as wide as its widest word, the whole row within 86% of the usable width
 // (--sx on the strip, --wordfit on the board), and every word's ink is centred
-// on the module's hinge (--panlift and each word's own --glyph-y).
+// on the module's hinge (--panlift and each word's own --glyph-y), as near as
+// whole device pixels allow.
 
 import { BOARD_N, board } from './board_grid.js';
 import { boardLang, drumSig, num, STRIP_DRUM } from '../state/layouts.js';
@@ -23,8 +24,13 @@ const INK_REF_PX = 1000;
 const FIT_PASSES = 5;
 
 let fitCanvasCtx = null;
+/** The context whose pixels are read back (drawnInk), kept apart from the
+ * measuring one: a context read from is kept in memory, not on the GPU. */
+let drawCtx = null;
 /** Ink boxes per canvas family and weight: face → [ascent, descent] at INK_REF_PX. */
 const INK_CACHE = new Map();
+/** Drawn ink per font and size: face → [top, bottom] or null (drawnInk). */
+const DRAWN_CACHE = new Map();
 /** Laid-out widths per face font: text → px. */
 const WIDTH_CACHE = new Map();
 /** Entries kept per font before a cache is dropped whole. */
@@ -166,6 +172,181 @@ function inkBoxes(faces, weight, family) {
   return boxes;
 }
 
+/** The context whose pixels drawnInk reads back (null without a canvas). */
+function readCtx() {
+  if (drawCtx === null) {
+    try {
+      drawCtx = document.createElement('canvas').getContext('2d', { willReadFrequently: true }) || false;
+    } catch (e) {
+      drawCtx = false;
+    }
+  }
+  return drawCtx || null;
+}
+
+/** Whether a drawing has ink in its first or last column. */
+function inkAtSides(data, w, h) {
+  for (let y = 0; y < h; y++) if (data[y * w * 4 + 3] || data[(y * w + w - 1) * 4 + 3]) return true;
+  return false;
+}
+
+/** The rows of a drawing that carry ink, scanned from the top and from the
+ * bottom: [first, its cover, last, its cover], a cover being the share of
+ * the row the ink covers at its fullest; null without ink. */
+function inkRows(data, w, h) {
+  const most = (y) => {
+    let m = 0;
+    for (let i = y * w * 4 + 3, end = (y + 1) * w * 4; i < end; i += 4) if (data[i] > m) m = data[i];
+    return m / 255;
+  };
+  let first = 0;
+  let cover = 0;
+  while (first < h && !(cover = most(first))) first++;
+  if (first === h) return null;
+  let last = h - 1;
+  let lastCover = 0;
+  while (!(lastCover = most(last))) last--;
+  return [first, cover, last, lastCover];
+}
+
+/** Draws one face in a colour with its baseline on a whole pixel and
+ * returns where its ink lies: [top, bottom] in px below the baseline
+ * (negative above), or null when it has none or it cannot be told. The
+ * drawing takes the box the canvas reports and two pixels around it; that
+ * box misses ink that the font's positioning moves (the falling joins of
+ * Nastaliq), so ink at the edge of the drawing is drawn again in the font's
+ * own box with an em (px) of room on every side. */
+function drawOne(ctx, face, font, stretch, px, colour) {
+  const setFont = () => {
+    ctx.font = font;
+    if ('fontStretch' in ctx) ctx.fontStretch = stretch;
+    ctx.fillStyle = colour;
+  };
+  setFont();
+  const m = ctx.measureText(face);
+  const bound = (v) => Math.ceil(Math.max(0, v || 0));
+  for (const wide of [false, true]) {
+    const room = wide ? Math.ceil(px) : 2;
+    const left = bound(m.actualBoundingBoxLeft) + room;
+    const up = (wide ? Math.max(bound(m.actualBoundingBoxAscent), bound(m.fontBoundingBoxAscent))
+      : bound(m.actualBoundingBoxAscent)) + room;
+    const w = Math.min(4096, left + Math.max(bound(m.actualBoundingBoxRight), wide ? bound(m.width) : 0) + room);
+    const h = Math.min(4096, up + (wide ? Math.max(bound(m.actualBoundingBoxDescent), bound(m.fontBoundingBoxDescent))
+      : bound(m.actualBoundingBoxDescent)) + room);
+    const canvas = ctx.canvas;
+    if (canvas.width < w || canvas.height < h) {
+      canvas.width = Math.max(canvas.width, w);
+      canvas.height = Math.max(canvas.height, h);
+      setFont();
+    }
+    ctx.clearRect(0, 0, w, h);
+    ctx.fillText(face, left, up);
+    const data = ctx.getImageData(0, 0, w, h).data;
+    const rows = inkRows(data, w, h);
+    if (!rows) return null;
+    const [first, cover, last, lastCover] = rows;
+    if (first > 0 && last < h - 1 && !inkAtSides(data, w, h)) return [first + 1 - cover - up, last + lastCover - up];
+  }
+  return null;
+}
+
+/** Where each face's ink lies as the screen draws it at px device pixels,
+ * with its baseline on a whole pixel: [top, bottom] in px below the baseline
+ * (negative above), an edge row counted by the share of it the ink covers;
+ * null for a face without ink or when the canvas cannot be read. At small
+ * sizes the rasteriser fits glyphs to the pixel grid: a headline, or a vowel
+ * sign above it, may stand most of a pixel higher than its outline at a large
+ * size says, which puts the word's ink centre half a pixel off. The face is
+ * drawn in its own colour, opaque: how much of a pixel the rasteriser counts
+ * as covered depends on how light the ink is. */
+function drawnInk(faces, style, px) {
+  const ctx = readCtx();
+  if (!ctx || !(px > 0)) return faces.map(() => null);
+  const font = `${style.fontStyle || 'normal'} ${style.fontWeight || 400} ${px}px ${style.fontFamily}`;
+  const stretch = stretchKeyword(style.fontStretch);
+  const rgb = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)/.exec(style.color || '');
+  const colour = rgb ? `rgb(${rgb[1]}, ${rgb[2]}, ${rgb[3]})` : '#fff';
+  const key = font + '|' + stretch + '|' + colour;
+  let known = DRAWN_CACHE.get(key);
+  if (!known || known.size > FIT_CACHE_MAX || !fontsSettled()) {
+    // Each window size draws at a size of its own: keep the last few.
+    if (!known && DRAWN_CACHE.size >= 8) DRAWN_CACHE.clear();
+    known = new Map();
+    DRAWN_CACHE.set(key, known);
+  }
+  const settled = fontsSettled();
+  try {
+    return faces.map((f) => {
+      if (known.has(f)) return known.get(f);
+      const ink = drawOne(ctx, f, font, stretch, px, colour);
+      if (settled) known.set(f, ink);
+      return ink;
+    });
+  } catch (e) {
+    return faces.map(() => null);
+  }
+}
+
+/** A shift in em to six decimals: a millionth of an em stays far below a
+ * pixel, so a baseline put on a whole pixel stays on it. */
+function emText(v) {
+  const t = v.toFixed(6);
+  return (/^-0\.0+$/.test(t) ? t.slice(1) : t) + 'em';
+}
+
+/** Each word's own vertical shift, per module: module → (face → em). A
+ * module's words stand on a line whose baseline lies `rest` px (the module's
+ * own px, before the word's shift) below its top, at a face size of size px;
+ * each word moves so that its drawn ink is centred on the hinge (below it by
+ * the theme pack's strip lift, where a pack sets one), with its baseline on
+ * the nearest whole device pixel. A baseline between pixels is drawn on one
+ * of them, and which one depends on how the engine rounds the module's own
+ * place, up to a pixel apart; on a whole pixel it is drawn there. Modules
+ * in one row share one table. A face without drawn ink is centred by its
+ * ink at the reference size (`boxes`). */
+function wordShifts(mods, faces, boxes, style, size, H, rest) {
+  const dpr = window.devicePixelRatio || 1;
+  const packLift = (parseFloat(style.getPropertyValue('--pack-strip-lift')) || 0) * size;
+  const rows = new Map();
+  const tables = new Map();
+  for (const m of mods) {
+    const r = m.getBoundingClientRect();
+    if (!r.height) continue;
+    // Device px per module px, and the module's top in device px.
+    const g = r.height / H * dpr;
+    const top = r.top * dpr;
+    const key = top.toFixed(3) + '|' + g.toFixed(5);
+    let table = rows.get(key);
+    if (!table) {
+      table = new Map();
+      const drawn = drawnInk(faces, style, size * g);
+      const line = top + (rest + packLift) * g;
+      const hinge = top + (H / 2 + packLift) * g;
+      faces.forEach((face, i) => {
+        const d = drawn[i];
+        const y = d ? (Math.round(hinge - (d[0] + d[1]) / 2) - line) / g / size
+          : (boxes[i][0] - boxes[i][1]) / 2 / INK_REF_PX + (H / 2 - rest) / size;
+        table.set(face, emText(y));
+      });
+      rows.set(key, table);
+    }
+    tables.set(m, table);
+  }
+  return tables;
+}
+
+/** The fit of a host of word modules at face size size px (k is the scale it
+ * stands for), whose line's baseline lies base px below the module's top:
+ * that baseline moved to the middle of the module, and each word's own
+ * shift. */
+function wordFit(host, faces, boxes, style, H, size, k, base) {
+  const nudge = parseFloat(style.getPropertyValue('--nudge')) || 0;
+  // The lift as it is written (four decimals), which the shifts build on.
+  const lift = Number(((H / 2 - base) / size - nudge).toFixed(4));
+  const mods = [...host.querySelectorAll('.digit')];
+  return { k, lift, inkY: wordShifts(mods, faces, boxes, style, size, H, base + (nudge + lift) * size) };
+}
+
 function setFit(host, k, liftEm) {
   host.style.setProperty('--panfit', k.toFixed(4));
   const lift = liftEm.toFixed(4);
@@ -203,7 +384,7 @@ function laidBaseline(mod, size) {
 
 /** What fitting host's faces would set: { k, lift, inkY } (the scale, the
  * lift in em and, for whole-word modules, each word's own vertical shift in
- * em), 'reset' when the face has no size, or null when nothing can be
+ * em per module), 'reset' when the face has no size, or null when nothing can be
  * measured or a measurement fails (the previous values stay). Leaves the
  * page as it was (a baseline's measuring copy comes and goes): callers
  * measure every host before they write, so that few style and layout passes
@@ -244,23 +425,22 @@ function measureFit(faces, host) {
     A = refA * f * k / INK_REF_PX;
     D = refD * f * k / INK_REF_PX;
     const zero = inkBoxes([num('0')], cs.fontWeight, cs.fontFamily)[0];
-    const size = f * k;
-    const nudge = parseFloat(cs.getPropertyValue('--nudge')) || 0;
     if (wordLanguage()) {
       // One word per module shares its baseline with no neighbour, so each
       // word's own ink is put across the hinge: the line's baseline is moved
       // to the middle of the module and each word by half its ink's height
-      // above the baseline less its depth below it. Every word then fits,
-      // since the tallest and the deepest together fit.
+      // above the baseline less its depth below it, to the nearest whole
+      // pixel. Every word then fits, since the tallest and the deepest
+      // together fit (but for that half pixel). The size is the one the
+      // written scale gives, which the shifts are measured at.
+      const k4 = Number(k.toFixed(4));
+      const size = f * k4;
       const laid = laidBaseline(mod, size);
       const base = laid === null ? H / 2 + (zero[2] - zero[3]) * size / INK_REF_PX / 2 : laid;
-      const inkY = new Map();
-      list.forEach((face, i) => {
-        const y = ((boxes[i][0] - boxes[i][1]) / 2 / INK_REF_PX).toFixed(4);
-        inkY.set(face, (y === '-0.0000' ? '0.0000' : y) + 'em');
-      });
-      return { k, lift: (H / 2 - base) / size - nudge, inkY };
+      return wordFit(host, list, boxes, cs, H, size, k4, base);
     }
+    const size = f * k;
+    const nudge = parseFloat(cs.getPropertyValue('--nudge')) || 0;
     const base = H / 2 + (zero[2] - zero[3]) * size / INK_REF_PX / 2;
     const shift = nudge * size;
     const top = base - A + shift;
@@ -273,10 +453,10 @@ function measureFit(faces, host) {
 }
 
 /** Word modules: moves the host's baseline to the middle of its modules
- * again at the face size they now have (the board's text shrinks after its
- * fit when a row is too wide; layout puts the baseline on whole pixels, so
- * the lift in em does not simply scale). */
-function reliftWords(host) {
+ * and its words across the hinge again at the face size they now have (the
+ * board's text shrinks after its fit when a row is too wide; layout puts the
+ * baseline on whole pixels, and the drawn ink does not simply scale). */
+function reliftWords(host, faces) {
   try {
     const span = host.querySelector('.half span');
     const mod = span && span.closest('.digit');
@@ -286,11 +466,12 @@ function reliftWords(host) {
     const size = parseFloat(cs.fontSize) || 0;
     const base = H && size ? laidBaseline(mod, size) : null;
     if (base === null) return;
-    const nudge = parseFloat(cs.getPropertyValue('--nudge')) || 0;
+    const list = [...new Set(faces.map(String))].filter((x) => x !== '');
+    const boxes = inkBoxes(list, cs.fontWeight, cs.fontFamily);
     const k = parseFloat(host.style.getPropertyValue('--panfit')) || 1;
-    setFit(host, k, (H / 2 - base) / size - nudge);
+    putFit(host, wordFit(host, list, boxes, cs, H, size, k, base));
   } catch (e) {
-    // The fit's lift stays.
+    // The fit's lift and shifts stay.
   }
 }
 
@@ -301,8 +482,9 @@ function putFit(host, fit) {
   if (fit === 'reset') resetFit(host);
   else if (fit) setFit(host, fit.k, fit.lift);
   if (!fit || !host.querySelectorAll) return;
-  const table = fit === 'reset' ? null : fit.inkY || null;
+  const tables = fit === 'reset' ? null : fit.inkY || null;
   for (const m of host.querySelectorAll('.digit')) {
+    const table = tables ? tables.get(m) || null : null;
     if ((m.inkY || null) === table) continue;
     m.inkY = table;
     for (const span of [m.topEl, m.botEl, m.foldEl, m.unfoldEl]) {
@@ -437,7 +619,7 @@ export function sizeBoardWordCells() {
       r.forEach((m, i) => { m.style.width = pxText(wants[i]); });
     }
   }
-  reliftWords(el);
+  reliftWords(el, panelStrings(boardModules()));
   el.dataset.sized = boardSizeSig();
 }
 
@@ -476,6 +658,17 @@ export function initFitProbes() {
   if (probe && typeof ResizeObserver === 'function') new ResizeObserver(probeChanged).observe(probe);
   window.addEventListener('resize', probeChanged);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', probeChanged);
+  // The picture moves with a transition (into the room beside a side sheet
+  // or above the first-run hint, and back; a drift step while dimmed): the
+  // words are put on whole pixels again where it ends.
+  const stage = document.getElementById('stage');
+  if (stage) {
+    stage.addEventListener('transitionend', (e) => {
+      const moved = e.target === stage ? e.propertyName === 'transform'
+        : e.target.id === 'cabinet' && e.propertyName !== '--room-x';
+      if (moved) refitAll();
+    });
+  }
   // Faces measured before their fonts arrived were measured in a fallback:
   // at start-up, and whenever a language first shows letters of a font part
   // not loaded yet (measuring them starts the load). The refit waits a turn
@@ -484,6 +677,7 @@ export function initFitProbes() {
   if (document.fonts && typeof document.fonts.addEventListener === 'function') {
     document.fonts.addEventListener('loadingdone', () => setTimeout(() => {
       INK_CACHE.clear();
+      DRAWN_CACHE.clear();
       WIDTH_CACHE.clear();
       refitAll();
     }, 0));
