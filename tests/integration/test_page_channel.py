@@ -38,6 +38,9 @@ class MessagesTest(unittest.TestCase):
             h = Host(d, home=home)
             w = h.window()
             h.wait_ready()
+            # Right after it has loaded, the host tells the page the window's mode (a line that
+            # may be read just after "ready").
+            h.wait_for('call window.tockWheelWindowMode && window.tockWheelWindowMode("window")')
             # The page asks for keep-awake by itself at its first start; none of the messages
             # below may add to that.
             own = wait_until(lambda: d.mock_calls('org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop'),
