@@ -189,10 +189,14 @@ for (const [w, h] of [[900, 420], [640, 360]]) {
     const state = () => js(page, `(() => { const hint = document.getElementById('hint');
       return { shown: !hint.hidden && getComputedStyle(hint).visibility === 'visible', room: document.body.classList.contains('hint-room') }; })()`);
     assert.deepEqual(await state(), { shown: true, room: true }, 'the hint is up, with room made for it');
+    // The sheet's own transitions run on the browser's time: each step waits for them to end.
     await js(page, `window.tockWheelOpenStoreTheme('night-owl')`);
     await page.clock.runFor(400);
+    await settled(page);
     assert.deepEqual(await state(), { shown: false, room: false }, 'with the library open');
     await js(page, 'closeThemeLibrary()');
+    await page.clock.runFor(400);
+    await settled(page);
     await page.clock.runFor(400);
     assert.deepEqual(await state(), { shown: true, room: true }, 'with the library closed');
     await page.clock.runFor(20000);
