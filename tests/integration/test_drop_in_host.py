@@ -28,13 +28,19 @@ STORED = "Object.keys(customThemes).sort()"
 OVERLAY = "document.body.classList.contains('theme-drop')"
 NOTE = ("(() => { const n = document.getElementById('packNote');"
         " return !n.hidden && getComputedStyle(n).display !== 'none' ? n.textContent : null; })()")
-# Whether the element with this id is drawn on top at its centre. Hit testing passes over elements
-# that take no pointer events and inert ones (an open sheet makes the rest inert): both are lifted
-# for the look.
+# Whether the element with the first id is drawn on top at the centre of the element with the
+# second (an open sheet, or itself). Hit testing passes over elements that take no pointer events
+# and inert ones (an open sheet makes the rest inert): both are lifted for the look.
 ON_TOP = ("(() => { const n = document.getElementById(%s); const was = [n.style.pointerEvents, n.inert];"
-          " n.style.pointerEvents = 'auto'; n.inert = false; const r = n.getBoundingClientRect();"
+          " n.style.pointerEvents = 'auto'; n.inert = false; const r = document.getElementById(%s).getBoundingClientRect();"
           " const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
           " [n.style.pointerEvents, n.inert] = was; return !!at && n.contains(at); })()")
+
+
+def on_top(element, where=None):
+    return ON_TOP % (json.dumps(element), json.dumps(where or element))
+
+
 # Where the pointer lets go on the clock's window, and the steps a hand takes to get there.
 OVER_WINDOW = ((30, 120), (200, 200), (420, 300), (430, 306))
 
@@ -57,11 +63,11 @@ class DropFromAnotherProgramTest(PageTestCase):
         h.eval(CLEAR_STATUS)
         self.still(theme='classic')
 
-    def drag(self, *paths, overlay_shot=None):
+    def drag(self, *paths, overlay_shot=None, sheet=None):
         '''Drags `paths` from another program onto the clock's window and lets go once the host
         has looked at what the drag carries. Returns the host's word on it ("pack" or "none"),
         whether the page showed its drop overlay (a screenshot of it goes to `overlay_shot` when
-        named, once the overlay is seen on top of everything), and the index of the host's first
+        named, once the overlay is seen on top, over the middle of the open `sheet` when named), and the index of the host's first
         line since. A pack's drop must end as a copy.'''
         d, h = self.desktop, self.host
         said = d.tmp / ('source-%d.out' % next(_sources))
@@ -86,7 +92,7 @@ class DropFromAnotherProgramTest(PageTestCase):
             if word == 'pack':
                 wait_until(lambda: h.eval(OVERLAY), harness.STEP_TIMEOUT, what='the drop overlay')
                 overlay = True
-                self.assertTrue(h.eval(ON_TOP % json.dumps('themeDrop')), 'the drop overlay is not on top')
+                self.assertTrue(h.eval(on_top('themeDrop', sheet)), 'the drop overlay is not on top')
                 if overlay_shot:
                     self.shot(overlay_shot)
             d.run(['xdotool', 'mouseup', '1'], check=True)
@@ -155,7 +161,7 @@ class DropFromAnotherProgramTest(PageTestCase):
         # With the panel closed the user still sees why: a note over the window says it.
         wait_until(lambda: h.eval(NOTE) == BAD + 'choose one .sdpack file', harness.STEP_TIMEOUT,
                    what='the note of the refusal')
-        self.assertTrue(h.eval(ON_TOP % json.dumps('packNote')))
+        self.assertTrue(h.eval(on_top('packNote')))
         self.shot('drop-refused-note.png')
 
         h.eval(CLEAR_STATUS)
@@ -192,22 +198,22 @@ class DropFromAnotherProgramTest(PageTestCase):
         for path in (a, b):
             path.write_text('{}')
         sheets = (
-            ('panel', "document.getElementById('gear').click(), 1", "document.body.classList.contains('panel-open')",
-             "document.getElementById('gear').click(), 1"),
-            ('library', "openThemeLibrary('mine'), 1", "!document.getElementById('themeLibrary').hidden",
+            ('panel', 'panel', "document.getElementById('gear').click(), 1",
+             "document.body.classList.contains('panel-open')", "document.getElementById('gear').click(), 1"),
+            ('library', 'themeLibrary', "openThemeLibrary('mine'), 1", "!document.getElementById('themeLibrary').hidden",
              "closeThemeLibrary(), 1"),
         )
-        for name, open_it, is_open, close_it in sheets:
+        for name, sheet, open_it, is_open, close_it in sheets:
             with self.subTest(name):
                 h.eval(open_it)
                 wait_until(lambda: h.eval(is_open), harness.STEP_TIMEOUT, what='the %s to open' % name)
                 try:
                     # Two pack files: the overlay shows over the sheet, and the refusal after it.
-                    word, overlay, _ = self.drag(a, b, overlay_shot='drop-overlay-over-%s.png' % name)
+                    word, overlay, _ = self.drag(a, b, overlay_shot='drop-overlay-over-%s.png' % name, sheet=sheet)
                     self.assertEqual((word, overlay), ('pack', True))
                     wait_until(lambda: h.eval(NOTE) == BAD + 'choose one .sdpack file', harness.STEP_TIMEOUT,
                                what='the note of the refusal')
-                    self.assertTrue(h.eval(ON_TOP % json.dumps('packNote')), 'the note is not on top')
+                    self.assertTrue(h.eval(on_top('packNote')), 'the note is not on top')
                     self.shot('drop-refused-over-%s.png' % name)
                 finally:
                     h.eval(close_it)
