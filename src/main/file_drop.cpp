@@ -50,6 +50,18 @@ void show_overlay(bool on) {
   call_page("window.tockWheelPackDrag", {on ? "over" : "left"});
 }
 
+// The page hears of a drop once it can: at once while it is ready, else when it is again.
+void tell_page(const DroppedPack& drop) {
+  if (drop.text.ok()) call_page("window.tockWheelDroppedPack", {drop.name, drop.text.value()});
+  else call_page("window.tockWheelDroppedPackFailed", {drop.text.error()});
+}
+
+void hand_over(DroppedPack drop) {
+  UiState& ui = ui_state();
+  std::optional<DroppedPack> now = ui.dropped_pack.arrive(std::move(drop), ui.page_ready);
+  if (now) tell_page(*now);
+}
+
 // A read pack file on its way from the worker to the page.
 struct PackRead {
   std::string path;
@@ -59,9 +71,7 @@ struct PackRead {
 
 gboolean hand_to_page(gpointer data) {
   auto* read = static_cast<PackRead*>(data);
-  const Result<std::string>& text = *read->text;
-  if (text.ok()) call_page("window.tockWheelDroppedPack", {read->name, text.value()});
-  else call_page("window.tockWheelDroppedPackFailed", {text.error()});
+  hand_over(DroppedPack{read->name, std::move(*read->text)});
   return G_SOURCE_REMOVE;
 }
 
@@ -144,7 +154,7 @@ void on_drag_data_received(GtkWidget* view, GdkDragContext* context, gint, gint,
   const DropChoice choice = choose_dropped_pack(paths);
   gtk_drag_finish(context, std::holds_alternative<OnePack>(choice), FALSE, time);
   if (auto* one = std::get_if<OnePack>(&choice)) read_for_page(one->path);
-  else if (std::holds_alternative<TooManyPacks>(choice)) call_page("window.tockWheelDroppedPackFailed", {kChooseOnePack});
+  else if (std::holds_alternative<TooManyPacks>(choice)) hand_over(DroppedPack{"", fail(kChooseOnePack)});
 }
 
 }  // namespace
@@ -155,6 +165,11 @@ void connect_file_drop(WebKitWebView* view) {
   g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), nullptr);
   g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), nullptr);
+}
+
+void deliver_waiting_drop() {
+  std::optional<DroppedPack> drop = ui_state().dropped_pack.take();
+  if (drop) tell_page(*drop);
 }
 
 }  // namespace tw

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -42,13 +43,36 @@ using DropChoice = std::variant<NoPack, OnePack, TooManyPacks>;
 DropChoice choose_dropped_pack(const std::vector<std::string>& paths);
 
 // The bytes of a dropped pack file: a regular file (after links) of at most `limit` bytes.
-// A FIFO, a device or a folder is refused without being read, so nothing here waits on one.
+// A FIFO, a device or a folder is refused without being read, so nothing here waits on one;
+// so is a file of proc or sysfs, and a read that gives more bytes than the file's size.
 Result<std::string> read_dropped_pack(const std::string& path, size_t limit = kPackFileLimit);
 
 // The name the page sees for a path: its last component, as text.
 std::string dropped_file_name(const std::string& path);
 
+// A drop as the page hears of it: the pack file's name and its text, or why the drop gave none.
+struct DroppedPack {
+  std::string name;
+  Result<std::string> text;
+};
+
+// A drop's result that comes while the page is between loads (its web process ended, it
+// reloads) waits for the page instead of being lost; a newer drop replaces the one waiting.
+class DropHandOver {
+ public:
+  // What to hand to the page now: the drop itself while the page is ready, else nothing.
+  std::optional<DroppedPack> arrive(DroppedPack drop, bool page_ready);
+  // The drop that waited, once: taken when the page is ready again.
+  std::optional<DroppedPack> take();
+
+ private:
+  std::optional<DroppedPack> waiting_;
+};
+
 // Main thread: makes the host take the drops of other programs on the view.
 void connect_file_drop(WebKitWebView* view);
+
+// Main thread, when the page is ready: hands it the drop that waited for it, if any.
+void deliver_waiting_drop();
 
 }  // namespace tw

@@ -2,10 +2,14 @@
 // is read. No GTK here.
 #include <fcntl.h>
 #include <glib.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "main/file_drop.h"
 
@@ -32,6 +36,15 @@ bool regular_within(const struct stat& st, size_t limit, Result<std::string>& re
     return false;
   }
   return true;
+}
+
+// Files of proc and sysfs pass for regular files (those of proc even for empty ones), yet what
+// they give is made up by the kernel as they are read: a link to /proc/self/environ would hand
+// the page this program's environment. They are not read at all.
+bool on_kernel_filesystem(int fd) {
+  struct statfs fs {};
+  if (fstatfs(fd, &fs) != 0) return true;
+  return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
 }
 
 }  // namespace
@@ -74,19 +87,30 @@ Result<std::string> read_dropped_pack(const std::string& path, size_t limit) {
   // Without waiting: the name may have become a FIFO since the look.
   Fd file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   if (file.fd < 0 || fstat(file.fd, &st) != 0 || !regular_within(st, limit, refusal)) return refusal;
-  // Read to its end, one byte past the limit at most: the file may grow while it is read.
+  if (on_kernel_filesystem(file.fd)) return fail(kPackUnreadable);
+  // Read to its end, one byte past the size fstat gave at most: a file that gives more than
+  // it said (it grew while read, or its size is not what it holds) is not the file looked at.
+  const size_t size = static_cast<size_t>(st.st_size);
   std::string text;
-  text.reserve(static_cast<size_t>(st.st_size));
+  text.reserve(size);
   char chunk[65536];
-  while (text.size() <= limit) {
-    ssize_t n = read(file.fd, chunk, sizeof chunk);
+  while (text.size() <= size) {
+    ssize_t n = read(file.fd, chunk, std::min(sizeof chunk, size + 1 - text.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(kPackUnreadable);
     if (n == 0) return text;
     text.append(chunk, static_cast<size_t>(n));
   }
-  return fail(kPackTooLarge);
+  return fail(kPackUnreadable);
 }
+
+std::optional<DroppedPack> DropHandOver::arrive(DroppedPack drop, bool page_ready) {
+  if (page_ready) return drop;
+  waiting_ = std::move(drop);
+  return std::nullopt;
+}
+
+std::optional<DroppedPack> DropHandOver::take() { return std::exchange(waiting_, std::nullopt); }
 
 std::string dropped_file_name(const std::string& path) {
   g_autofree gchar* base = g_path_get_basename(path.c_str());

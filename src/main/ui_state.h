@@ -11,6 +11,7 @@
 
 #include "common/object_ref.h"
 #include "core/download_admission.h"
+#include "main/file_drop.h"
 #include "main/navigation.h"
 
 namespace tw {
@@ -45,6 +46,7 @@ struct UiState {
   // The store downloads asked for and not yet answered.
   DownloadAdmission downloads;
   OutsideDrag outside_drag;
+  DropHandOver dropped_pack;  // a drop's result waiting for the page
   uint32_t paint_generation = 0;
   // Escape presses in fullscreen handed to the page and not answered yet, the event time of
   // the latest one, and the timer that leaves fullscreen when no answer comes.

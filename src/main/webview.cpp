@@ -87,6 +87,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   tell_page_window_mode();
   if (link) deliver_link(DeepLink{DeepLink::Kind::Link, std::move(*link)});
   if (theme) deliver_link(DeepLink{DeepLink::Kind::Theme, std::move(*theme)});
+  deliver_waiting_drop();
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ TEST_F(DroppedFile, OnlyARegularFileWithinThePacksLimitIsRead) {
   FifoWithWriter fifo(at("piped.sdpack"), kPack);
   ASSERT_EQ(mkfifo(at("silent.sdpack").c_str(), 0600), 0);
   ASSERT_EQ(symlink(at("silent.sdpack").c_str(), at("fifo-link.sdpack").c_str()), 0);
+  // Files of proc and sysfs: proc's say they are empty and then give the kernel's words.
+  ASSERT_EQ(symlink("/proc/self/environ", at("environ.sdpack").c_str()), 0);
+  ASSERT_EQ(symlink("/sys/devices/system/cpu/online", at("cpus.sdpack").c_str()), 0);
 
   struct Case {
     const char* name;
@@ -71,6 +75,9 @@ TEST_F(DroppedFile, OnlyARegularFileWithinThePacksLimitIsRead) {
       {"link to a FIFO", at("fifo-link.sdpack"), "", kPackUnreadable},
       {"endless device", "/dev/zero", "", kPackUnreadable},
       {"missing file", at("missing.sdpack"), "", kPackUnreadable},
+      {"link to /proc/self/environ", at("environ.sdpack"), "", kPackUnreadable},
+      {"a file of proc itself", "/proc/self/status", "", kPackUnreadable},
+      {"link to a file of sysfs", at("cpus.sdpack"), "", kPackUnreadable},
   };
   for (const Case& c : cases) {
     const Result<std::string> got = read_dropped_pack(c.path);
@@ -132,6 +139,26 @@ TEST(DropChoiceTest, ThePageSeesTheFilesOwnName) {
   EXPECT_EQ(dropped_file_name("/home/u/Night sky.sdpack"), "Night sky.sdpack");
   // A name that is not UTF-8 still reaches the page as text.
   EXPECT_TRUE(g_utf8_validate(dropped_file_name("/tmp/caf\xe9.sdpack").c_str(), -1, nullptr));
+}
+
+// A drop's result that finds the page between loads waits for its next load, the newest only;
+// one that finds it ready goes at once. Either reaches the page once.
+TEST(DropHandOverTest, AResultWaitsForThePageAndTheNewestWins) {
+  DropHandOver hand;
+  std::optional<DroppedPack> now = hand.arrive(DroppedPack{"a.sdpack", std::string("A")}, true);
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(now->name, "a.sdpack");
+  EXPECT_FALSE(hand.take().has_value()) << "what went at once does not go again";
+
+  EXPECT_FALSE(hand.arrive(DroppedPack{"b.sdpack", std::string("B")}, false).has_value());
+  EXPECT_FALSE(hand.arrive(DroppedPack{"", fail(kChooseOnePack)}, false).has_value());
+  EXPECT_FALSE(hand.arrive(DroppedPack{"c.sdpack", fail(kPackUnreadable)}, false).has_value());
+  std::optional<DroppedPack> waited = hand.take();
+  ASSERT_TRUE(waited.has_value());
+  EXPECT_EQ(waited->name, "c.sdpack");
+  ASSERT_FALSE(waited->text.ok());
+  EXPECT_EQ(waited->text.error(), kPackUnreadable);
+  EXPECT_FALSE(hand.take().has_value()) << "it is handed over once";
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 "drag source" whose whole area starts a drag of the files named on the command line, offered as
 text/uri-list for copying or moving. It says on standard output what happens to the drag:
 "ready" once shown, "sent" each time a target asks for the addresses, "deleted" if a target
-asked it to delete the files after a move, and "end" when the drag is over.'''
+asked it to delete the files after a move, and, when the drag is over, "action=<what>" (the
+action the target chose: copy, move, link, or none) and then "end". A file manager acts on that
+action: after a move it may delete the user's file.'''
 
 import sys
 from pathlib import Path
@@ -18,6 +20,13 @@ def say(*words):
     print(*words, flush=True)
 
 
+def action_name(action):
+    for flag, name in ((Gdk.DragAction.MOVE, 'move'), (Gdk.DragAction.COPY, 'copy'), (Gdk.DragAction.LINK, 'link')):
+        if action & flag:
+            return name
+    return 'none'
+
+
 def main(paths):
     uris = [Path(p).absolute().as_uri() for p in paths]
     window = Gtk.Window(title='drag source')
@@ -29,7 +38,8 @@ def main(paths):
     area.drag_source_add_uri_targets()
     area.connect('drag-data-get', lambda _w, _c, data, _i, _t: (data.set_uris(uris), say('sent')))
     area.connect('drag-data-delete', lambda *_: say('deleted'))
-    area.connect('drag-end', lambda *_: say('end'))
+    area.connect('drag-end', lambda _w, context: (say('action=' + action_name(context.get_selected_action())),
+                                                   say('end')))
     window.connect('map-event', lambda *_: say('ready'))
     window.connect('destroy', Gtk.main_quit)
     window.show_all()

@@ -2,8 +2,10 @@
 file manager: a real GTK drag source in a process of its own, moved with the real mouse
 (xdotool). The web view hands the page no files of such a drop, so the host takes it: one pack
 file installs and is drawn, two install none and say so, a picture alone does nothing, and a
-FIFO or an oversized file is refused without a stall. A list entry that the page itself lets
-the user drag still moves. Screenshots go to test-output/.'''
+FIFO or an oversized file is refused without a stall, a refusal shows over the window, and the
+drop overlay stands above an open panel and the theme library. A pack drop is a copy, never a
+move. A list entry that the page itself lets the user drag still moves. Screenshots go to
+test-output/.'''
 
 import itertools
 import json
@@ -24,6 +26,21 @@ STATUS = "document.getElementById('themePackStatus').textContent"
 CLEAR_STATUS = "document.getElementById('themePackStatus').textContent = '', 1"
 STORED = "Object.keys(customThemes).sort()"
 OVERLAY = "document.body.classList.contains('theme-drop')"
+NOTE = ("(() => { const n = document.getElementById('packNote');"
+        " return !n.hidden && getComputedStyle(n).display !== 'none' ? n.textContent : null; })()")
+# Whether the element with the first id is drawn on top at the centre of the element with the
+# second (an open sheet, or itself). Hit testing passes over elements that take no pointer events
+# and inert ones (an open sheet makes the rest inert): both are lifted for the look.
+ON_TOP = ("(() => { const n = document.getElementById(%s); const was = [n.style.pointerEvents, n.inert];"
+          " n.style.pointerEvents = 'auto'; n.inert = false; const r = document.getElementById(%s).getBoundingClientRect();"
+          " const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+          " [n.style.pointerEvents, n.inert] = was; return !!at && n.contains(at); })()")
+
+
+def on_top(element, where=None):
+    return ON_TOP % (json.dumps(element), json.dumps(where or element))
+
+
 # Where the pointer lets go on the clock's window, and the steps a hand takes to get there.
 OVER_WINDOW = ((30, 120), (200, 200), (420, 300), (430, 306))
 
@@ -46,11 +63,12 @@ class DropFromAnotherProgramTest(PageTestCase):
         h.eval(CLEAR_STATUS)
         self.still(theme='classic')
 
-    def drag(self, *paths, overlay_shot=None):
+    def drag(self, *paths, overlay_shot=None, sheet=None):
         '''Drags `paths` from another program onto the clock's window and lets go once the host
         has looked at what the drag carries. Returns the host's word on it ("pack" or "none"),
         whether the page showed its drop overlay (a screenshot of it goes to `overlay_shot` when
-        named), and the index of the host's first line since.'''
+        named, once the overlay is seen on top, over the middle of the open `sheet` when named), and the index of the host's first
+        line since. A pack's drop must end as a copy.'''
         d, h = self.desktop, self.host
         said = d.tmp / ('source-%d.out' % next(_sources))
         source = d.spawn([harness.PYTHON, SOURCE, *paths], stdout_path=said)
@@ -74,13 +92,17 @@ class DropFromAnotherProgramTest(PageTestCase):
             if word == 'pack':
                 wait_until(lambda: h.eval(OVERLAY), harness.STEP_TIMEOUT, what='the drop overlay')
                 overlay = True
+                self.assertTrue(h.eval(on_top('themeDrop', sheet)), 'the drop overlay is not on top')
                 if overlay_shot:
                     self.shot(overlay_shot)
             d.run(['xdotool', 'mouseup', '1'], check=True)
             held = False
             wait_until(lambda: 'end' in lines(), harness.STEP_TIMEOUT, what='the drag to end')
-            # A drop is copied, never moved: the source is not asked to delete the user's file.
+            # A drop is copied, never moved: the source is not asked to delete the user's file,
+            # and is told the drop was a copy (a file manager told "move" may delete it itself).
             self.assertNotIn('deleted', lines())
+            if word == 'pack':
+                self.assertIn('action=copy', lines())
             self.assertFalse(h.eval(OVERLAY), 'the drop overlay stays after the drop')
             return word, overlay, mark
         finally:
@@ -131,10 +153,16 @@ class DropFromAnotherProgramTest(PageTestCase):
             path.write_text(text)
         picture.write_bytes(b'\x89PNG\r\n\x1a\n')
 
+        self.assertFalse(h.eval("document.body.classList.contains('panel-open')"))
         word, overlay, _ = self.drag(a, picture, b)
         self.assertEqual((word, overlay), ('pack', True))
         self.status_reads(BAD + 'choose one .sdpack file')
         self.assertEqual(h.eval(STORED), before)
+        # With the panel closed the user still sees why: a note over the window says it.
+        wait_until(lambda: h.eval(NOTE) == BAD + 'choose one .sdpack file', harness.STEP_TIMEOUT,
+                   what='the note of the refusal')
+        self.assertTrue(h.eval(on_top('packNote')))
+        self.shot('drop-refused-note.png')
 
         h.eval(CLEAR_STATUS)
         word, overlay, mark = self.drag(picture)
@@ -159,6 +187,36 @@ class DropFromAnotherProgramTest(PageTestCase):
                 self.status_reads(BAD + why)
                 # The clock goes on: the page answers and the host still takes a drag.
                 self.assertEqual(h.eval('1 + 1'), 2)
+        self.assertEqual(h.eval(STORED), before)
+        self.assertEqual(h.eval('twErrors'), [])
+
+    def test_the_drop_overlay_and_a_refusal_stand_above_the_panel_and_the_library(self):
+        h = self.host
+        before = h.eval(STORED)
+        a = self.files / 'one.sdpack'
+        b = self.files / 'two.sdpack'
+        for path in (a, b):
+            path.write_text('{}')
+        sheets = (
+            ('panel', 'panel', "document.getElementById('gear').click(), 1",
+             "document.body.classList.contains('panel-open')", "document.getElementById('gear').click(), 1"),
+            ('library', 'themeLibrary', "openThemeLibrary('mine'), 1", "!document.getElementById('themeLibrary').hidden",
+             "closeThemeLibrary(), 1"),
+        )
+        for name, sheet, open_it, is_open, close_it in sheets:
+            with self.subTest(name):
+                h.eval(open_it)
+                wait_until(lambda: h.eval(is_open), harness.STEP_TIMEOUT, what='the %s to open' % name)
+                try:
+                    # Two pack files: the overlay shows over the sheet, and the refusal after it.
+                    word, overlay, _ = self.drag(a, b, overlay_shot='drop-overlay-over-%s.png' % name, sheet=sheet)
+                    self.assertEqual((word, overlay), ('pack', True))
+                    wait_until(lambda: h.eval(NOTE) == BAD + 'choose one .sdpack file', harness.STEP_TIMEOUT,
+                               what='the note of the refusal')
+                    self.assertTrue(h.eval(on_top('packNote')), 'the note is not on top')
+                    self.shot('drop-refused-over-%s.png' % name)
+                finally:
+                    h.eval(close_it)
         self.assertEqual(h.eval(STORED), before)
         self.assertEqual(h.eval('twErrors'), [])
 

@@ -500,3 +500,102 @@ test('every sample pack installs by a drop, the 12 MiB one too, and all come bac
   assert.deepEqual(await js(page, 'Object.keys(window.customThemes).sort()'), names.map((n) => n.replace('.sdpack', '')));
   assert.deepEqual(errors, []);
 });
+
+test('dropped files install in the order they were dropped: the last one ends current, a refused one between stops nothing', async () => {
+  const { page, scene, errors } = await openPage();
+  const first = JSON.stringify(pack('first', 'First', { scene }));
+  const second = JSON.stringify(pack('second', 'Second', { scene }));
+  const got = await js(page, `(async () => {
+    // The first file is slow to read (a large pack, a slow disk): its text comes when the test says.
+    let release;
+    const gate = new Promise((ok) => { release = ok; });
+    const read = [];
+    const slow = { name: 'first.sdpack', size: arg.first.length, text: () => { read.push('first.sdpack'); return gate.then(() => arg.first); } };
+    const text = Blob.prototype.text;
+    File.prototype.text = function () { read.push(this.name); return text.call(this); };
+    const done = [
+      window.installThemePackFile(slow),
+      window.tockWheelDroppedPack('broken.sdpack', '{"format":'),
+      window.tockWheelDroppedPack('second.sdpack', arg.second),
+    ];
+    await new Promise((ok) => { const c = new MessageChannel(); c.port1.onmessage = ok; c.port2.postMessage(0); });
+    const whileFirstReads = [...read];
+    release();
+    const ids = (await Promise.all(done)).map((p) => p && p.id);
+    delete File.prototype.text;
+    return { whileFirstReads, read, ids, theme: window.S.theme, status: document.getElementById('themePackStatus').textContent };
+  })()`, { first, second });
+  assert.deepEqual(got.whileFirstReads, ['first.sdpack'], 'a later drop waits for the earlier one');
+  assert.deepEqual(got.read, ['first.sdpack', 'broken.sdpack', 'second.sdpack']);
+  assert.deepEqual(got.ids, ['first', null, 'second']);
+  assert.equal(got.theme, 'pack:second');
+  assert.equal(got.status, 'Theme installed: Second');
+  assert.deepEqual((await js(page, 'window.records()')).map((r) => r.id), ['first', 'second']);
+  assert.deepEqual(errors, []);
+});
+
+test('a refused drop says why over the window for a few seconds, above every sheet, and a newer one replaces it', async () => {
+  const { page } = await env.open({ stored: QUIET });
+  await js(page, 'window.restoreThemePacks()');
+  await helpers(page);
+  const note = () => js(page, `(() => { const n = document.getElementById('packNote'); const r = n.getBoundingClientRect();
+    return { shown: !n.hidden && getComputedStyle(n).display !== 'none', text: n.textContent, role: n.getAttribute('role'),
+      live: n.getAttribute('aria-live'), inert: !!n.closest('[inert]'), inView: r.top >= 0 && r.bottom <= innerHeight && r.width > 0,
+      focused: document.activeElement === n }; })()`);
+  assert.equal((await note()).shown, false);
+  assert.equal(await js(page, `document.body.classList.contains('panel-open')`), false, 'the panel is closed');
+
+  // Every road a drop can be refused on: the host's word, two files dropped on the page, a file the page refuses.
+  const refusals = [
+    ['the host', `window.tockWheelDroppedPackFailed('the file could not be read')`, 'the file could not be read'],
+    ['two files', `(() => { const dt = new DataTransfer(); dt.items.add(new File(['x'], 'a.sdpack')); dt.items.add(new File(['x'], 'b.sdpack'));
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true })); })()`, 'choose one .sdpack file'],
+    ['invalid JSON', `window.tockWheelDroppedPack('broken.sdpack', '{"format":')`, 'invalid JSON'],
+    ['a wrong format', `window.tockWheelDroppedPack('old.sdpack', '{"format":"slatedeck-themepack/0"}')`, null],
+  ];
+  for (const [what, expr, why] of refusals) {
+    await page.clock.runFor(8000);
+    assert.equal((await note()).shown, false, what);
+    await js(page, expr);
+    await page.waitForFunction(() => !document.getElementById('packNote').hidden);
+    const shown = await note();
+    const status = await js(page, `document.getElementById('themePackStatus').textContent`);
+    assert.ok(shown.text.startsWith(BAD) && shown.text.length > BAD.length, `${what}: ${shown.text}`);
+    if (why) assert.equal(shown.text, BAD + why, what);
+    assert.equal(shown.text, status, `${what}: the note says what the status row says`);
+    assert.deepEqual([shown.shown, shown.role, shown.live, shown.inView, shown.focused], [true, 'status', 'polite', true, false], what);
+  }
+  // The detail from outside is text, isolated from the page's words.
+  await js(page, `window.tockWheelDroppedPackFailed('<img src=x onerror=alert(1)>')`);
+  assert.deepEqual(await js(page, `(() => { const n = document.getElementById('packNote');
+    return [n.querySelectorAll('img').length, n.lastElementChild.tagName, n.lastElementChild.dir]; })()`), [0, 'BDI', 'ltr']);
+
+  // It goes after a few seconds; a newer one starts its time again.
+  await page.clock.runFor(4000);
+  await js(page, `window.tockWheelDroppedPackFailed('choose one .sdpack file')`);
+  await page.clock.runFor(4000);
+  assert.deepEqual([(await note()).shown, (await note()).text], [true, BAD + 'choose one .sdpack file']);
+  await page.clock.runFor(2900);
+  assert.equal((await note()).shown, false);
+
+  // Over an open theme library and over the confirmation dialog it still shows on top, and is not inert.
+  await js(page, `window.openThemeLibrary()`);
+  await page.waitForFunction(() => !document.getElementById('themeLibrary').hidden);
+  await js(page, `(window.askFirst('Remove?', 'Remove'), 1)`);
+  await page.waitForFunction(() => !document.getElementById('ask').hidden);
+  await js(page, `window.tockWheelDroppedPackFailed('invalid JSON')`);
+  assert.equal((await note()).inert, false);
+  // Whether an element is drawn on top at its centre. Hit testing passes over elements that take no
+  // pointer events and inert ones (the open sheets make the overlay inert), so both are lifted for the look.
+  const top = (id) => js(page, `(() => { const n = document.getElementById(arg); const was = [n.style.pointerEvents, n.inert];
+    n.style.pointerEvents = 'auto'; n.inert = false;
+    const r = n.getBoundingClientRect(); const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    [n.style.pointerEvents, n.inert] = was; return !!at && n.contains(at); })()`, id);
+  assert.equal(await top('packNote'), true, 'the note is above the library and the dialog');
+  await js(page, `window.tockWheelPackDrag('over')`);
+  assert.equal(await top('themeDrop'), true, 'the drop overlay is above the library and the dialog');
+  await js(page, `window.tockWheelPackDrag('left')`);
+  // Readable in the light menus too.
+  await js(page, `document.body.classList.add('uilight')`);
+  assert.equal(await js(page, `getComputedStyle(document.getElementById('packNote')).color`), 'rgb(28, 26, 22)');
+});

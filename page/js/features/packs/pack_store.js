@@ -10,7 +10,8 @@ import { packTextParser, packTextScanner } from '../../rules/pack_text.js';
 import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
 import { S, commit } from '../../state/settings.js';
 import { EVENTS, emit } from '../../rules/bus.js';
-import { T } from '../../state/texts.js';
+import { T, uiLang } from '../../state/texts.js';
+import { RTL } from '../../rules/langs.js';
 import { setTextWithDetail } from '../../rules/dom.js';
 import { AnswerTooLarge, dropBody, readCapped } from '../../rules/capped_body.js';
 
@@ -349,18 +350,64 @@ export function readThemePackFile(file) {
   });
 }
 
+// Dropped files are taken one after another, in the order they were dropped,
+// so that the one dropped last ends as the current theme with its name on the
+// status line, however long an earlier one takes. A failed one does not hold
+// up the next.
+let dropTurn = Promise.resolve();
+
+function inDropOrder(work) {
+  const turn = dropTurn.then(work);
+  dropTurn = turn.then(() => undefined, () => undefined);
+  return turn;
+}
+
 /** Installs a pack from a file, reporting in the theme row's status line.
  * Resolves with the registered pack, or null when it failed; never rejects. */
-export async function installThemePackFile(file) {
+export function installThemePackFile(file) {
+  return inDropOrder(() => installDroppedFile(file));
+}
+
+async function installDroppedFile(file) {
   themePackStatus('', false);
   try {
     const pack = await installThemePackText(await readThemePackFile(file), '');
     emit(EVENTS.statsInstalled, pack, 'file');
     return pack;
   } catch (e) {
-    themePackStatus(T('themePacks.bad'), true, errorText(e));
+    dropRefused(errorText(e));
     return null;
   }
+}
+
+/** How long a refused drop's note stays over the window, and its fade. */
+export const PACK_NOTE_MS = 6000;
+const PACK_NOTE_FADE_MS = 700;
+let packNoteTimer = null;
+
+/** A refused drop: why, in the theme row's status line and, where the user is
+ * looking, in a note over the window for a few seconds (a newer one replaces it). */
+function dropRefused(detail) {
+  themePackStatus(T('themePacks.bad'), true, detail);
+  const note = document.getElementById('packNote');
+  if (!note) return;
+  const lang = uiLang();
+  note.lang = lang;
+  note.dir = RTL.has(lang) ? 'rtl' : 'ltr';
+  setTextWithDetail(note, T('themePacks.bad'), detail);
+  // A sheet open now made the rest of the page inert; the note must still be read out.
+  note.inert = false;
+  note.classList.remove('go');
+  note.hidden = false;
+  clearTimeout(packNoteTimer);
+  packNoteTimer = setTimeout(() => {
+    note.classList.add('go');
+    packNoteTimer = setTimeout(() => {
+      note.hidden = true;
+      note.classList.remove('go');
+      packNoteTimer = null;
+    }, PACK_NOTE_FADE_MS);
+  }, PACK_NOTE_MS);
 }
 
 /** The theme row's pack status line: its text (with a detail from outside
@@ -456,7 +503,7 @@ export function tockWheelDroppedPack(name, text) {
  * files, or one it could not read. */
 export function tockWheelDroppedPackFailed(message) {
   document.body.classList.remove('theme-drop');
-  themePackStatus(T('themePacks.bad'), true, message);
+  return inDropOrder(() => dropRefused(message));
 }
 
 /** The host's word on a drag from another program: "over" while it carries a
