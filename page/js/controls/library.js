@@ -11,7 +11,7 @@ import { favHeart, favSync, initFavourites, renderFavGrid } from '../features/fa
 import { setPanel } from '../display/flip.js';
 import { appPlatform, hostPost } from '../rules/host.js';
 import { clearThemePackVisuals } from '../features/packs/pack_draw.js';
-import { customThemes, errorText, installThemePackText, readPackAnswer, themePackDelete, themePackStatus } from '../features/packs/pack_store.js';
+import { customThemes, errorText, installThemePackText, readPackAnswer, refusedThemePacks, themePackDelete, themePackStatus } from '../features/packs/pack_store.js';
 import { commit, S } from '../state/settings.js';
 import { EVENTS, emit, on } from '../rules/bus.js';
 import { STORE_ID, STORE_THEMES, catalogueRow, storeBase, storeSiteUrl, storeThemeName } from '../rules/store_themes.js';
@@ -361,8 +361,20 @@ export function renderThemeLibrary() {
     c.classList.add('linked');
     cards.push(c);
   }
-  const ids = Object.keys(customThemes).sort();
-  for (const id of ids) cards.push(themeCard(customThemes[id].name, T('themeLibrary.offline'), 'pack:' + id, '', false));
+  const ids = [...new Set([...Object.keys(customThemes), ...Object.keys(refusedThemePacks)])].sort();
+  for (const id of ids) {
+    if (installed(id)) {
+      cards.push(themeCard(customThemes[id].name, T('themeLibrary.offline'), 'pack:' + id, '', false));
+      continue;
+    }
+    // A stored pack that is not drawn says why; choosing it shows the plain
+    // clock, and Remove deletes it. No miniature: that would decode it.
+    const refused = refusedThemePacks[id];
+    const card = themeCard(refused.name, T('themePacks.bad'), 'pack:' + id, '', false);
+    card.classList.add('refused');
+    setTextWithDetail(card.querySelector('.app-theme-desc'), T('themePacks.bad'), refused.reason);
+    cards.push(card);
+  }
   if (!ids.length) cards.push(make('p', 'theme-library-empty', T('themeLibrary.empty')));
   inst.replaceChildren(...cards);
   renderFavGrid(themeCard);
@@ -660,7 +672,7 @@ export async function removeCurrentPack() {
   const th = String(S.theme);
   if (!th.startsWith('pack:')) return;
   const id = th.slice(5);
-  const name = installed(id) ? customThemes[id].name : id;
+  const name = installed(id) ? customThemes[id].name : has(refusedThemePacks, id) ? refusedThemePacks[id].name : id;
   const yes = await askFirst(T('themePacks.confirm'), T('themePacks.removeBtn'));
   if (!yes || S.theme !== th) return;
   try {
@@ -670,6 +682,7 @@ export async function removeCurrentPack() {
     return;
   }
   delete customThemes[id];
+  delete refusedThemePacks[id];
   const sel = $('oTheme');
   if (sel) for (const o of [...sel.options]) if (o.value === th) o.remove();
   if (Array.isArray(S.favs)) S.favs = S.favs.filter((f) => f !== th);

@@ -7,6 +7,7 @@
 
 import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from '../../rules/pack_format.js';
 import { packTextParser, packTextScanner } from '../../rules/pack_text.js';
+import { checkPackPictures } from '../../rules/picture_size.js';
 import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
 import { S, commit } from '../../state/settings.js';
 import { EVENTS, emit } from '../../rules/bus.js';
@@ -27,6 +28,11 @@ export const PACK_TEXT_LIMIT = 16777216;
 /** Installed packs by id (no prototype, so no id can reach one): the validated
  * pack with its Blob pictures as blob: URLs. The URLs live as long as the page. */
 export const customThemes = Object.create(null);
+/** Stored packs that are not registered because a picture is too large to
+ * draw (or has no readable size), by id: { id, name, reason }. They stay
+ * stored and are never decoded; the library lists them with the reason, so
+ * that the user can remove them. */
+export const refusedThemePacks = Object.create(null);
 
 const PACK_FILE = /\.sdpack$/i;
 const STORAGE_FAILED = 'theme storage failed';
@@ -211,6 +217,7 @@ export async function packCapSprites(pack) {
  * (its name set as text, never as markup). */
 export function registerThemePack(pack) {
   customThemes[pack.id] = pack;
+  delete refusedThemePacks[pack.id];
   const select = document.getElementById('oTheme');
   if (!select) return;
   const value = PACK_PREFIX + pack.id;
@@ -294,6 +301,8 @@ export async function installThemePackText(text, expectedId, quiet) {
   const raw = await readPackText(text);
   const pack = validateThemePack(raw);
   if (expectedId && pack.id !== expectedId) packError('the downloaded theme did not match the request');
+  // Before anything decodes a picture (sprite capping does) or makes an address for one.
+  await checkPackPictures(pack);
 
   const registered = packImageUrls(await storeValidated(pack));
   registerThemePack(registered);
@@ -439,11 +448,23 @@ async function restoreOnce() {
     return;
   }
   for (const record of records) {
+    let pack;
     try {
-      registerThemePack(packImageUrls(validateThemePack(record)));
+      pack = validateThemePack(record);
     } catch (e) {
       console.warn('slatedeck: rejected saved theme', e);
+      continue;
     }
+    try {
+      // A pack stored before pictures were measured may hold one too large to
+      // draw: it gets no addresses, so nothing ever decodes it.
+      await checkPackPictures(pack);
+    } catch (e) {
+      console.warn('slatedeck: rejected saved theme', e);
+      refusedThemePacks[pack.id] = { id: pack.id, name: pack.name, reason: errorText(e) };
+      continue;
+    }
+    registerThemePack(packImageUrls(pack));
   }
   emit(EVENTS.settingsReapply);
   emit(EVENTS.packsChanged);
