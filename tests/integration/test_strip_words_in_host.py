@@ -3,7 +3,8 @@ the smallest window (420 x 260), each word's ink is centred on the module's hing
 line between its halves), as WebKit lays it out and as the screen shows it. The words are
 today's date and, whatever the day, every month and weekday name the strip can show in the
 language, put on the strip as the user's own phrases. One desktop and one host; the window is
-resized between sizes and the language switched on it. Screenshots of the strip go to
+resized between sizes and the language switched on it. In Arabic and Urdu the comma after the
+weekday must stand on the word's left as WebKit draws it. Screenshots of the strip go to
 test-output/strip-words/.'''
 
 import json
