@@ -27,8 +27,11 @@
 //  - tools/data/city_names.json: the native and English names of the largest
 //    cities where the sources above lack them, each checked against GeoNames'
 //    alternate names or the city's Wikipedia article (CC BY-SA 4.0), as that
-//    file says; and the names to show in place of GeoNames' own where that
-//    carries an English suffix the city's name does not have ("Changshu City").
+//    file says; the names to show in place of GeoNames' own where that
+//    carries an English suffix the city's name does not have ("Changshu City");
+//    and the cities whose English suffix is their own ("Mexico City"). Every
+//    city of the list whose name ends in such a suffix must be in one of the
+//    two, so a new one in GeoNames stops the script until someone decides.
 //
 // Choice: the largest city of every country and territory first, so that every
 // inhabited region has at least one, then the largest of the rest until there
@@ -71,6 +74,10 @@ const BRANCH_OR_DISTRICT = /\s(Branch|Qu)$/;
 const CITY_OF = /^City of (.+)$/;
 const CITY_OF_KM = 15;
 const SAME_ROW_KM = 10;
+
+// English words GeoNames adds to some cities' names for the administrative
+// unit ("Wenshan City" for 文山市, "Girardot City", "Dededo Village").
+const ENGLISH_SUFFIX = / (City|Town|Township|Village|Municipality)$/;
 
 // The scripts in which each country writes its place names, where that is not
 // (only) the Latin alphabet: GeoNames' alternate names in them become aliases.
@@ -207,7 +214,7 @@ function main() {
   const geo = geonamesRows(join(gnDir, 'cities500.txt'));
   const admin1 = regionNames(join(gnDir, 'admin1.json'));
   const admin2 = regionNames(join(gnDir, 'admin2.json'));
-  const { cities: curated, renamed } = JSON.parse(readFileSync(join(ROOT, 'tools/data/city_names.json'), 'utf8'));
+  const { cities: curated, renamed, ownSuffix } = JSON.parse(readFileSync(join(ROOT, 'tools/data/city_names.json'), 'utf8'));
 
   const gw = gweatherCities(readFileSync(xmlPath, 'utf8'));
   const gwByCc = new Map();
@@ -231,7 +238,7 @@ function main() {
     if (!r) return c;
     if (r[0] !== c.name) throw new Error(`tools/data/city_names.json: renamed ${c.cityId} is ${c.name}, not ${r[0]}`);
     renamedLeft.delete(String(c.cityId));
-    return { ...c, name: r[1] };
+    return { ...c, name: r[1], geoName: r[0] };
   };
 
   const require = createRequire(import.meta.url);
@@ -281,6 +288,21 @@ function main() {
     chosen.add(c);
   }
   const list = all.filter((c) => chosen.has(c));
+
+  // Every English suffix left in the list is one the city's own name has.
+  const ownLeft = new Set(Object.keys(ownSuffix));
+  const undecided = [];
+  for (const c of list) {
+    if (!ENGLISH_SUFFIX.test(c.name)) continue;
+    const own = ownSuffix[c.cityId];
+    if (own === undefined) undecided.push(`${c.cityId} ${c.name}, ${c.country}`);
+    else if (own !== c.name) throw new Error(`tools/data/city_names.json: ownSuffix ${c.cityId} is ${c.name}, not ${own}`);
+    ownLeft.delete(String(c.cityId));
+  }
+  if (undecided.length) {
+    throw new Error(`tools/data/city_names.json: an English suffix neither renamed nor the city's own: ${undecided.join('; ')}`);
+  }
+  if (ownLeft.size) throw new Error(`tools/data/city_names.json: ownSuffix, but not in the list: ${[...ownLeft].join(', ')}`);
 
   // Regions for the names that repeat within a country.
   const regionOf = new Map();
@@ -339,6 +361,8 @@ function main() {
       curatedLeft.delete(String(c.cityId));
       for (const v of mine.slice(1)) add(v, true);
     }
+    // GeoNames' own name of a renamed city still finds it.
+    if (c.geoName) add(c.geoName, true);
     const same = (gwByCc.get(c.country) || []).find((w) => km(w.lat, w.lon, lat, lon) <= SAME_CITY_KM
       && (fold(w.name) === fold(c.name) || altFolded.has(fold(w.name))));
     if (same) {

@@ -3,7 +3,8 @@ the smallest window (420 x 260), each word's ink is centred on the module's hing
 line between its halves), as WebKit lays it out and as the screen shows it. The words are
 today's date and, whatever the day, every month and weekday name the strip can show in the
 language, put on the strip as the user's own phrases. One desktop and one host; the window is
-resized between sizes and the language switched on it. Screenshots of the strip go to
+resized between sizes and the language switched on it. In Arabic and Urdu the comma after the
+weekday must stand on the word's left as WebKit draws it. Screenshots of the strip go to
 test-output/strip-words/.'''
 
 import json
@@ -17,6 +18,9 @@ SIZES = ((1280, 720), (420, 260))
 SHOTS = harness.OUTPUT / 'strip-words'
 # Languages whose strip is also checked in the screenshot.
 SCREENED = ('ta', 'hi')
+# Right-to-left word languages: the comma after the weekday is checked as WebKit draws it, and
+# their date line is kept as a screenshot.
+RTL_WORDS = ('ur', 'ar')
 # Words in a phrase the strip takes (two of its seven modules stay blank).
 LINE_WORDS = 5
 
@@ -28,6 +32,23 @@ NAMES = ' '.join('''(() => {
     for (const w of dateLine(new Date(2027, mo, d, 12)).split(' ')) if (w.trim() && !/^\\p{Nd}+$/u.test(w)) seen.add(w);
   }
   return [...seen];
+})()'''.split())
+
+# The strip's word that ends in a comma (the weekday of the date line): where the comma and the
+# rest of the word are drawn in its upper half, in window pixels.
+COMMA_PLACE = ' '.join('''(() => {
+  const m = strip.find((m) => /[,\u060C]$/.test(m.val || ''));
+  if (!m) return null;
+  const node = m.topEl.firstChild;
+  const n = node.textContent.length;
+  const box = (a, b) => {
+    const r = document.createRange();
+    r.setStart(node, a);
+    r.setEnd(node, b);
+    const b0 = r.getBoundingClientRect();
+    return [b0.left, b0.right];
+  };
+  return { face: m.val, comma: box(n - 1, n), word: box(0, n - 1) };
 })()'''.split())
 
 # Per strip module showing a word: the word, the card in window pixels, its hinge and the radius
@@ -173,6 +194,15 @@ class StripWordsInWindowTest(PageTestCase):
                        ' setStrip(dateLine(new Date()), false), 1)' % json.dumps(code))
                 self.show(where)
                 self.check(code, where, '%s-%dx%d.png' % (code, size[0], size[1]))
+                if code in RTL_WORDS:
+                    # Read right to left, the comma comes after the weekday: on its left.
+                    place = h.eval(COMMA_PLACE)
+                    self.assertIsNotNone(place, '%s: a weekday with its comma' % where)
+                    # (Nastaliq lets the comma's box reach a pixel into the word's.)
+                    self.assertLess(sum(place['comma']) / 2, place['word'][0],
+                                         '%s: the comma of "%s" drawn at %s, the word at %s'
+                                         % (where, place['face'], place['comma'], place['word']))
+                    self.picture(SHOTS / ('%s-%dx%d-date.png' % (code, size[0], size[1])))
                 names = h.eval(NAMES)
                 lines = [names[i:i + LINE_WORDS] for i in range(0, len(names), LINE_WORDS)]
                 h.eval('(S.custom = %s, S.stripPhrases = true, commit(), 1)'

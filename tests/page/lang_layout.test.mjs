@@ -98,3 +98,120 @@ test('labels are set in spaced capitals only in scripts that have capitals', asy
   assert.deepEqual(bad, []);
   assert.deepEqual(errors, []);
 });
+
+// Where the comma after the weekday is drawn. Each glyph of the strip's date
+// line (and of the same line put on the board) is measured where the page
+// draws it; read left to right, a right-to-left line must show the comma
+// directly left of the word it follows ("…،سينثلاا" reversed is "الاثنين،"),
+// whether the comma has a cell of its own (Hebrew) or ends a whole-word
+// module (Arabic, Urdu).
+const GLYPHS = `(() => {
+  const out = [];
+  for (const span of document.querySelectorAll(arg.selector)) {
+    if (!span.getClientRects().length) continue;
+    const node = span.firstChild;
+    if (!node) continue;
+    const text = node.textContent;
+    for (let i = 0; i < text.length; i++) {
+      if (/\\s/.test(text[i])) continue;
+      const r = document.createRange();
+      r.setStart(node, i);
+      r.setEnd(node, i + 1);
+      const b = r.getBoundingClientRect();
+      if (b.width > 0) out.push({ ch: text[i], left: b.left, right: b.right, top: b.top });
+    }
+  }
+  return out;
+})()`;
+
+/** The glyphs of one row, read left to right by their middles. */
+function readLeftToRight(glyphs) {
+  return [...glyphs].sort((a, b) => (a.left + a.right) - (b.left + b.right));
+}
+
+/** Where the comma of `line` stands against the word before it, as drawn. */
+function commaPlace(line, glyphs) {
+  const c = [...line].findIndex((ch) => ch === ',' || ch === '\u060C');
+  if (c < 0) return 'no comma in ' + line;
+  const chars = [...line];
+  let s = c;
+  while (s > 0 && !/\s/.test(chars[s - 1])) s--;
+  const word = chars.slice(s, c).join('');
+  const row = readLeftToRight(glyphs);
+  const seen = row.map((g) => g.ch).join('');
+  const want = chars[c] + [...word].reverse().join('');
+  const at = seen.indexOf(want);
+  if (at < 0) return `drawn "${seen}", not the comma left of "${word}"`;
+  // Left of the word and touching it (or in the next cell), not across the line.
+  const comma = row[at];
+  const first = row[at + 1];
+  const gap = first.left - comma.right;
+  return gap > -1 && gap < (first.right - first.left) + 40 ? 'left of the word' : `a gap of ${gap.toFixed(1)} px`;
+}
+
+/** Turns the page and runs its clock until the turn has finished. */
+async function turnTo(page, target) {
+  await js(page, `goTo(arg)`, target);
+  for (let i = 0; await js(page, `turning || page !== arg`, target); i++) {
+    if (i > 40) throw new Error('the page did not turn to the ' + target);
+    await page.clock.runFor(500);
+  }
+}
+
+test('right to left: the comma after the weekday is drawn after the word, on its left, on the strip and on the board', async () => {
+  const places = {};
+  const errs = [];
+  for (const code of [...RTL].sort()) {
+    const { page, errors } = await panelIn(code);
+    await env.reset({ page }, { stored: { lang: code, flipAll: 'off', ticker: true, stripDate: true, stripPhrases: false,
+      weather: false, pages: 'clock' } });
+    const line = await js(page, `(() => { setStrip(dateLine(new Date()), false); return stripShown; })()`);
+    places[`${code} strip`] = commaPlace(line, await js(page, GLYPHS, { selector: '#strip .half.top.back span' }));
+    await turnTo(page, 'board');
+    await js(page, `(setBoard(arg, false), 1)`, line);
+    const glyphs = await js(page, GLYPHS, { selector: '#board .half.top.back span' });
+    // The comma's row: the board may wrap the line, so the comma is looked for in its own row.
+    const commaTop = glyphs.find((g) => g.ch === ',' || g.ch === '\u060C');
+    const row = commaTop ? glyphs.filter((g) => Math.abs(g.top - commaTop.top) < 2) : glyphs;
+    const rowText = await js(page, `(() => { const r = board.find((r) => r.some((m) => /[,\\u060C]/.test(m.val || ''))); return r ? r.map((m) => m.val).join(' ') : ''; })()`);
+    const logical = line.slice(0, line.search(/[,\u060C]/) + 1);
+    places[`${code} board`] = rowText ? commaPlace(logical, row) : 'no comma on the board';
+    await turnTo(page, 'clock');
+    errs.push(...errors);
+  }
+  const want = Object.fromEntries(Object.keys(places).map((k) => [k, 'left of the word']));
+  assert.deepEqual(places, want);
+  assert.deepEqual(errs, []);
+});
+
+// The Degrees choice, drawn in a right-to-left panel: its text is set in a
+// line of the select's own direction and font, and the degree sign must be
+// drawn left of the letter, as "°C" and "°F" read.
+test('right to left: the Degrees choice reads °C and °F', async () => {
+  const drawn = {};
+  for (const code of [...RTL].sort()) {
+    const { page, errors } = await panelIn(code);
+    drawn[code] = await js(page, `[...document.getElementById('oUnits').options].map((o) => {
+      const sel = o.parentElement;
+      const line = document.createElement('span');
+      line.style.font = getComputedStyle(sel).font;
+      line.style.whiteSpace = 'pre';
+      line.style.direction = getComputedStyle(sel).direction;
+      line.textContent = o.text;
+      // The select may stand on a tab not shown: the line is set in the open panel.
+      document.getElementById('panel').appendChild(line);
+      const node = line.firstChild;
+      const glyphs = [...node.textContent].map((ch, i) => {
+        const r = document.createRange();
+        r.setStart(node, i);
+        r.setEnd(node, i + 1);
+        const b = r.getBoundingClientRect();
+        return { ch, mid: b.left + b.right, w: b.width };
+      }).filter((g) => g.w > 0).sort((a, b) => a.mid - b.mid);
+      line.remove();
+      return getComputedStyle(sel).direction + ' ' + glyphs.map((g) => g.ch).join('');
+    })`);
+    assert.deepEqual(errors, []);
+  }
+  assert.deepEqual(drawn, { ar: ['rtl °C', 'rtl °F'], he: ['rtl °C', 'rtl °F'], ur: ['rtl °C', 'rtl °F'] });
+});

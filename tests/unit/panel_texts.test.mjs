@@ -89,6 +89,15 @@ test('in every language whose date order is fixed, both choices read the whole d
   }
 });
 
+test('the Date-order labels write the date as the ticker does, spaces and linking words included', () => {
+  // Thursday 10 September 2026.
+  const got = ['ko', 'pt', 'mt'].map((code) => {
+    Object.assign(S, { lang: code, indic: false });
+    return [code, dateOrderLabels().us];
+  });
+  assert.deepEqual(got, [['ko', '9월 10일 목요일'], ['pt', 'QUINTA-FEIRA 10 DE SETEMBRO'], ['mt', "IL-ĦAMIS, 10 TA' SETTEMBRU"]]);
+});
+
 test('the date-order row is off while it can change nothing the ticker shows, and says why', async (t) => {
   const same = { date: () => 'ONE WAY' };
   const cases = [

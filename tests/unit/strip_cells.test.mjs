@@ -74,6 +74,12 @@ test('the date line falls back to the short date when the full one does not fit'
     ['en', [2026, 8, 30], 26, 'WEDNESDAY SEPTEMBER 30'],
     ['es', [2026, 8, 30], 26, '30 DE SEPTIEMBRE'],
     ['pl', [2023, 0, 1], 30, 'NIEDZIELA, 1 STYCZNIA'],
+    // Korean with its spaces: the longest date (two-digit month and day) still fits 12 faces.
+    ['ko', [2025, 11, 31], 14, '12월 31일 수요일'],
+    ['pt', [2026, 2, 2], 26, 'SEGUNDA-FEIRA 2 DE MARÇO'],
+    ['pt', [2026, 8, 30], 26, '30 DE SETEMBRO'],
+    ['mt', [2026, 2, 2], 26, "IT-TNEJN, 2 TA' MARZU"],
+    ['mt', [2026, 8, 30], 26, "30 TA' SETTEMBRU"],
   ];
   for (const [lang, [y, m, d], n, want] of cases) {
     await t.test(lang, () => {

@@ -154,6 +154,7 @@ const MISREAD = [
   ['es', ['rem.missed.'], /perdid/i, '"perdido" is lost, not missed'],
   ['ar', ['oProtect.hint', 'oProtect.warn'], /حتر/, '"احتراق" is burning, not a picture marking the screen'],
   ['ur', ['oProtect.hint', 'oProtect.warn'], /جل/, '"جلنا" is burning in flames, not a picture marking the screen'],
+  ['hi', ['oProtect.hint', 'oProtect.warn'], /जल/, '"जलना" is burning in flames, not a picture marking the screen'],
   ['ga', ['prank.scan'], /(^|\P{L})Scan(?!\p{L})/u, '"Scan" is the English verb; Irish scans with "scanáil"'],
 ];
 
@@ -172,6 +173,7 @@ test('no table uses a word that says something else than the English text', () =
  * one: language, key, the word it must hold, and what is lost without it. */
 const LEFT_OUT = [
   ['sk', 'misc.111', /\bteraz\b/, '"now": without it the button reads as a plain "Flip"'],
+  ['cs', 'misc.111', /\bteď(?!\p{L})/u, '"now": without it the button reads as a plain "Flip"'],
   ['ru', 'list.boardOnly', /слишком/, '"too": without it the note says only "long for the ticker"'],
 ];
 

@@ -145,6 +145,9 @@ test('search finds well-known cities by their English, Latin and native spelling
     ['मुरादाबाद', 'Morādābād, IN'], ['តាកែវ', 'Takeo, KH'],
     // Cities whose GeoNames name carries an English "City" their own name does not have.
     ['Changshu', 'Changshu, CN'], ['Changshu City', 'Changshu, CN'], ['Zhucheng', 'Zhucheng, CN'], ['Zhu Cheng City', 'Zhucheng, CN'],
+    ['Wenshan', 'Wenshan, CN'], ['Wenshan City', 'Wenshan, CN'], ['Baise', 'Baise, CN'], ['Baise City', 'Baise, CN'],
+    ['Gonda', 'Gonda, IN'], ['Gondā City', 'Gonda, IN'], ['Girardot', 'Girardot, CO'], ['Girardot City', 'Girardot, CO'],
+    ['Makati City', 'Makati, PH'], ['Jambi City', 'Jambi, ID'], ['Dededo Village', 'Dededo, GU'],
   ];
   const got = cases.map(([q]) => { const c = findCityIn(CITIES, q); return c ? cityLabel(c) : null; });
   assert.deepEqual(got, cases.map(([, want]) => want));
@@ -152,6 +155,23 @@ test('search finds well-known cities by their English, Latin and native spelling
     if (Array.from(cityFold(q)).length < 2) continue;
     assert.ok(suggestCities(CITIES, q, 5000).some((s) => s.label === want), `${q} suggests ${want}`);
   }
+});
+
+// GeoNames adds an English word for the administrative unit to some cities'
+// names ("Wenshan City" for 文山市); the list shows such a city by its own
+// name, and keeps the word only where the city's name has it (Mexico City).
+test('a city name ends in an English "City", "Town", "Township" or "Village" only where the city\'s own name does', () => {
+  const { renamed, ownSuffix } = JSON.parse(readFileSync(new URL('../../tools/data/city_names.json', import.meta.url), 'utf8'));
+  const own = new Set(Object.values(ownSuffix));
+  const undecided = CITIES.filter((c) => / (City|Town|Township|Village|Municipality)$/.test(c.name) && !own.has(c.name))
+    .map(cityLabel);
+  assert.deepEqual(undecided, []);
+  // Every renamed city shows its own name and is still found by GeoNames' one.
+  const lost = Object.values(renamed).filter(([geo, shown]) => {
+    const c = findCityIn(CITIES, geo);
+    return !c || c.name !== shown;
+  });
+  assert.deepEqual(lost, []);
 });
 
 test('the 300 largest cities of the countries that write another script than the Latin one carry their name in it', () => {

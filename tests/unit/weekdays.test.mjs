@@ -105,12 +105,14 @@ test('day names by language, with the own names of Irish and Maltese where the b
   assert.equal(daysSaid([4], false), 'Ħam');
 });
 
-test('the working days are a range written as the language writes one: a hyphen, Chinese "至", a Japanese wave dash', async (t) => {
+test('the working days are a range written as the language writes one: a hyphen, Chinese "至", a Japanese wave dash, Hebrew "days" once', async (t) => {
   // The module loaded above sees a week from Monday to Friday.
   const S = loadSettings({});
   const cases = [
     ['en', 'Mon-Fri'], ['de', 'Mo-Fr'], ['ko', '월-금'],
     ['zh', '周一至周五'], ['yue', '星期一至星期五'], ['zh-Hant', '週一至週五'], ['ja', '月〜金'],
+    // "days" once, not "day" before each of the two days.
+    ['he', 'ימים ב׳–ו׳'],
   ];
   for (const [lang, want] of cases) {
     await t.test(lang, () => {

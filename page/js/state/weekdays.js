@@ -41,10 +41,14 @@ const OWN_DAY_NAMES = {
     and: 'u',
   },
 };
-/** What stands between the first and the last day of a range, where the
- * language writes it otherwise than with a hyphen: Chinese says "to" (至),
- * Japanese writes a wave dash. */
-const RANGE_JOIN = { zh: '至', yue: '至', 'zh-Hant': '至', ja: '〜' };
+/** How a language writes a range of days where it differs from two short
+ * names and a hyphen: Chinese says "to" (至), Japanese writes a wave dash, and
+ * Hebrew says "days" once before the two day letters ("ימים ב׳–ו׳"), where
+ * two short names would say "day" twice. */
+const RANGE_FORM = {
+  zh: { join: '至' }, yue: { join: '至' }, 'zh-Hant': { join: '至' }, ja: { join: '〜' },
+  he: { lead: 'ימים ', how: 'narrow', join: '–' },
+};
 /** Locales tried, in order, for a language's day names. */
 const DAY_LOCALE_TRIES = { no: ['nb', 'no'], yue: ['yue', 'zh-HK', 'zh-Hant'] };
 
@@ -99,14 +103,15 @@ function dayAfterWeekend() {
 }
 
 /** First and last working day of the week that follows the weekend, e.g.
- * "Mon-Fri", joined as the interface language writes a range ("周一至周五", "月〜金"). */
+ * "Mon-Fri", written as the interface language writes a range ("周一至周五", "月〜金", "ימים ב׳–ו׳"). */
 export function workdayRange() {
   const off = weekendIso();
   const walk = [];
   for (let i = 0, d = dayAfterWeekend(); i < 7; i++, d = (d % 7) + 1) if (!off.includes(d)) walk.push(d);
   if (!walk.length) return '';
-  const join = Object.prototype.hasOwnProperty.call(RANGE_JOIN, S.lang) ? RANGE_JOIN[S.lang] : '-';
-  return dayShort(walk[0]) + join + dayShort(walk[walk.length - 1]);
+  const form = Object.prototype.hasOwnProperty.call(RANGE_FORM, S.lang) ? RANGE_FORM[S.lang] : {};
+  const name = (iso) => dayName(iso, form.how || 'short');
+  return (form.lead || '') + name(walk[0]) + (form.join || '-') + name(walk[walk.length - 1]);
 }
 
 /** The locale's first day of the week (1-7), or 0 when it does not say. */
