@@ -163,6 +163,20 @@ test('every layer of every sample pack covers the window at every moment, at eve
   assert.deepEqual(bad, []);
 });
 
+test('a layer that moves inside itself (flow or wind) is drawn at full layer opacity', () => {
+  // WebKit draws a translucent layer through a surface as large as the layer was when last
+  // painted: what the flow or the wind then carries in from beyond the window's edge stays
+  // missing, a band along the edge that comes and goes (seen in the real window: its
+  // integration test). Translucency belongs in such a layer's picture.
+  const bad = [];
+  for (const [name, pack] of Object.entries(PACKS)) {
+    pack.layers.forEach((layer, i) => {
+      if ((layer.flow || layer.wind) && (layer.opacity ?? 1) < 1) bad.push(`${name} layer ${i} (${layer.src}): opacity ${layer.opacity}`);
+    });
+  }
+  assert.deepEqual(bad, []);
+});
+
 test('the cover check sees a band: motion beyond the margin leaves one, motion within it none', () => {
   // 6 % of 1000 px is 60 px each side.
   assert.equal(uncovered({ src: 'a' }, 1000, 1000), 0);
