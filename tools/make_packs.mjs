@@ -423,14 +423,14 @@ function harbourNight() {
     layers: [
       { src: 'sky', portraitSrc: 'sky-tall', portraitFit: 'contain-top', role: 'scene', z: 0, scale: 1.04,
         drift: { amp: 14, period: 31 } },
-      // Drawn 1.4 times as large: its flow and drift (up to 110 px across) stay inside its margin
-      // down to the smallest window.
+      // Drawn 1.4 times as large: its flow and drift (up to 100 px across) and the stage's own
+      // drift stay inside its margin down to the smallest window.
       // The fog and the pier move inside their layers (flow, wind), so their translucency is in
       // their pictures, not a layer opacity: WebKit draws a translucent layer through a surface
       // as large as it was last painted, and what its flow or wind then carries in from beyond
       // the window's edge stays missing, a band without fog at the left edge.
       { src: 'fog', role: 'overlay', z: 3, scale: 1.4, offset: [0, 24], portraitOffset: [0, 80], portraitScale: 1.4,
-        drift: { amp: 30, period: 37 }, flow: { x: 160, y: 12, period: 11 } },
+        drift: { amp: 30, period: 37 }, flow: { x: 140, y: 12, period: 11 } },
       { src: 'pier', role: 'overlay', z: 7, flip: true,
         drift: { amp: 4, period: 41 }, wind: { angle: 0.4, period: 13, origin: [78, 100] } },
     ],
@@ -858,13 +858,13 @@ function deepField() {
   const pack = {
     format: FORMAT, id: 'deep-field', name: 'Deep field',
     layers: [
-      // Each picture is large enough, and its offset and motion small enough, that its edge
-      // never comes into the window, down to the smallest one.
-      { src: 'field', role: 'scene', z: 0, opacity: 0.5, scale: 1.25, drift: { amp: 80, period: 401 } },
-      { src: 'neb-a', role: 'overlay', z: 1, scale: 1.5, drift: { amp: 40, period: 397 }, flow: { x: 200, y: 80, period: 179 } },
-      { src: 'neb-b', role: 'overlay', z: 2, scale: 1.15, drift: { amp: 20, period: 389 }, wind: { angle: 3, period: 113, origin: [0, 100] } },
+      // Each picture is large enough, and its offset and motion (with the stage's own drift)
+      // small enough, that its edge never comes into the window, down to the smallest one.
+      { src: 'field', role: 'scene', z: 0, opacity: 0.5, scale: 1.35, drift: { amp: 80, period: 401 } },
+      { src: 'neb-a', role: 'overlay', z: 1, scale: 1.5, drift: { amp: 40, period: 397 }, flow: { x: 170, y: 80, period: 179 } },
+      { src: 'neb-b', role: 'overlay', z: 2, scale: 1.25, drift: { amp: 20, period: 389 }, wind: { angle: 3, period: 113, origin: [0, 100] } },
       { src: 'neb-c', role: 'overlay', z: 8, opacity: 0.08, drift: { amp: 10, period: 383 } },
-      { src: 'neb-d', role: 'overlay', z: 9, opacity: 0.3, scale: 1.5, offset: [-120, 80], drift: { amp: 0, period: 379 } },
+      { src: 'neb-d', role: 'overlay', z: 9, opacity: 0.3, scale: 1.5, offset: [-120, 70], drift: { amp: 0, period: 379 } },
       // In front of the clock: stars on nothing, so that the time shows between them.
       { src: 'stars', role: 'overlay', z: 12, drift: { amp: 5, period: 373 } },
     ],

@@ -3,6 +3,7 @@ night" cover the window at every moment of its motion, at three window sizes, an
 size-limit pack "Deep field" leaves the time readable. Screenshots go to test-output/.'''
 
 import json
+import re
 
 import harness
 from harness import Desktop, Host, wait_until, write_state
@@ -31,12 +32,22 @@ LAYERS_ONLY = ("(() => { for (const id of ['cabinet', 'hud']) document.getElemen
 LOOPS = ("document.getAnimations().filter((a) => /^themePack(Drift|Wind|Flow)$/.test(a.animationName))")
 LONGEST = "Math.max(...%s.map((a) => a.effect.getTiming().duration))" % LOOPS
 
-# Holds every loop at time t (ms) of its timeline and shows the marker colour of point i in
-# the middle of the window: the window shows that point once the marker's colour is there.
+# Screen protection drifts the whole stage, the layers with it, along a closed path (in units of
+# its amplitude; its corners are its extremes), as the page's drift rules give it.
+DRIFT_PATH = json.loads('[%s]' % re.search(r'DRIFT_PATH = Object\.freeze\(\[(.*?)\]\.map',
+                                            (harness.ROOT / 'page' / 'js' / 'rules' / 'drift.js').read_text()).group(1))
+AMPLITUDE = ("parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--amp')) / 100"
+             " * Math.min(innerWidth, innerHeight)")
+
+# Holds every loop at time t (ms) of its timeline, the stage at one corner of its drift, and
+# shows the marker colour of point i in the middle of the window: the window shows that point
+# once the marker's colour is there.
 SEEK = ("(() => { for (const a of LOOPS) { a.pause(); a.currentTime = TIME; }"
+        " const st = document.getElementById('stage').style; const amp = AMPLITUDE;"
+        " st.setProperty('--stage-dx', STAGE_X * amp + 'px'); st.setProperty('--stage-dy', STAGE_Y * amp + 'px');"
         " let m = document.getElementById('seekMark'); if (!m) { m = document.createElement('div'); m.id = 'seekMark';"
         " m.style.cssText = 'position:fixed;left:calc(50% - 6px);top:calc(50% - 6px);width:12px;height:12px;z-index:99';"
-        " document.body.appendChild(m); } m.style.background = COLOUR; return 1; })()").replace('LOOPS', LOOPS)
+        " document.body.appendChild(m); } m.style.background = COLOUR; return 1; })()").replace('LOOPS', LOOPS).replace('AMPLITUDE', AMPLITUDE)
 
 
 def marker(i):
@@ -69,9 +80,12 @@ class SamplePacksInWindowTest(PageTestCase):
                    what='the pack %s to be drawn' % pack_id)
 
     def seek(self, t, i):
-        '''The window once it shows the layers' loops held at time `t` (ms).'''
+        '''The window once it shows the layers' loops held at time `t` (ms), and the stage at the
+        corner i of its drift path.'''
         colour = marker(i)
-        self.host.eval(SEEK.replace('TIME', '%.1f' % t).replace('COLOUR', json.dumps('rgb(%d, %d, %d)' % colour)))
+        x, y = DRIFT_PATH[i % len(DRIFT_PATH)]
+        self.host.eval(SEEK.replace('TIME', '%.1f' % t).replace('STAGE_X', repr(x)).replace('STAGE_Y', repr(y))
+                       .replace('COLOUR', json.dumps('rgb(%d, %d, %d)' % colour)))
 
         def shown():
             picture = self.desktop.grab(self.wid)
@@ -82,7 +96,8 @@ class SamplePacksInWindowTest(PageTestCase):
 
     def test_harbour_pictures_cover_the_window_through_its_motion(self):
         h = self.host
-        self.still()
+        # The page's own drift steps off: the test puts the stage where the drift can take it.
+        self.still(drift=False)
         self.install('harbour-night')
         self.assertEqual(h.eval(FLAT), 3)
         h.eval(LAYERS_ONLY)
@@ -95,6 +110,9 @@ class SamplePacksInWindowTest(PageTestCase):
             for i in range(POINTS):
                 t = longest * i / POINTS
                 picture = self.seek(t, i)
+                if i == 0:
+                    moved = h.eval("getComputedStyle(document.getElementById('stage')).transform")
+                    self.assertNotIn(moved, ('none', 'matrix(1, 0, 0, 1, 0, 0)'), 'the stage stands at a drift corner')
                 # Every layer drawn over a point a quarter down the middle: the colour the whole
                 # window has where every layer reaches.
                 full = picture.pixel(w // 2, hgt // 4)
