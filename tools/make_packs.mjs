@@ -199,18 +199,20 @@ function harbourScene(w, h) {
   });
 }
 
-/** Fog over the water: a translucent band that thins upward. */
-function fogOverlay(w, h, seed) {
+/** Fog over the water: a translucent band that thins upward, `opacity` of
+ * it drawn (the layer's own opacity stays 1, see harbourNight). */
+function fogOverlay(w, h, seed, opacity) {
   const n = noise2(seed);
   return draw(w, h, (u, v) => {
     const band = smooth(0.45, 0.7, v) * (1 - smooth(0.85, 1, v));
-    const a = band * (0.35 + 0.65 * n(u * 6, v * 3)) * 150;
+    const a = band * (0.35 + 0.65 * n(u * 6, v * 3)) * 150 * opacity;
     return [200, 210, 230, a];
   });
 }
 
-/** Pier posts and a moored boat in silhouette along the bottom edge. */
-function pierOverlay(w, h) {
+/** Pier posts and a moored boat in silhouette along the bottom edge, `opacity`
+ * of them drawn. */
+function pierOverlay(w, h, opacity) {
   return draw(w, h, (u, v) => {
     let a = 0;
     for (let i = 0; i < 7; i++) {
@@ -221,7 +223,7 @@ function pierOverlay(w, h) {
     const hull = Math.abs((u - 0.78) / 0.12) + Math.max(0, (0.86 - v) / 0.03);
     if (v > 0.83 && v < 0.9 && hull < 1) a = 1;
     if (Math.abs(u - 0.78) < 0.003 && v > 0.6 && v < 0.84) a = 1;
-    return [10, 12, 18, a * 235];
+    return [10, 12, 18, a * 235 * opacity];
   });
 }
 
@@ -352,6 +354,17 @@ function sensorNoise(w, h, seed) {
   return draw(w, h, () => [r() * 255, r() * 255, r() * 255]);
 }
 
+/** Scattered stars of every brightness on nothing: transparent between them,
+ * so that a layer of them can lie in front of the clock. */
+function starField(w, h, seed) {
+  const r = random(seed);
+  return draw(w, h, () => {
+    if (r() > 0.004) return [0, 0, 0, 0];
+    const b = 150 + r() * 105;
+    return [b, b, 200 + r() * 55, 120 + r() * 135];
+  });
+}
+
 /** A soft nebula for the field's other layers and sprites. */
 function nebula(w, h, seed, tint) {
   const n = noise2(seed);
@@ -410,11 +423,15 @@ function harbourNight() {
     layers: [
       { src: 'sky', portraitSrc: 'sky-tall', portraitFit: 'contain-top', role: 'scene', z: 0, scale: 1.04,
         drift: { amp: 14, period: 31 } },
-      // Drawn 1.4 times as large: its flow and drift (up to 110 px across) stay inside its margin
-      // down to the smallest window.
-      { src: 'fog', role: 'overlay', z: 3, opacity: 0.7, scale: 1.4, offset: [0, 24], portraitOffset: [0, 80], portraitScale: 1.4,
-        drift: { amp: 30, period: 37 }, flow: { x: 160, y: 12, period: 11 } },
-      { src: 'pier', role: 'overlay', z: 7, flip: true, opacity: 0.95,
+      // Drawn 1.4 times as large: its flow and drift (up to 100 px across) and the stage's own
+      // drift stay inside its margin down to the smallest window.
+      // The fog and the pier move inside their layers (flow, wind), so their translucency is in
+      // their pictures, not a layer opacity: WebKit draws a translucent layer through a surface
+      // as large as it was last painted, and what its flow or wind then carries in from beyond
+      // the window's edge stays missing, a band without fog at the left edge.
+      { src: 'fog', role: 'overlay', z: 3, scale: 1.4, offset: [0, 24], portraitOffset: [0, 80], portraitScale: 1.4,
+        drift: { amp: 30, period: 37 }, flow: { x: 140, y: 12, period: 11 } },
+      { src: 'pier', role: 'overlay', z: 7, flip: true,
         drift: { amp: 4, period: 41 }, wind: { angle: 0.4, period: 13, origin: [78, 100] } },
     ],
     palette: HARBOUR_PALETTE,
@@ -427,8 +444,8 @@ function harbourNight() {
     assets: {
       sky: dataUrl('png', png(harbourScene(960, 540))),
       'sky-tall': dataUrl('webp', webp(harbourScene(540, 960), 82)),
-      fog: dataUrl('webp', webp(fogOverlay(960, 540, 3), 70)),
-      pier: dataUrl('avif', avif(pierOverlay(960, 540))),
+      fog: dataUrl('webp', webp(fogOverlay(960, 540, 3, 0.7), 70)),
+      pier: dataUrl('avif', avif(pierOverlay(960, 540, 0.95))),
       lantern: dataUrl('png', png(lantern(256))),
       firefly: dataUrl('avif', avif(firefly(64))),
     },
@@ -841,13 +858,14 @@ function deepField() {
   const pack = {
     format: FORMAT, id: 'deep-field', name: 'Deep field',
     layers: [
-      // Each picture is large enough, and its offset and motion small enough, that its edge
-      // never comes into the window, down to the smallest one.
-      { src: 'field', role: 'scene', z: 0, opacity: 0.5, scale: 1.25, drift: { amp: 80, period: 401 } },
-      { src: 'neb-a', role: 'overlay', z: 1, scale: 1.5, drift: { amp: 40, period: 397 }, flow: { x: 200, y: 80, period: 179 } },
-      { src: 'neb-b', role: 'overlay', z: 2, scale: 1.15, drift: { amp: 20, period: 389 }, wind: { angle: 3, period: 113, origin: [0, 100] } },
+      // Each picture is large enough, and its offset and motion (with the stage's own drift)
+      // small enough, that its edge never comes into the window, down to the smallest one.
+      { src: 'field', role: 'scene', z: 0, opacity: 0.5, scale: 1.35, drift: { amp: 80, period: 401 } },
+      { src: 'neb-a', role: 'overlay', z: 1, scale: 1.5, drift: { amp: 40, period: 397 }, flow: { x: 170, y: 80, period: 179 } },
+      { src: 'neb-b', role: 'overlay', z: 2, scale: 1.25, drift: { amp: 20, period: 389 }, wind: { angle: 3, period: 113, origin: [0, 100] } },
       { src: 'neb-c', role: 'overlay', z: 8, opacity: 0.08, drift: { amp: 10, period: 383 } },
-      { src: 'neb-d', role: 'overlay', z: 9, opacity: 0.3, scale: 1.5, offset: [-120, 80], drift: { amp: 0, period: 379 } },
+      { src: 'neb-d', role: 'overlay', z: 9, opacity: 0.3, scale: 1.5, offset: [-120, 70], drift: { amp: 0, period: 379 } },
+      // In front of the clock: stars on nothing, so that the time shows between them.
       { src: 'stars', role: 'overlay', z: 12, drift: { amp: 5, period: 373 } },
     ],
     palette: FIELD_PALETTE,
@@ -866,7 +884,7 @@ function deepField() {
   // The last picture takes what is left of the file, less room for the JSON around it.
   const without = Buffer.byteLength(JSON.stringify({ ...pack, assets: { ...assets, stars: 'data:image/png;base64,' } }));
   const room = third(Math.floor((FILE_LIMIT - without - 64) / 4) * 3);
-  pack.assets.stars = dataUrl('png', png(sensorNoise(960, 1000, 9), room));
+  pack.assets.stars = dataUrl('png', png(starField(960, 1000, 9), room));
   const text = JSON.stringify(pack);
   return { pack, text: text + '\n' + ' '.repeat(FILE_LIMIT - Buffer.byteLength(text) - 1) };
 }

@@ -138,9 +138,13 @@ using json = nlohmann::json;
 
 
 // Writes the document back compactly while it is read, turning the AVIF pictures that
-// are direct string members of the top-level "assets" object into PNG pictures.
+// are direct string members of the top-level "assets" object into PNG pictures. It stops
+// at the first picture that takes the picture data past its limit: the pack is refused
+// then, and decoding the pictures after it would only hold the download for nothing.
 class PictureRewrite : public nlohmann::json_sax<json> {
  public:
+  explicit PictureRewrite(const PictureConverter& convert) : convert_(convert) {}
+
   std::string out;
   const char* failure = nullptr;
   bool saw_assets = false;
@@ -156,41 +160,39 @@ class PictureRewrite : public nlohmann::json_sax<json> {
   bool string(string_t& s) override {
     if (!before_value(false)) return false;
     if (in_assets_member()) return asset(s);
-    if (writing_) append_json_string(out, s);
+    append_json_string(out, s);
     return true;
   }
   bool key(string_t& k) override {
     Frame& top = stack_.back();
-    if (!top.first && writing_) out += ',';
+    if (!top.first) out += ',';
     top.first = false;
-    if (writing_) {
-      append_json_string(out, k);
-      out += ':';
-    }
+    append_json_string(out, k);
+    out += ':';
     next_is_assets_ = stack_.size() == 1 && k == "assets";
     return true;
   }
   bool start_object(std::size_t) override {
     if (!before_value(true)) return false;
-    if (writing_) out += '{';
+    out += '{';
     stack_.push_back({true, true, next_is_assets_opened_});
     next_is_assets_opened_ = false;
     return true;
   }
   bool end_object() override {
     stack_.pop_back();
-    if (writing_) out += '}';
+    out += '}';
     return true;
   }
   bool start_array(std::size_t) override {
     if (!before_value(false)) return false;
-    if (writing_) out += '[';
+    out += '[';
     stack_.push_back({false, true, false});
     return true;
   }
   bool end_array() override {
     stack_.pop_back();
-    if (writing_) out += ']';
+    out += ']';
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
@@ -218,7 +220,7 @@ class PictureRewrite : public nlohmann::json_sax<json> {
       next_is_assets_opened_ = true;
     }
     if (!stack_.empty() && !stack_.back().object) {
-      if (!stack_.back().first && writing_) out += ',';
+      if (!stack_.back().first) out += ',';
       stack_.back().first = false;
     }
     return true;
@@ -226,7 +228,7 @@ class PictureRewrite : public nlohmann::json_sax<json> {
 
   bool scalar(std::string_view text) {
     if (!before_value(false)) return false;
-    if (writing_) out += text;
+    out += text;
     return true;
   }
 
@@ -234,39 +236,35 @@ class PictureRewrite : public nlohmann::json_sax<json> {
 
   bool asset(const std::string& s) {
     if (!std::string_view(s).starts_with(kAvifDataPrefix)) {
-      count(s);
-      if (writing_) append_json_string(out, s);
+      const std::size_t comma = s.find(',');
+      if (!count(comma == std::string::npos ? s.size() : s.size() - comma - 1)) return false;
+      append_json_string(out, s);
       return true;
     }
     const auto avif = base64_decode(std::string_view(s).substr(kAvifDataPrefix.size()));
     if (!avif) return fail_with(kPicturesFailed);
-    const auto png = avif_to_png(*avif);
+    const auto png = convert_(*avif);
     if (!png) return fail_with(kPicturesFailed);
     const std::size_t encoded = base64_encoded_size(png->size());
     if (encoded >= kMaxConvertedPicture) return fail_with(kTooLarge);
-    picture_data += encoded;
-    if (picture_data > kMaxAssetsData) writing_ = false;
-    if (writing_) {
-      out += '"';
-      out += kPngDataPrefix;
-      base64_encode_to(*png, out);
-      out += '"';
-    }
+    if (!count(encoded)) return false;
+    out += '"';
+    out += kPngDataPrefix;
+    base64_encode_to(*png, out);
+    out += '"';
     return true;
   }
 
-  void count(std::string_view s) {
-    const std::size_t comma = s.find(',');
-    picture_data += comma == std::string_view::npos ? s.size() : s.size() - comma - 1;
-    // Past the limit the document will be refused; the remaining pictures are still
-    // checked in order, but nothing more is written.
-    if (picture_data > kMaxAssetsData) writing_ = false;
+  // Adds one picture's data; past the limit nothing after it can change the answer.
+  bool count(std::size_t size) {
+    picture_data += size;
+    return picture_data <= kMaxAssetsData || fail_with(kTooLarge);
   }
 
   std::vector<Frame> stack_;
   bool next_is_assets_ = false;
   bool next_is_assets_opened_ = false;
-  bool writing_ = true;
+  const PictureConverter& convert_;
 };
 
 bool contains(std::string_view haystack, std::string_view needle) {
@@ -316,20 +314,19 @@ bool payload_has_id(std::span<const uint8_t> payload, std::string_view id) {
 
 bool has_avif_pictures(std::span<const uint8_t> payload) { return contains(as_text(payload), kAvifDataPrefix); }
 
-Result<std::string> prepare_pack(std::span<const uint8_t> payload) {
+Result<std::string> prepare_pack(std::span<const uint8_t> payload, const PictureConverter& convert) {
   if (!has_avif_pictures(payload)) return std::string(as_text(payload));
-  return rewrite_pictures(payload);
+  return rewrite_pictures(payload, convert);
 }
 
-Result<std::string> rewrite_pictures(std::span<const uint8_t> payload) {
+Result<std::string> rewrite_pictures(std::span<const uint8_t> payload, const PictureConverter& convert) {
   const auto doc = document_text(payload);
   if (!doc) return fail(kPicturesFailed);
-  PictureRewrite rewrite;
+  PictureRewrite rewrite(convert);
   rewrite.out.reserve(doc->size());
   const bool parsed = json::sax_parse(doc->begin(), doc->end(), &rewrite, nlohmann::json::input_format_t::json, true);
   if (rewrite.failure) return fail(rewrite.failure);
   if (!parsed || !rewrite.saw_assets) return fail(kPicturesFailed);
-  if (rewrite.picture_data > kMaxAssetsData) return fail(kTooLarge);
   return std::move(rewrite.out);
 }
 

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "avif/avif_to_png.h"
 #include "common/result.h"
 #include "core/answer_framing.h"
 #include "core/signed_pack.h"
@@ -70,12 +72,17 @@ bool payload_has_id(std::span<const uint8_t> payload, std::string_view id);
 
 // Whether the payload holds the text "data:image/avif;base64," anywhere.
 bool has_avif_pictures(std::span<const uint8_t> payload);
+// Turns one AVIF picture into PNG bytes, or nothing: avif_to_png, or a test's stand-in.
+using PictureConverter = std::function<std::optional<std::vector<uint8_t>>(std::span<const uint8_t>)>;
+
 // The payload (one leading byte order mark skipped) written back as compact JSON with the
-// AVIF pictures of the top-level "assets" object rewritten as PNG.
-Result<std::string> rewrite_pictures(std::span<const uint8_t> payload);
+// AVIF pictures of the top-level "assets" object rewritten as PNG by `convert`. The first
+// picture that takes the picture data past kMaxAssetsData ends it: no picture after that
+// one is decoded.
+Result<std::string> rewrite_pictures(std::span<const uint8_t> payload, const PictureConverter& convert = avif_to_png);
 // The bytes to save for a verified payload: unchanged without AVIF pictures, else
 // rewrite_pictures.
-Result<std::string> prepare_pack(std::span<const uint8_t> payload);
+Result<std::string> prepare_pack(std::span<const uint8_t> payload, const PictureConverter& convert = avif_to_png);
 
 // The temporary file of a save: ".<id>.sdpack." + six letters or digits (g_mkstemp's
 // random part) + ".part", next to the pack.

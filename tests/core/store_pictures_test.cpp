@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "avif/avif_to_png.h"
 #include "core/base64.h"
@@ -94,6 +95,13 @@ TEST_F(StorePicturesTest, RewriteTable) {
     const char* name;
     std::string payload;
     std::variant<const char*, std::string> outcome;  // a message or the bytes to save
+    std::optional<int> conversions = std::nullopt;   // pictures handed to the converter
+  };
+  // Members "s0", "s1", ... after a first member, each the small AVIF picture.
+  auto smalls = [&](int n) {
+    std::string members;
+    for (int i = 0; i < n; i++) members += ",\"s" + std::to_string(i) + "\":\"" + small + "\"";
+    return members;
   };
   const std::vector<Case> cases = {
       {"no AVIF: bytes as received", "\xEF\xBB\xBF{ \"id\": \"x\",\n \"assets\": {\"a\": \"data:image/png;base64,AA\"} }\n",
@@ -115,16 +123,29 @@ TEST_F(StorePicturesTest, RewriteTable) {
       {"base64 with a space", "{\"assets\":{\"a\":\"data:image/avif;base64,AAAA AAAA\"}}", kPictures},
       {"not an AVIF picture", "{\"assets\":{\"a\":\"data:image/avif;base64,AAAAAAAA\"}}", kPictures},
       {"more pixels than a pack needs", "{\"assets\":{\"a\":\"" + avif_url(*huge_avif_) + "\"}}", kPictures},
-      {"a failure after the limit is passed still reports the picture",
+      // Past the limit the answer is a refusal whatever follows: nothing after the picture
+      // that passed it is decoded, not even a picture that would not convert.
+      {"a picture after the limit is passed is not looked at",
        "{\"assets\":{\"p\":\"" + std::string(kMaxAssetsData + 1, 'p') + "\",\"a\":\"data:image/avif;base64,AAAAAAAA\"}}",
-       kPictures},
+       kTooLarge, 0},
+      {"no AVIF picture is decoded after a plain picture passes the limit",
+       "{\"assets\":{\"p\":\"x," + std::string(kMaxAssetsData + 1, 'p') + "\"" + smalls(3) + "}}", kTooLarge, 0},
+      {"conversion stops at the picture that passes the limit",
+       "{\"assets\":{\"p\":\"" + std::string(kMaxAssetsData - small_png_b64_->size() + 1, 'p') + "\"" + smalls(4) +
+           "}}",
+       kTooLarge, 1},
       {"picture data at the limit", at_limit(0), std::string()},
       {"picture data one over the limit", at_limit(1), kTooLarge},
       {"converted picture too large", "{\"assets\":{\"a\":\"" + avif_url(*noise_avif_) + "\"}}", kTooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto result = prepare_pack(bytes(c.payload));
+    int conversions = 0;
+    const auto result = prepare_pack(bytes(c.payload), [&](std::span<const uint8_t> avif) {
+      ++conversions;
+      return avif_to_png(avif);
+    });
+    if (c.conversions) EXPECT_EQ(conversions, *c.conversions);
     if (const auto* message = std::get_if<const char*>(&c.outcome)) {
       ASSERT_FALSE(result.ok());
       EXPECT_EQ(result.error(), *message);

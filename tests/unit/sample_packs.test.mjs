@@ -8,6 +8,7 @@ import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { PACK_LIMIT, validateThemePack } from '../../page/js/rules/pack_format.js';
+import { DRIFT_PATH, amplitudePx } from '../../page/js/rules/drift.js';
 
 const DIR = resolve(dirname(fileURLToPath(import.meta.url)), '../fixtures/packs');
 const FILES = readdirSync(DIR).filter((n) => n.endsWith('.sdpack')).sort();
@@ -102,13 +103,19 @@ test('one pack sits at the size limits: twelve pictures, an 8 MiB body, a 12 MiB
 // drift (outside). Where the motion carries the box's edge into the window, a band of the
 // window goes without the picture for a while. The loops run at their own periods, so
 // every combination of their extremes comes: drift at its waypoints, flow at both ends,
-// wind along its path between its waypoints.
+// wind along its path between its waypoints. Around all of that, screen protection drifts
+// the whole stage, the layers with it, along its closed path (its corners are its extremes)
+// up to the style sheet's amplitude, a share of the window's smaller side.
 
 /** Window sizes in CSS px, from the host's smallest window to a 4K screen, and portrait ones. */
 const WINDOWS = [[420, 260], [640, 360], [1280, 720], [1920, 1080], [3840, 2160], [420, 746], [1080, 1920]];
 
-/** How far (px) the window reaches past the layer's picture at the worst moment; 0 when it never does. */
-function uncovered(layer, W, H) {
+/** The screen protection's amplitude, as the style sheet gives it (`--amp` on the root). */
+const AMP = /--amp:\s*([^;]+);/.exec(readFileSync(resolve(DIR, '../../../page/css/base.css'), 'utf8'))[1];
+
+/** How far (px) the window reaches past the layer's picture at the worst moment; 0 when it never does.
+ * `protect` false leaves the stage's own drift out. */
+function uncovered(layer, W, H, protect = true) {
   const portrait = H >= W && (layer.portraitOffset !== undefined || layer.portraitScale !== undefined);
   const [ox, oy] = (portrait ? layer.portraitOffset ?? layer.offset : layer.offset) ?? [0, 0];
   const k = portrait ? layer.portraitScale ?? 1 : layer.scale ?? 1;
@@ -117,7 +124,10 @@ function uncovered(layer, W, H) {
   const hx = 0.56 * W * k;
   const hy = 0.56 * H * k;
   const a = layer.drift ? layer.drift.amp : 0;
-  const drifts = [[0, 0], [a, -0.4 * a], [0.3 * a, 0.6 * a], [-0.7 * a, 0.2 * a]];
+  const own = [[0, 0], [a, -0.4 * a], [0.3 * a, 0.6 * a], [-0.7 * a, 0.2 * a]];
+  const s = protect ? amplitudePx(AMP, W, H) : 0;
+  const stage = protect ? DRIFT_PATH.map(([x, y]) => [x * s, y * s]) : [[0, 0]];
+  const drifts = own.flatMap(([x, y]) => stage.map(([u, v]) => [x + u, y + v]));
   const fx = layer.flow ? (layer.flow.x ?? 0) / 2 : 0;
   const fy = layer.flow ? (layer.flow.y ?? 0) / 2 : 0;
   const flows = [[-fx, -fy], [fx, fy]];
@@ -163,19 +173,36 @@ test('every layer of every sample pack covers the window at every moment, at eve
   assert.deepEqual(bad, []);
 });
 
+test('a layer that moves inside itself (flow or wind) is drawn at full layer opacity', () => {
+  // WebKit draws a translucent layer through a surface as large as the layer was when last
+  // painted: what the flow or the wind then carries in from beyond the window's edge stays
+  // missing, a band along the edge that comes and goes (seen in the real window: its
+  // integration test). Translucency belongs in such a layer's picture.
+  const bad = [];
+  for (const [name, pack] of Object.entries(PACKS)) {
+    pack.layers.forEach((layer, i) => {
+      if ((layer.flow || layer.wind) && (layer.opacity ?? 1) < 1) bad.push(`${name} layer ${i} (${layer.src}): opacity ${layer.opacity}`);
+    });
+  }
+  assert.deepEqual(bad, []);
+});
+
 test('the cover check sees a band: motion beyond the margin leaves one, motion within it none', () => {
   // 6 % of 1000 px is 60 px each side.
-  assert.equal(uncovered({ src: 'a' }, 1000, 1000), 0);
-  assert.equal(uncovered({ src: 'a', flow: { x: 110, y: 0, period: 7 } }, 1000, 1000), 0);
-  assert.ok(Math.abs(uncovered({ src: 'a', flow: { x: 160, y: 0, period: 7 } }, 1000, 1000) - 20) < 1e-9);
-  assert.ok(Math.abs(uncovered({ src: 'a', drift: { amp: 70, period: 7 } }, 1000, 1000) - 10) < 1e-9);
-  assert.ok(Math.abs(uncovered({ src: 'a', offset: [0, 70] }, 1000, 1000) - 10) < 1e-9);
+  assert.equal(uncovered({ src: 'a' }, 1000, 1000, false), 0);
+  assert.equal(uncovered({ src: 'a', flow: { x: 110, y: 0, period: 7 } }, 1000, 1000, false), 0);
+  assert.ok(Math.abs(uncovered({ src: 'a', flow: { x: 160, y: 0, period: 7 } }, 1000, 1000, false) - 20) < 1e-9);
+  assert.ok(Math.abs(uncovered({ src: 'a', drift: { amp: 70, period: 7 } }, 1000, 1000, false) - 10) < 1e-9);
+  assert.ok(Math.abs(uncovered({ src: 'a', offset: [0, 70] }, 1000, 1000, false) - 10) < 1e-9);
   // Scaled down, the box is 1000 × 1.12 × 0.85 = 952 px wide: 24 px short on each side.
-  assert.ok(Math.abs(uncovered({ src: 'a', scale: 0.85 }, 1000, 1000) - 24) < 1e-9);
+  assert.ok(Math.abs(uncovered({ src: 'a', scale: 0.85 }, 1000, 1000, false) - 24) < 1e-9);
   // A portrait window takes the portrait placement.
-  assert.equal(uncovered({ src: 'a', offset: [0, 200], portraitOffset: [0, 0] }, 1000, 1500), 0);
-  assert.ok(uncovered({ src: 'a', offset: [0, 200], portraitOffset: [0, 0] }, 1500, 1000) > 0);
+  assert.equal(uncovered({ src: 'a', offset: [0, 200], portraitOffset: [0, 0] }, 1000, 1500, false), 0);
+  assert.ok(uncovered({ src: 'a', offset: [0, 200], portraitOffset: [0, 0] }, 1500, 1000, false) > 0);
   // A turn of 5° about the bottom left corner lifts the far top corner past the margin.
-  assert.ok(uncovered({ src: 'a', wind: { angle: 5, period: 7, origin: [0, 100] } }, 1000, 1000) > 0);
-  assert.equal(uncovered({ src: 'a', wind: { angle: 0.4, period: 7, origin: [50, 50] } }, 1000, 1000), 0);
+  assert.ok(uncovered({ src: 'a', wind: { angle: 5, period: 7, origin: [0, 100] } }, 1000, 1000, false) > 0);
+  assert.equal(uncovered({ src: 'a', wind: { angle: 0.4, period: 7, origin: [50, 50] } }, 1000, 1000, false), 0);
+  // The stage's own drift reaches 3.4 % of the smaller side (34 px here) and adds to the layer's.
+  assert.equal(uncovered({ src: 'a', drift: { amp: 26, period: 7 } }, 1000, 1000), 0);
+  assert.ok(Math.abs(uncovered({ src: 'a', drift: { amp: 36, period: 7 } }, 1000, 1000) - 10) < 1e-9);
 });
