@@ -28,14 +28,23 @@ CHIME = [784, 1568, 1046.5, 2093]
 
 # Run at the start of every document of the host: the settings record of an earlier session
 # (when none is stored yet), and a log of what starts to sound, each start also reported to the
-# host ("page sound <entry>").
+# host ("page sound <entry>"). The host itself calls the page as it finishes loading (it tells the
+# page the window's mode), and that call too is a script the web view counts as the user's act;
+# on a busy machine the activation it gives outlasts it, up to a second. Each start notes whether
+# the activation under way is still that one, never lapsed since the call ("hostCall").
 RECORDER = ("(() => { if (!localStorage.getItem(%(key)s)) localStorage.setItem(%(key)s, %(stored)s);"
             " const log = window.soundLog = []; const ctxs = window.soundCtxs = [];"
+            " const active = () => !!(navigator.userActivation && navigator.userActivation.isActive);"
+            " let hostCall = false; let mode = null;"
+            " Object.defineProperty(window, 'tockWheelWindowMode', {configurable: true, set(f) { mode = f; },"
+            " get() { return mode && function () { hostCall = true; return mode.apply(this, arguments); }; }});"
+            " setInterval(() => { if (!active()) hostCall = false; }, 20);"
             " const note = (kind, node, when, extra) => { const c = node.context;"
             " if (!ctxs.includes(c)) ctxs.push(c);"
             " const ua = navigator.userActivation;"
             " const e = Object.assign({kind, i: log.length, ctx: ctxs.indexOf(c), state: c.state, now: c.currentTime,"
-            " at: Math.max(Number(when) || 0, c.currentTime), gesture: ua ? ua.isActive : null}, extra);"
+            " at: Math.max(Number(when) || 0, c.currentTime), gesture: ua ? ua.isActive : null,"
+            " hostCall: hostCall && active()}, extra);"
             " log.push(e); window.webkit.messageHandlers.testReport.postMessage('sound ' + JSON.stringify(e)); };"
             " const osc = OscillatorNode.prototype.start; OscillatorNode.prototype.start = function (when) {"
             " note('osc', this, when, {f: this.frequency.value}); return osc.apply(this, arguments); };"
@@ -70,11 +79,12 @@ class ChimeAfterAFreshStart(unittest.TestCase):
         self.host.wait_ready()
         return self.host
 
-    def reported(self, want, since, what):
+    def reported(self, want, since, what, after_load=False):
         '''Waits, reading only the host's report lines from index `since` (no script runs in the
         page meanwhile), until the page has reported the starts `want` asks for ({kind: count});
         returns the first `count` reported starts of each kind, in order, and checks that none
-        began during a gesture.'''
+        began during a gesture: with `after_load`, none but the activation of the host's own call
+        as the page finished loading.'''
         h = self.host
         found = {kind: [] for kind in want}
         deadline = time.monotonic() + harness.STEP_TIMEOUT
@@ -90,6 +100,8 @@ class ChimeAfterAFreshStart(unittest.TestCase):
                 found[e['kind']].append(e)
         for kind, starts in found.items():
             for e in starts:
+                if after_load and e['hostCall']:
+                    continue
                 self.assertNotEqual(e['gesture'], True, '%s: started during a gesture: %r' % (what, e))
         return found
 
@@ -108,7 +120,7 @@ class ChimeAfterAFreshStart(unittest.TestCase):
         h = self.host
         # The reminder that fell due as the page started rang at once, by itself.
         want = {'osc': 4, 'clip': 2} if sound == 'on' else {'osc': 4}
-        found = self.reported(want, since, 'the reminder after a fresh start')
+        found = self.reported(want, since, 'the reminder after a fresh start', after_load=True)
         notes = found['osc']
         self.assertEqual([e['f'] for e in notes], CHIME)
         self.assertEqual({e['state'] for e in notes}, {'running'})
