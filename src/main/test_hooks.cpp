@@ -36,7 +36,25 @@ gboolean on_stdin(GIOChannel* channel, GIOCondition condition, gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+void on_test_page_report(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  if (!value || !jsc_value_is_string(value)) return;
+  g_autofree gchar* text = jsc_value_to_string(value);
+  if (!text) return;
+  // One report per line: a line break in the text would start a line of its own.
+  std::string line(text);
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  test_report("page " + line);
+}
+
 }  // namespace
+
+void test_page_reports(WebKitUserContentManager* manager) {
+  webkit_user_content_manager_register_script_message_handler(manager, "testReport");
+  g_signal_connect(manager, "script-message-received::testReport", G_CALLBACK(on_test_page_report), nullptr);
+}
 
 void test_report(const std::string& line) {
   std::fprintf(stdout, "%s\n", line.c_str());

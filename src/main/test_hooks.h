@@ -18,12 +18,17 @@ void start_test_hooks();
 // run in the page later, which the web view would count as a user's gesture); "" when unset.
 std::string test_init_script();
 void test_network(WebKitWebContext* context);
+// A second script-message channel, "testReport", for a test's own scripts in the page: each text
+// posted to it is reported as "page <text>", so that a test learns what the page did without
+// running a script of its own in the page (which the web view counts as a user's gesture).
+void test_page_reports(WebKitUserContentManager* manager);
 // The page in the file named by TOCKWHEEL_TEST_PAGE (packed by a test with the addresses of its
 // stand-ins), served in place of the embedded one; none when unset or unreadable.
 std::optional<std::string> test_page_override();
 #else
 inline void test_report(const std::string&) {}
 inline void test_network(WebKitWebContext*) {}
+inline void test_page_reports(WebKitUserContentManager*) {}
 #endif
 
 }  // namespace tw

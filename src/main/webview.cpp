@@ -159,6 +159,7 @@ void setup_webview(WebKitWebView* view) {
   WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(ucm, "flip");
   g_signal_connect(ucm, "script-message-received::flip", G_CALLBACK(handle_page_message), nullptr);
+  test_page_reports(ucm);
 
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);

@@ -88,6 +88,37 @@ class CountdownInWindowTest(PageTestCase):
         self.assertEqual(h.eval("document.getElementById('oTimerGo').textContent"), 'Start')
         self.assertEqual(h.eval('twErrors'), [])
 
+    def test_return_or_space_that_acknowledges_does_not_press_the_gear_that_kept_the_focus(self):
+        h = self.host
+        self.still()
+        h.eval("S.pages = 'auto'; S.sound = false; commit(); 1")
+        # The last key released, seen before the page acts on it: once it is there, whatever the
+        # press and its release did (a button is pressed on Return's press, on Space's release)
+        # has happened.
+        h.eval("window.lastUp = null; addEventListener('keyup', (e) => { lastUp = e.key; }, true); 1")
+        for key, name in (('Return', 'Enter'), ('space', ' ')):
+            h.eval("countStop(); panelOpen(false); document.getElementById('gear').focus(); lastUp = null; 1")
+            # The key presses the gear that has the focus: the panel opens; Escape closes it and the
+            # gear keeps the focus.
+            self.desktop.key(key, wid=self.wid)
+            wait_until(lambda: h.eval('lastUp') == name, harness.STEP_TIMEOUT, interval=0.1, what=key + ' released')
+            self.assertTrue(h.eval('panelIsOpen()'), key + ' on the gear opens the panel')
+            self.desktop.key('Escape', wid=self.wid)
+            wait_until(lambda: h.eval('!panelIsOpen()'), harness.STEP_TIMEOUT, interval=0.1, what='the panel to close')
+            self.assertEqual(h.eval('document.activeElement.id'), 'gear')
+            # Time is up on the board.
+            h.eval("S.timerMin = 1; countStart(); count.end = Date.now() + 1000; 1")
+            wait_until(lambda: (lambda v: v['page'] == 'board' and not v['turning'] and v['alert'] == 'TIME IS UP')
+                       (h.eval(VIEW)), harness.STEP_TIMEOUT, interval=0.2, what='"time is up" on the board')
+            self.assertEqual(h.eval('document.activeElement.id'), 'gear')
+            h.eval('lastUp = null, 1')
+            self.desktop.key(key, wid=self.wid)
+            wait_until(lambda: h.eval('lastUp') == name, harness.STEP_TIMEOUT, interval=0.1, what=key + ' released')
+            state = h.eval(VIEW)
+            self.assertEqual([state['done'], state['alert']], [False, None], key + ' acknowledges')
+            self.assertFalse(h.eval('panelIsOpen()'), key + ' that acknowledged did not open the panel again')
+        self.assertEqual(h.eval('twErrors'), [])
+
     def test_a_key_while_the_board_turns_in_sends_it_back_as_the_turn_ends(self):
         h = self.host
         self.still()

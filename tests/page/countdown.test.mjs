@@ -370,6 +370,36 @@ test('what acknowledges a finished countdown, and what does not', async () => {
   }
 });
 
+test('after Escape closed the panel, Return or Space that acknowledges an alert does not also press the gear', async () => {
+  // Escape leaves the focus on the gear; the key that acknowledges must not
+  // press it and open the panel again.
+  const alerts = {
+    'time is up': `(S.timerMin = 1, countStart(), count.end = Date.now() + 1000, 1)`,
+    'a reminder': `(startAlert('TEA', '', false, '10:01 TEA', 0), 1)`,
+  };
+  const rows = [];
+  for (const [name, raise] of Object.entries(alerts)) {
+    for (const key of ['Enter', 'Space']) rows.push({ name: `${name}, ${key}`, raise, key });
+  }
+  for (const r of rows) {
+    const { page, errors } = await start('2026-03-02T10:00:05', { pages: 'auto' });
+    await openPanel(page);
+    assert.equal(await js(page, 'panelIsOpen()'), true, r.name + ': the panel opened');
+    await page.keyboard.press('Escape');
+    await page.clock.runFor(400);
+    assert.deepEqual(await js(page, '[panelIsOpen(), document.activeElement.id]'), [false, 'gear'], r.name + ': closed, the gear keeps the focus');
+    await js(page, r.raise);
+    // "Time is up" takes the board once a page turn that runs has ended.
+    for (let i = 0; i < 20 && !(await js(page, 'currentAlert() !== null && !turning')); i++) await page.clock.runFor(500);
+    assert.equal(await js(page, 'currentAlert() !== null && document.activeElement.id'), 'gear', r.name + ': the alert is up');
+    await page.keyboard.press(r.key);
+    await page.clock.runFor(400);
+    assert.deepEqual(await js(page, '({ alert: currentAlert(), done: count.done, panel: panelIsOpen() })'),
+      { alert: null, done: false, panel: false }, r.name + ': acknowledged, and the panel stays closed');
+    assert.deepEqual(errors, [], r.name);
+  }
+});
+
 test('a click on the strip that acknowledges does not also move the ticker on', async () => {
   const { page, errors } = await start('2026-03-02T10:00:05', { pages: 'clock', stripDate: true, stripPhrases: true });
   await page.evaluate(() => { S.timerMin = 1; countStart(); count.end = Date.now() + 1000; });

@@ -28,6 +28,14 @@ test('error messages lose paths, addresses and quoted texts', () => {
     ['a relative path after an error name', 'TypeError: Documents/x.json is gone', 'TypeError:'],
     ['a relative path of lower-case folders', 'could not save settings/backup.json now', 'could not save'],
     ['capitalised words with no path stay', 'Cannot Read Properties of undefined', 'Cannot Read Properties of undefined'],
+    // A slash between two short words is a word of the message; a longer pair, or more slashes, is a path.
+    ['a slash between two short words stays', 'NotReadableError: The I/O read operation failed.',
+      'NotReadableError: The I/O read operation failed.'],
+    ['short words with capitals', 'Error preparing Blob/File data', 'Error preparing Blob/File data'],
+    ['short words at the start', 'A/B test failed (and/or retried)', 'A/B test failed (and/or retried)'],
+    ['short words, then a path', 'I/O error on /home/alice/x.txt', 'I/O error on'],
+    ['longer words joined by a slash are a path', 'cannot read Alice/Diary now', 'cannot read'],
+    ['three short words are a path', 'open Bob/Ann/tax failed', 'open'],
     // Percent-encoded paths and addresses go like plain ones.
     ['a percent-encoded path', 'open %2Fhome%2Falice%2FSecret%20Plans.txt failed', 'open'],
     ['a percent-encoded path in lower case, encoded twice', 'read %252fhome%252falice%252fx now', 'read'],
@@ -40,9 +48,11 @@ test('error messages lose paths, addresses and quoted texts', () => {
     ['an e-mail address with a full-width at sign', 'sent by alice\uff20example.com today', 'sent by today'],
     ['an e-mail address with a small at sign', 'sent by alice\ufe6bexample.com today', 'sent by today'],
     ['an e-mail address with a percent-encoded full-width at sign', 'sent by alice%EF%BC%A0example.com today', 'sent by today'],
+    ['an e-mail address with a percent-encoded small at sign', 'sent by alice%ef%b9%abexample.com today', 'sent by today'],
     // Addresses without a separator: a host with its port, IP addresses, a telephone number.
     ['a host with its port', 'connect to db.example.com:5432 refused', 'connect to refused'],
     ['localhost with its port', 'ECONNREFUSED localhost:8080 (retry)', 'ECONNREFUSED (retry)'],
+    ['a host without a dot, with its port', 'connect to myserver:5432 refused', 'connect to refused'],
     ['an IP address', 'no route to 192.168.1.20, giving up', 'no route to giving up'],
     ['an IP address with its port', 'connect ECONNREFUSED 10.0.0.5:443', 'connect ECONNREFUSED'],
     ['IPv6 addresses', 'no answer from [fe80::1%eth0]:8080 or 2001:db8::7 or 2001:db8:0:0:1:0:0:1', 'no answer from or or'],
@@ -51,11 +61,15 @@ test('error messages lose paths, addresses and quoted texts', () => {
     // Times, version numbers, ratios and names with colons are words of the message.
     ['times, versions and ratios stay', 'at 10:30 and 23:59:59 version 1.2.3 (v2.0.10.4) failed 3:1, step 1.5',
       'at 10:30 and 23:59:59 version 1.2.3 (v2.0.10.4) failed 3:1, step 1.5'],
+    ['a four-part version number after "version" stays', 'version 1.10.3.2 (Version: 2.0.0.1)', 'version 1.10.3.2 (Version: 2.0.0.1)'],
+    ['an IP address after other words still goes', 'version 1.10.3.2 from 10.0.0.5, release 1.2.3.4', 'version 1.10.3.2 from release'],
     ['names with colons stay', 'std::bad_alloc in Map::get at hotel:5 or motel:', 'std::bad_alloc in Map::get at hotel:5 or motel:'],
     ['double quotes', 'Unexpected token "Alice Smith" in JSON', 'Unexpected token "" in JSON'],
     // Curly, angle, corner and back quotes are not how the engine quotes a name: whatever they hold goes.
     ['curly quotes', 'cannot open \u201cSecret Plans.txt\u201d or \u2018diary.txt\u2019 or \u201eTagebuch.txt\u201c',
       'cannot open \u201c\u201d or \u2018\u2019 or \u201e\u201c'],
+    ['German and Swedish quotes', 'Datei \u201eAnna Schmidt.txt\u201c, \u201aBob\u2018 und filen \u201dHemlig plan.txt\u201d saknas',
+      'Datei \u201e\u201c, \u201a\u2018 und filen \u201d\u201d saknas'],
     ['angle quotes', 'fichier \u00abplan secret.txt\u00bb, \u2039x.txt\u203a, Datei \u00bbgeheim.txt\u00ab',
       'fichier \u00ab\u00bb, \u2039\u203a, Datei \u00bb\u00ab'],
     ['corner quotes', '\u300c\u79d8\u5bc6.txt\u300d\u3092\u958b\u3051\u307e\u305b\u3093 \u300e\u65e5\u8a18\u300f',

@@ -111,12 +111,12 @@ export function onKey(ev) {
     return;
   }
   if (ev.altKey || QUIET_KEYS.has(ev.key)) return;
-  ackAlert();
+  // A key that acknowledges still runs its shortcut, but not the browser's
+  // own action: Return or Space does not also press the focused button.
+  const acked = ackAlert();
   const run = SHORTCUTS[ev.key === 'ArrowUp' || ev.key === 'ArrowDown' ? ev.key : keyLetter(ev)];
-  if (run) {
-    ev.preventDefault();
-    run();
-  }
+  if (run || acked) ev.preventDefault();
+  if (run) run();
 }
 
 /** Whether something on the page takes this Escape, by the same conditions

@@ -204,8 +204,10 @@ function countKey(ev) {
   if (ev.ctrlKey || ev.metaKey || ev.altKey || LONE_MODIFIERS.has(ev.key)) return;
   if (shownEl('ask') || shownEl('prank') || shownEl('themeLibrary')) return;
   if (ev.key !== 'Escape' && (typesText(ev.target) || insideOf(ev.target, '#panel'))) return;
-  // Escape stops here once it has acknowledged: nothing else closes on the same press.
-  if (timerAck() && ev.key === 'Escape') ev.preventDefault();
+  // The key that acknowledges does nothing of the browser's own: Return or
+  // Space does not also press the button that kept the focus (the gear, once
+  // Escape has closed the panel), and Escape closes nothing else.
+  if (timerAck()) ev.preventDefault();
 }
 
 // ---- the hidden page --------------------------------------------------------

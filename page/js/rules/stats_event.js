@@ -28,16 +28,28 @@ export function statsProps(props) {
 
 /** A separator of a path or an address: a slash or a backslash, also
  * percent-encoded (once or more: "%2F", "%252F"). */
-const PATH_MARK = /[\\/]|%(?:25)*(?:2f|5c)/i;
+const PATH_MARK = /[\\/]|%(?:25)*(?:2f|5c)/gi;
+/** A slash between two short words ("I/O", "A/B", "Blob/File", "and/or")
+ * is a word of the message, not a path: the run holds nothing else but
+ * brackets around it and the punctuation after it. */
+const WORD_PAIR = /^[(\[]?\p{L}{1,4}\/\p{L}{1,4}[)\].,;:!?]*$/u;
 /** An at sign, also full-width or small, also percent-encoded: a run
  * holding one is an e-mail address. */
-const AT_MARK = /[@\uff20\ufe6b]|%(?:25)*40|%(?:25)*ef%(?:25)*bc%(?:25)*a0/i;
+const AT_MARK = /[@\uff20\ufe6b]|%(?:25)*40|%(?:25)*ef%(?:25)*(?:bc%(?:25)*a0|b9%(?:25)*ab)/i;
 /** An IPv4 address, with or without its port (a version number with a
  * letter before it, "v2.0.10.4", is none). */
 const IPV4 = /(?<![\p{L}\p{N}.])\d{1,3}(?:\.\d{1,3}){3}(?![\p{L}\p{N}]|\.\d)/u;
 /** A host name (its last label begins with a letter) or "localhost", with a
  * port. */
 const HOST_PORT = /(?<![\p{L}\p{N}.-])(?:localhost|[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)*\.\p{L}[\p{L}\p{N}-]*):\d{1,5}(?!\p{N})/iu;
+/** A host of one label ("myserver"), beginning with a letter, with a port:
+ * the port has at least two digits, so that a name with a line or step
+ * number ("hotel:5") stays. */
+const BARE_HOST_PORT = /(?<![\p{L}\p{N}._:-])\p{L}[\p{L}\p{N}_-]*:\d{2,5}(?![\p{N}])/u;
+/** A four-part number after the word "version" is that version, not an IPv4
+ * address. */
+const VERSION_WORD = /^[(\[]?version:?$/i;
+const VERSION_FOUR = /^\d+(?:\.\d+){3}[),.;:!?]*$/;
 /** An IPv6 address in brackets, with its zone if any ("[fe80::1%eth0]"). */
 const IPV6_BRACKETED = /\[[0-9a-f]*:[0-9a-f:.]*(?:%[\p{L}\p{N}]+)?\]/iu;
 /** Groups of hexadecimal digits joined by colons, standing alone: an IPv6
@@ -48,15 +60,17 @@ const HEX_COLONS = /(?<![\p{L}\p{N}_:])(?:[0-9a-f]{0,4}:){2,7}[0-9a-f]{0,4}(?![\
  * that follow it after blanks ("tel:+44 20 7946 0958"). */
 const TEL_MARK = /(?<![\p{L}\p{N}])tel:/iu;
 const NUMBER_GROUP = /^[+\d().-]+$/;
-/** Quotes that the engine never puts around a name it reports: curly, angle,
+/** Quotes that the engine never puts around a name it reports: curly
+ * (English, German and Polish low-high, Swedish right-right), angle,
  * corner and back quotes, opening and closing mark in pairs. Whatever they
  * hold goes, as with double quotes. */
-const OTHER_QUOTES = /\u201c[^\u201d]*\u201d|\u201e[^\u201c\u201d]*[\u201c\u201d]|\u2018[^\u2019]*\u2019|\u00ab[^\u00bb]*\u00bb|\u00bb[^\u00ab]*\u00ab|\u2039[^\u203a]*\u203a|\u203a[^\u2039]*\u2039|\u300c[^\u300d]*\u300d|\u300e[^\u300f]*\u300f|`[^`]*`/g;
+const OTHER_QUOTES = /\u201c[^\u201d]*\u201d|\u201e[^\u201c\u201d]*[\u201c\u201d]|\u201d[^\u201c\u201d]*\u201d|\u2018[^\u2019]*\u2019|\u201a[^\u2018\u2019]*[\u2018\u2019]|\u00ab[^\u00bb]*\u00bb|\u00bb[^\u00ab]*\u00ab|\u2039[^\u203a]*\u203a|\u203a[^\u2039]*\u2039|\u300c[^\u300d]*\u300d|\u300e[^\u300f]*\u300f|`[^`]*`/g;
 
 /** True when a run of non-blank characters holds an address: e-mail, IP,
  * or a host with its port. */
-function addressRun(run) {
-  if (AT_MARK.test(run) || IPV4.test(run) || HOST_PORT.test(run) || IPV6_BRACKETED.test(run)) return true;
+function addressRun(run, previous) {
+  if (AT_MARK.test(run) || HOST_PORT.test(run) || BARE_HOST_PORT.test(run) || IPV6_BRACKETED.test(run)) return true;
+  if (IPV4.test(run) && !(VERSION_WORD.test(previous) && VERSION_FOUR.test(run))) return true;
   for (const m of run.matchAll(HEX_COLONS)) {
     if (m[0].includes('::') || m[0].split(':').length === 8) return true;
   }
@@ -68,6 +82,21 @@ function addressRun(run) {
 const NAME_WORD = /^[\p{Lu}\p{N}][\p{L}\p{M}\p{N}_\-.&+~#]*$/u;
 const BLANK = /\s/;
 
+/** Whether `c` ends a run of non-blank characters: a blank or a quote. */
+function runEdge(c) {
+  return BLANK.test(c) || c === '"' || c === "'";
+}
+
+/** Whether the separator at `at` in `s` stands in a run that is two short
+ * words joined by a slash. */
+function inWordPair(s, at) {
+  let begin = at;
+  while (begin > 0 && !runEdge(s[begin - 1])) begin--;
+  let end = at;
+  while (end < s.length && !runEdge(s[end])) end++;
+  return WORD_PAIR.test(s.slice(begin, end));
+}
+
 /** Where the path that holds the separator at `at` in `s` begins: at the
  * start of its run of non-blank characters (a quote ends a run too); and as
  * a relative path may start with folder names holding spaces ("My
@@ -76,7 +105,7 @@ const BLANK = /\s/;
  * does) stop it. */
 function pathStart(s, at) {
   let start = at;
-  while (start > 0 && !BLANK.test(s[start - 1]) && s[start - 1] !== '"' && s[start - 1] !== "'") start--;
+  while (start > 0 && !runEdge(s[start - 1])) start--;
   for (;;) {
     let end = start;
     while (end > 0 && BLANK.test(s[end - 1])) end--;
@@ -93,11 +122,13 @@ function pathStart(s, at) {
  * files: quoted texts are emptied (single-quoted identifiers of up to 40
  * characters stay; curly, angle, corner and back quotes are emptied
  * whatever they hold); a path or address ("/" or "\\", raw or
- * percent-encoded, anywhere in a run of non-blank characters) goes from its
+ * percent-encoded, anywhere in a run of non-blank characters, but not a
+ * slash between two short words as in "I/O") goes from its
  * start to the end of its line, since a path may hold spaces
  * ("/home/alice/Secret Plans.txt"), and a relative one starts with the folder
  * names just before that run ("My Documents/secret plan.txt"); runs holding
- * an address without a slash go (e-mail, IP, a host with its port), and a
+ * an address without a slash go (e-mail, IP, a host with its port; a
+ * four-part number after "version" is no IP), and a
  * "tel:" link with the digit groups after it; white space is folded; at most
  * 120 characters. */
 export function cleanStatsError(message) {
@@ -106,14 +137,14 @@ export function cleanStatsError(message) {
     let s = line.replace(/"[^"]*"/g, '""');
     s = s.replace(/'([^']*)'/g, (whole, inner) => (/^[\p{L}\p{N}_$.]{0,40}$/u.test(inner) ? whole : "''"));
     s = s.replace(OTHER_QUOTES, (whole) => whole[0] + whole[whole.length - 1]);
-    const mark = PATH_MARK.exec(s);
+    const mark = [...s.matchAll(PATH_MARK)].find((m) => !inWordPair(s, m.index));
     if (mark) s = s.slice(0, pathStart(s, mark.index));
     const runs = s.split(/(\s+)/);
     let phone = false;
     for (let i = 0; i < runs.length; i += 2) {
       if (TEL_MARK.test(runs[i])) phone = true;
       else if (phone && !NUMBER_GROUP.test(runs[i])) phone = false;
-      if (phone || addressRun(runs[i])) runs[i] = '';
+      if (phone || addressRun(runs[i], i >= 2 ? runs[i - 2] : '')) runs[i] = '';
     }
     return runs.join('');
   });
