@@ -11,7 +11,7 @@ import { favHeart, favSync, initFavourites, renderFavGrid } from '../features/fa
 import { setPanel } from '../display/flip.js';
 import { appPlatform, hostPost } from '../rules/host.js';
 import { clearThemePackVisuals } from '../features/packs/pack_draw.js';
-import { customThemes, errorText, installThemePackText, readPackAnswer, refusedThemePacks, themePackDelete, themePackStatus } from '../features/packs/pack_store.js';
+import { customThemes, errorText, forgetThemePack, installThemePackText, readPackAnswer, refusedThemePacks, themePackDelete, themePackStatus } from '../features/packs/pack_store.js';
 import { commit, S } from '../state/settings.js';
 import { EVENTS, emit, on } from '../rules/bus.js';
 import { STORE_ID, STORE_THEMES, catalogueRow, storeBase, storeSiteUrl, storeThemeName } from '../rules/store_themes.js';
@@ -38,6 +38,9 @@ export let themeMiniRules = null;
 let miniRulesVintage = false;
 /** Pack id to the object URL of its thumbnail ("" while it is made, or without a picture). */
 const packThumbs = Object.create(null);
+/** Pack id to the registered pack its thumbnail is (being) made from: a pack
+ * installed again gets a thumbnail of its new picture. */
+const thumbSources = Object.create(null);
 
 /** The tab shown ("" right after opening). */
 export let themeLibraryView = '';
@@ -389,6 +392,7 @@ export function renderThemeLibrary() {
     }));
     filterStoreGrid();
   }
+  dropStaleThumbs();
   updateThemePackControls();
   renderReviewBar();
   echoStatus();
@@ -624,18 +628,52 @@ export function themeMini(visual, value) {
   visual.appendChild(clock);
 }
 
-/** The thumbnail of a pack's scene picture, made once per pack (at most 480
- * px wide, WebP); "" until it is ready. */
+/** Shows a pack's new thumbnail ("" for the plain room) on its miniatures and
+ * gives back the one it replaces, which nothing shows any more. */
+function setPackThumb(id, url) {
+  const old = has(packThumbs, id) ? packThumbs[id] : '';
+  packThumbs[id] = url;
+  for (const el of document.querySelectorAll('#themeLibrary .tm-pack')) {
+    if (el.dataset.pack !== id) continue;
+    if (url) el.style.setProperty('--tm-thumb', 'url(' + cssString(url) + ')');
+    else el.style.removeProperty('--tm-thumb');
+  }
+  if (old && old !== url) URL.revokeObjectURL(old);
+}
+
+/** Gives back the thumbnails of packs no longer installed, once the grids
+ * that showed them have been rebuilt without them. */
+function dropStaleThumbs() {
+  for (const id of Object.keys(packThumbs)) {
+    if (installed(id)) continue;
+    if (packThumbs[id]) URL.revokeObjectURL(packThumbs[id]);
+    delete packThumbs[id];
+    delete thumbSources[id];
+  }
+}
+
+/** The thumbnail of a pack's scene picture, made once per registered pack (at
+ * most 480 px wide, WebP); "" until it is ready. While a re-installed pack's
+ * thumbnail is made, the earlier one stays shown. */
 function packThumb(pack) {
   const id = pack.id;
-  if (has(packThumbs, id)) return packThumbs[id];
-  packThumbs[id] = '';
+  if (has(packThumbs, id) && thumbSources[id] === pack) return packThumbs[id];
+  const shown = has(packThumbs, id) ? packThumbs[id] : '';
+  packThumbs[id] = shown;
+  thumbSources[id] = pack;
+  // A newer pack of the id, or its removal, makes this thumbnail unwanted.
+  const wanted = () => thumbSources[id] === pack;
   const layers = Array.isArray(pack.layers) ? pack.layers.slice() : [];
   layers.sort((a, b) => ((b.role === 'scene') - (a.role === 'scene')) || ((a.z || 0) - (b.z || 0)));
   const src = layers[0] && pack.assets ? pack.assets[layers[0].src] : '';
-  if (typeof src !== 'string' || !src) return '';
+  if (typeof src !== 'string' || !src) {
+    setPackThumb(id, '');
+    return '';
+  }
   const img = new Image();
+  img.onerror = () => { if (wanted()) setPackThumb(id, ''); };
   img.onload = () => {
+    if (!wanted()) return;
     try {
       const w = Math.min(480, img.naturalWidth || 480);
       const h = Math.max(1, Math.round(img.naturalWidth ? w * img.naturalHeight / img.naturalWidth : w));
@@ -647,19 +685,16 @@ function packThumb(pack) {
       ctx.imageSmoothingQuality = 'high';
       ctx.drawImage(img, 0, 0, w, h);
       canvas.toBlob((blob) => {
-        if (!blob) return;
-        const url = URL.createObjectURL(blob);
-        packThumbs[id] = url;
-        for (const el of document.querySelectorAll('#themeLibrary .tm-pack')) {
-          if (el.dataset.pack === id) el.style.setProperty('--tm-thumb', 'url(' + cssString(url) + ')');
-        }
+        if (!wanted()) return;
+        setPackThumb(id, blob ? URL.createObjectURL(blob) : '');
       }, 'image/webp', 0.84);
     } catch (e) {
-      // The plain room stays.
+      // The plain room.
+      setPackThumb(id, '');
     }
   };
   img.src = src;
-  return '';
+  return shown;
 }
 
 // ---- removing the current pack ----------------------------------------------
@@ -681,7 +716,7 @@ export async function removeCurrentPack() {
     themePackStatus(T('themePacks.removeFailed'), true, errorText(e));
     return;
   }
-  delete customThemes[id];
+  forgetThemePack(id);
   delete refusedThemePacks[id];
   const sel = $('oTheme');
   if (sel) for (const o of [...sel.options]) if (o.value === th) o.remove();

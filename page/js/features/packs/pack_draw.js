@@ -15,7 +15,7 @@ import { D } from '../../display/clock.js';
 import { onFlapEnd, onFlapStart } from '../../display/flip.js';
 import { EVENTS, emit } from '../../rules/bus.js';
 import { CORNERS, PACK_PREFIX } from '../../rules/pack_format.js';
-import { customThemes } from './pack_store.js';
+import { customThemes, releaseRetiredPacks } from './pack_store.js';
 import { armThemePackScare, clearThemePackScare } from './scare.js';
 import { S } from '../../state/settings.js';
 import { addApplier } from '../../state/appliers.js';
@@ -32,6 +32,8 @@ export const PACK_DIGIT_VARS = Object.freeze(['--fg', '--top-1', '--top-2', '--t
 
 /** Id of the pack drawn now, "" when none. */
 export let appliedPackId = '';
+/** The registered pack drawn now (its pictures' URLs are in use), null when none. */
+export let drawnPack = null;
 
 /** The four halves of a module a print frame sits on, by the name its print
  * state keeps them under. */
@@ -161,6 +163,7 @@ export function drawThemePack(pack) {
   }
 
   appliedPackId = String(pack.id);
+  drawnPack = pack;
   body.dataset.activePackId = appliedPackId;
   body.dataset.packPhoneLayout = phone ? '1' : '0';
   for (const flag of ART_FLAGS) body.dataset[flag.attr] = flag.rows.some((row) => row(pack)) ? '1' : '0';
@@ -229,6 +232,8 @@ export function clearThemePackVisuals() {
   for (const flag of ART_FLAGS) delete body.dataset[flag.attr];
   const oval = document.getElementById('portraitAoval');
   if (oval) oval.style.removeProperty('--pack-oval-image');
+  drawnPack = null;
+  releaseRetiredPacks();
 }
 
 // ---- layers ----------------------------------------------------------------

@@ -8,7 +8,7 @@
 import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from '../../rules/pack_format.js';
 import { packTextParser, packTextScanner } from '../../rules/pack_text.js';
 import { checkPackPictures } from '../../rules/picture_size.js';
-import { appliedPackId, clearThemePackVisuals } from './pack_draw.js';
+import { appliedPackId, clearThemePackVisuals, drawnPack } from './pack_draw.js';
 import { S, commit } from '../../state/settings.js';
 import { EVENTS, emit } from '../../rules/bus.js';
 import { T, uiLang } from '../../state/texts.js';
@@ -26,13 +26,19 @@ export const SPRITE_PIXELS_PER_CSS_PX = 4;
 export const PACK_TEXT_LIMIT = 16777216;
 
 /** Installed packs by id (no prototype, so no id can reach one): the validated
- * pack with its Blob pictures as blob: URLs. The URLs live as long as the page. */
+ * pack with its Blob pictures as blob: URLs. The entry owns its URLs: they are
+ * given back when the entry is replaced or removed, or, while the pack is still
+ * drawn from them, once the drawing is cleared (see retireThemePack). */
 export const customThemes = Object.create(null);
 /** Stored packs that are not registered because a picture is too large to
  * draw (or has no readable size), by id: { id, name, reason }. They stay
  * stored and are never decoded; the library lists them with the reason, so
  * that the user can remove them. */
 export const refusedThemePacks = Object.create(null);
+
+/** Registered packs taken out of customThemes while they were drawn: their
+ * URLs are given back when the drawing lets go of them. */
+const retiredPacks = new Set();
 
 const PACK_FILE = /\.sdpack$/i;
 const STORAGE_FAILED = 'theme storage failed';
@@ -213,11 +219,47 @@ export async function packCapSprites(pack) {
   return pack;
 }
 
+/** Gives back the blob: URLs a registered pack's pictures were made into. */
+function revokePackUrls(pack) {
+  for (const pic of Object.values(pack.assets)) {
+    if (typeof pic === 'string' && pic.startsWith('blob:')) URL.revokeObjectURL(pic);
+  }
+}
+
+/** A registered pack that left customThemes (replaced by a newer record of its
+ * id, or removed): its URLs are given back now, or, when it is the pack drawn
+ * now, once the drawing is cleared, so that nothing on the screen loses its
+ * picture. Every URL held would otherwise keep its picture's bytes in the web
+ * and network processes for as long as the page runs. */
+function retireThemePack(pack) {
+  if (pack === drawnPack) retiredPacks.add(pack);
+  else revokePackUrls(pack);
+}
+
+/** Gives back the URLs of retired packs that are no longer drawn; the drawing
+ * calls it when it has taken a pack off the page. */
+export function releaseRetiredPacks() {
+  for (const pack of retiredPacks) {
+    if (pack === drawnPack) continue;
+    retiredPacks.delete(pack);
+    revokePackUrls(pack);
+  }
+}
+
+/** Takes a pack out of customThemes (its option stays for the caller). */
+export function forgetThemePack(id) {
+  const old = customThemes[id];
+  delete customThemes[id];
+  if (old) retireThemePack(old);
+}
+
 /** Enters a pack in customThemes and gives it its option in the theme select
  * (its name set as text, never as markup). */
 export function registerThemePack(pack) {
+  const old = customThemes[pack.id];
   customThemes[pack.id] = pack;
   delete refusedThemePacks[pack.id];
+  if (old && old !== pack) retireThemePack(old);
   const select = document.getElementById('oTheme');
   if (!select) return;
   const value = PACK_PREFIX + pack.id;

@@ -1,0 +1,223 @@
+// The object URLs a pack's pictures and the library's thumbnails are shown
+// through: each is given back once nothing shows it any more, so installing
+// the same pack again and again, removing it, redrawing it or rebuilding the
+// library leaves the number of live URLs flat. A re-installed pack is drawn
+// from its new URLs, and they load.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPage, js, STILL } from './harness.mjs';
+import { plainPack } from './fixtures_pack.mjs';
+
+let env;
+before(async () => { env = await startPage(); });
+after(async () => { await env.close(); });
+
+/** Counts the page's live object URLs: made and not yet revoked. */
+const SPY = () => {
+  window.liveUrls = new Set();
+  const make = URL.createObjectURL.bind(URL);
+  const drop = URL.revokeObjectURL.bind(URL);
+  URL.createObjectURL = (o) => {
+    const url = make(o);
+    window.liveUrls.add(url);
+    return url;
+  };
+  URL.revokeObjectURL = (url) => {
+    window.liveUrls.delete(url);
+    drop(url);
+  };
+};
+
+const ID = 'tide';
+/** The scene of the k-th install: blue and red take turns, so a picture left
+ * over from the install before shows as the wrong colour. */
+const COLOURS = ['#2050c0', '#c03020'];
+const REPEATS = 4;
+
+async function openRow() {
+  const opened = await env.open({ init: SPY, pause: false, stored: { ...STILL, pages: 'clock' } });
+  opened.page.setDefaultTimeout(60000);
+  const { page } = opened;
+  await js(page, 'window.restoreThemePacks()');
+  await js(page, `(async () => {
+    window.scenes = [];
+    for (const colour of arg) {
+      const c = new OffscreenCanvas(64, 36);
+      const g = c.getContext('2d');
+      g.fillStyle = colour;
+      g.fillRect(0, 0, 64, 36);
+      const blob = await c.convertToBlob({ type: 'image/png' });
+      window.scenes.push(await new Promise((ok) => { const r = new FileReader(); r.onload = () => ok(r.result); r.readAsDataURL(blob); }));
+    }
+  })()`, COLOURS);
+  return opened;
+}
+
+/** Installs the k-th version of the pack (its scene in COLOURS[k % 2]). */
+function install(page, k, quiet = false) {
+  return js(page, `(() => {
+    const pack = ${JSON.stringify(plainPack(ID, 'Tide'))};
+    pack.assets = { scene: window.scenes[arg.k % 2] };
+    return installThemePackText(JSON.stringify(pack), '', arg.quiet).then((p) => p.id);
+  })()`, { k, quiet });
+}
+
+/** Which of the two colours a picture address shows at its centre: "blue",
+ * "red", or why it shows neither ("fails" when it does not load). */
+function colourOf(page, url) {
+  return js(page, `(async () => {
+    const img = new Image();
+    img.src = arg;
+    try { await img.decode(); } catch (e) { return 'fails'; }
+    const c = new OffscreenCanvas(img.naturalWidth, img.naturalHeight);
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const [r, , b] = g.getImageData(img.naturalWidth >> 1, img.naturalHeight >> 1, 1, 1).data;
+    return b > r + 60 ? 'blue' : r > b + 60 ? 'red' : 'grey ' + r + ',' + b;
+  })()`, url);
+}
+
+const want = (k) => (k % 2 ? 'red' : 'blue');
+
+/** The library card's thumbnail of the pack: its address, or "" before it is made. */
+function thumb(page) {
+  return js(page, `(() => {
+    const el = document.querySelector('#themeInstalledGrid .tm-pack[data-pack="${ID}"]');
+    const v = el ? el.style.getPropertyValue('--tm-thumb') : '';
+    const m = /url\\("?([^")]*)"?\\)/.exec(v);
+    return m ? m[1] : '';
+  })()`);
+}
+
+/** Waits until the library's thumbnail of the pack shows its k-th scene. */
+async function thumbShows(page, k) {
+  for (;;) {
+    await page.waitForFunction((id) => {
+      const el = document.querySelector('#themeInstalledGrid .tm-pack[data-pack="' + id + '"]');
+      return el && /blob:/.test(el.style.getPropertyValue('--tm-thumb'));
+    }, ID);
+    const url = await thumb(page);
+    if (await colourOf(page, url) === want(k)) {
+      assert.ok(await js(page, 'liveUrls.has(arg)', url), 'the thumbnail shown is live');
+      return;
+    }
+    // An older thumbnail is still up while the new one is being made.
+    await page.waitForFunction((old) => {
+      const el = document.querySelector('#themeInstalledGrid .tm-pack[data-pack="' + old.id + '"]');
+      return !el || !el.style.getPropertyValue('--tm-thumb').includes(old.url);
+    }, { id: ID, url });
+  }
+}
+
+/** The drawn pack's layer: it shows a live picture of the k-th install, which
+ * loads; unless an older version is drawn (`older`), the registered one. */
+async function drawnFrom(page, k, older = false) {
+  const layers = await js(page, `[...document.querySelectorAll('#themeLayers .theme-pack-art')]
+    .map((el) => (/url\\("?([^")]*)"?\\)/.exec(getComputedStyle(el).backgroundImage) || [])[1] || '')`);
+  assert.equal(layers.length, 1, 'one layer drawn');
+  const scene = await js(page, `customThemes['${ID}'].assets.scene`);
+  if (!older) assert.equal(layers[0], scene, 'the layer shows the registered picture');
+  assert.ok(await js(page, 'liveUrls.has(arg)', layers[0]), 'the picture drawn is live');
+  assert.equal(await colourOf(page, layers[0]), want(k), 'the picture drawn loads and is the right one');
+}
+
+/** Removes the current pack as the user does: Remove in the library, then yes. */
+async function removeCurrent(page) {
+  await js(page, `openThemeLibrary('installed')`);
+  await page.click('#bThemeRemove');
+  // The question takes no yes in its first moments (ASK_SETTLE_MS, 450 ms).
+  await page.waitForFunction(() => askNow && performance.now() - askNow.at >= 450);
+  await page.click('#bAskYes');
+  await page.waitForFunction(() => S.theme === 'classic');
+}
+
+/** Waits until the library card of the pack shows a thumbnail, and answers it. */
+async function thumbMade(page) {
+  await page.waitForFunction((id) => {
+    const el = document.querySelector('#themeInstalledGrid .tm-pack[data-pack="' + id + '"]');
+    return el && /blob:/.test(el.style.getPropertyValue('--tm-thumb'));
+  }, ID);
+  const url = await thumb(page);
+  assert.ok(await js(page, 'liveUrls.has(arg)', url), 'the thumbnail shown is live');
+  return url;
+}
+
+// Each row: what is there before the first step, and one step, done REPEATS
+// times; after each step the number of live URLs is read. A thumbnail being
+// made for the library takes the place of the one it replaces in one go, so
+// the number is the same whenever it is read.
+const ROWS = [
+  {
+    name: 'the same pack installed again as the current theme',
+    setup: async (page) => { await install(page, 0); await thumbMade(page); },
+    step: async (page, k) => { await install(page, k + 1); await drawnFrom(page, k + 1); },
+  },
+  {
+    name: 'the same pack installed again quietly while it is drawn',
+    setup: async (page) => { await install(page, 0); await install(page, 1, true); await thumbMade(page); },
+    step: async (page, k) => { await install(page, k + 2, true); await drawnFrom(page, 0, true); },
+  },
+  {
+    name: 'the pack installed and removed',
+    step: async (page, k) => {
+      await install(page, k);
+      await thumbMade(page);
+      await removeCurrent(page);
+      assert.equal(await js(page, `'${ID}' in customThemes`), false);
+      assert.equal(await js(page, `document.querySelectorAll('#themeLayers *').length`), 0);
+    },
+  },
+  {
+    name: 'the library drawn anew',
+    setup: async (page) => { await install(page, 0); await thumbMade(page); },
+    step: async (page) => { await js(page, 'renderThemeLibrary()'); await thumbShows(page, 0); await drawnFrom(page, 0); },
+  },
+  {
+    name: 'the pack drawn anew after another theme',
+    setup: async (page) => { await install(page, 0); await thumbMade(page); },
+    step: async (page) => {
+      await js(page, `(() => { S.theme = 'classic'; commit(); S.theme = 'pack:${ID}'; commit(); })()`);
+      await drawnFrom(page, 0);
+    },
+  },
+];
+
+for (const row of ROWS) {
+  test(`live object URLs stay flat: ${row.name}`, async () => {
+    const { page, errors } = await openRow();
+    if (row.setup) await row.setup(page);
+    const live = [];
+    for (let k = 0; k < REPEATS; k++) {
+      await row.step(page, k);
+      live.push(await js(page, 'liveUrls.size'));
+    }
+    assert.deepEqual(live, live.map(() => live[0]), 'live URLs after each step');
+    assert.deepEqual(errors, []);
+  });
+}
+
+test('the library shows a re-installed pack\'s new picture, and gives back the thumbnail it replaces', async () => {
+  const { page, errors } = await openRow();
+  await install(page, 0);
+  await thumbShows(page, 0);
+  const first = await thumb(page);
+  await install(page, 1);
+  await thumbShows(page, 1);
+  assert.equal(await js(page, 'liveUrls.has(arg)', first), false, 'the earlier thumbnail is given back');
+  assert.deepEqual(errors, []);
+});
+
+test('a pack installed quietly while an older version is drawn gives the older pictures back once it is no longer drawn', async () => {
+  const { page, errors } = await openRow();
+  await install(page, 0);
+  const drawn = await js(page, `customThemes['${ID}'].assets.scene`);
+  await install(page, 1, true);
+  // Still on the screen: kept.
+  assert.equal(await js(page, 'liveUrls.has(arg)', drawn), true, 'kept while drawn');
+  await drawnFrom(page, 0, true);
+  await js(page, `(() => { S.theme = 'classic'; commit(); })()`);
+  assert.equal(await js(page, 'liveUrls.has(arg)', drawn), false, 'given back once cleared');
+  await js(page, `(() => { S.theme = 'pack:${ID}'; commit(); })()`);
+  await drawnFrom(page, 1);
+  assert.deepEqual(errors, []);
+});
