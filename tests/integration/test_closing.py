@@ -84,6 +84,9 @@ class ClosingTest(unittest.TestCase):
                 h = Host(d)
                 h.hold_page()
                 w = h.window()
+                # The start's own switch to fullscreen writes the state first; on a busy machine
+                # that can come after the window shows.
+                h.wait_for(re.compile(r'state .*'))
                 m = h.mark()
                 d.send_delete_request(w)
                 self.assertEqual(h.wait_exit(), 0)
