@@ -79,8 +79,21 @@ class WindowPageTest(unittest.TestCase):
               check=True)
         self.assertEqual([t for t in h.settle(since=m) if t.startswith('state ')], [])
         bx, by = screen_point(d, h, w, 30, 30)
-        d.run(['xdotool', 'mousemove', '--sync', str(bx), str(by), 'click', '--repeat', '2', '--delay', '80', '1'],
-              check=True)
+        # The two clicks must come within the double-click time. On a starved machine xdotool's
+        # pause between them can run past it, and the page then gets two single clicks: the
+        # page's own count of each click (its detail) says so, and only then is the pair tried
+        # again. A click whose count is 2 made the double-click, whichever pair it ended.
+        h.eval("window.twClicks = [], document.addEventListener('click', (e) => twClicks.push(e.detail), true), 1")
+        for _attempt in range(5):
+            h.eval('twClicks.length = 0, 1')
+            d.run(['xdotool', 'mousemove', '--sync', str(bx), str(by), 'click', '--repeat', '2', '--delay', '80', '1'],
+                  check=True)
+            counts = wait_until(lambda: (lambda c: c if len(c) >= 2 else None)(h.eval('twClicks')),
+                                harness.STEP_TIMEOUT, what='the two clicks on the background')
+            if 2 in counts:
+                break
+        else:
+            self.fail('no two clicks on the background made a double-click')
         back = h.wait_for('state 1024,600,0', start=m)
         wait_until(lambda: not d.is_fullscreen(w), harness.STEP_TIMEOUT, what='windowed')
         wait_until(lambda: d.geometry(w)[:2] == (1024, 600), harness.STEP_TIMEOUT, what='1024 x 600 again')
