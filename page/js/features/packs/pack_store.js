@@ -136,7 +136,10 @@ export function packImagesAsBlobs(pack) {
     const bin = atob(pic.slice(comma + 1));
     const bytes = new Uint8Array(bin.length);
     for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-    assets[name] = new Blob([bytes], { type });
+    const blob = new Blob([bytes], { type });
+    // Summed now, from the bytes at hand, when a registered picture may have the same bytes.
+    if (mayShareUrl(blob)) knownSums.set(blob, bytesDigest(bytes));
+    assets[name] = blob;
   }
   return { ...pack, assets };
 }
@@ -151,15 +154,37 @@ export function packImagesAsBlobs(pack) {
  * process without end. */
 const pictureUrls = new Map();
 
-/** The SHA-256 of a Blob's bytes in hex; "" where the page cannot read the
- * Blob or compute the sum (the picture then shares no URL). */
-async function pictureDigest(blob) {
+/** Sums of pictures made into Blobs from bytes at hand, so that they need
+ * not be read back. */
+const knownSums = new WeakMap();
+
+/** The SHA-256 of bytes in hex; "" where the page cannot compute it (the
+ * picture then shares no URL). */
+async function bytesDigest(bytes) {
   try {
-    const sum = new Uint8Array(await crypto.subtle.digest('SHA-256', await blob.arrayBuffer()));
+    const sum = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
     return Array.from(sum, (b) => b.toString(16).padStart(2, '0')).join('');
   } catch (e) {
     return '';
   }
+}
+
+/** The SHA-256 of a Blob's bytes in hex, "" where it cannot be read or summed. */
+async function pictureDigest(blob) {
+  if (knownSums.has(blob)) return knownSums.get(blob);
+  try {
+    return await bytesDigest(await blob.arrayBuffer());
+  } catch (e) {
+    return '';
+  }
+}
+
+/** Whether a registered picture has the size and type of a Blob. */
+function mayShareUrl(blob) {
+  for (const entry of pictureUrls.values()) {
+    if (entry.blob.size === blob.size && entry.blob.type === blob.type) return true;
+  }
+  return false;
 }
 
 /** A blob: URL for a picture Blob: the URL of a registered picture with the
