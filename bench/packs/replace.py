@@ -15,8 +15,11 @@ WebKit web process and the network process are read. Printed: both readings per
 process and the difference, last - first, in MiB. A pack installed again gives back the
 object URLs of the pictures it replaces; a URL never given back keeps its picture's bytes
 in the network process (about 9 MiB per install of this pack) for as long as the page runs.
-The web process's difference also holds whatever WebKit keeps of each drawing of the pack,
-which a URL given back does not change.
+The web process keeps about one and a half times a picture's size for every picture
+address it drew and that was then given back (about 25 MiB per install of this pack), so
+a picture installed again is shown through the address it had: pictures with the same
+bytes share one URL. Both readings also hold garbage the page's script has not collected
+yet (Blobs of an install, in the network process too), more of it on a busy machine.
 
 A benchmark, not a test: scripts/test does not run it.
 

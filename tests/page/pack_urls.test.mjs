@@ -30,8 +30,9 @@ const SPY = () => {
 
 const ID = 'tide';
 /** The scene of the k-th install: blue and red take turns, so a picture left
- * over from the install before shows as the wrong colour. */
-const COLOURS = ['#2050c0', '#c03020'];
+ * over from the install before shows as the wrong colour. The third is a blue
+ * of other bytes (packs with the same picture share its URL). */
+const COLOURS = ['#2050c0', '#c03020', '#2050c4'];
 const REPEATS = 4;
 
 async function openRow() {
@@ -53,13 +54,15 @@ async function openRow() {
   return opened;
 }
 
-/** Installs the k-th version of the pack (its scene in COLOURS[k % 2]). */
-function install(page, k, quiet = false) {
+/** Installs the k-th version of the pack (its scene in COLOURS[k % 2], or
+ * COLOURS[scene]); `id` installs the same under another id. */
+function install(page, k, quiet = false, id = ID, scene = k % 2) {
   return js(page, `(() => {
     const pack = ${JSON.stringify(plainPack(ID, 'Tide'))};
-    pack.assets = { scene: window.scenes[arg.k % 2] };
+    pack.id = arg.id;
+    pack.assets = { scene: window.scenes[arg.scene] };
     return installThemePackText(JSON.stringify(pack), '', arg.quiet).then((p) => p.id);
-  })()`, { k, quiet });
+  })()`, { k, quiet, id, scene });
 }
 
 /** Which of the two colours a picture address shows at its centre: "blue",
@@ -154,7 +157,8 @@ const ROWS = [
   },
   {
     name: 'the same pack installed again quietly while it is drawn',
-    setup: async (page) => { await install(page, 0); await install(page, 1, true); await thumbMade(page); },
+    // The version drawn has a picture of its own, which no later version shares.
+    setup: async (page) => { await install(page, 0, false, ID, 2); await install(page, 1, true); await thumbMade(page); },
     step: async (page, k) => { await install(page, k + 2, true); await drawnFrom(page, 0, true); },
   },
   {
@@ -219,5 +223,39 @@ test('a pack installed quietly while an older version is drawn gives the older p
   assert.equal(await js(page, 'liveUrls.has(arg)', drawn), false, 'given back once cleared');
   await js(page, `(() => { S.theme = 'pack:${ID}'; commit(); })()`);
   await drawnFrom(page, 1);
+  assert.deepEqual(errors, []);
+});
+
+test('a picture installed again keeps its URL, and packs with the same picture share one URL until the last of them goes', async () => {
+  const { page, errors } = await openRow();
+  const OTHER = 'tide-copy';
+  const url = (id) => js(page, `customThemes[arg].assets.scene`, id);
+  const live = (u) => js(page, 'liveUrls.has(arg)', u);
+  // Both scenes are files of one size: only their bytes tell them apart.
+  assert.equal(await js(page, 'scenes[0].length === scenes[1].length'), true);
+
+  await install(page, 0);
+  const blue = await url(ID);
+  await install(page, 0);
+  assert.equal(await url(ID), blue, 'installed again: the same URL');
+  await drawnFrom(page, 0);
+
+  await install(page, 0, false, OTHER);
+  assert.equal(await url(OTHER), blue, 'another pack with the same picture shares the URL');
+  await install(page, 1);
+  const red = await url(ID);
+  assert.notEqual(red, blue, 'another picture of the same size gets a URL of its own');
+  assert.equal(await live(blue), true, 'kept while the other pack uses it');
+  await drawnFrom(page, 1);
+
+  await removeCurrent(page);
+  assert.equal(await live(red), false, 'given back with the last pack that used it');
+  assert.equal(await live(blue), true, 'still used by the other pack');
+  await js(page, `(() => { S.theme = 'pack:' + arg; commit(); })()`, OTHER);
+  assert.equal(await js(page, `getComputedStyle(document.querySelector('#themeLayers .theme-pack-art')).backgroundImage`),
+    `url("${blue}")`);
+  assert.equal(await colourOf(page, blue), 'blue');
+  await removeCurrent(page);
+  assert.equal(await live(blue), false, 'given back with the last pack that used it');
   assert.deepEqual(errors, []);
 });

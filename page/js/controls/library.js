@@ -41,6 +41,10 @@ const packThumbs = Object.create(null);
 /** Pack id to the registered pack its thumbnail is (being) made from: a pack
  * installed again gets a thumbnail of its new picture. */
 const thumbSources = Object.create(null);
+/** Pack id to the address of the picture its thumbnail is (being) made from:
+ * a pack installed again with the same picture (the same address) keeps its
+ * thumbnail, rather than a new address for the same thumbnail every time. */
+const thumbPictures = Object.create(null);
 
 /** The tab shown ("" right after opening). */
 export let themeLibraryView = '';
@@ -649,23 +653,28 @@ function dropStaleThumbs() {
     if (packThumbs[id]) URL.revokeObjectURL(packThumbs[id]);
     delete packThumbs[id];
     delete thumbSources[id];
+    delete thumbPictures[id];
   }
 }
 
 /** The thumbnail of a pack's scene picture, made once per registered pack (at
- * most 480 px wide, WebP); "" until it is ready. While a re-installed pack's
- * thumbnail is made, the earlier one stays shown. */
+ * most 480 px wide, WebP) and kept for a newer pack of the id with the same
+ * scene picture; "" until it is ready. While a re-installed pack's thumbnail
+ * is made, the earlier one stays shown. */
 function packThumb(pack) {
   const id = pack.id;
   if (has(packThumbs, id) && thumbSources[id] === pack) return packThumbs[id];
-  const shown = has(packThumbs, id) ? packThumbs[id] : '';
-  packThumbs[id] = shown;
-  thumbSources[id] = pack;
-  // A newer pack of the id, or its removal, makes this thumbnail unwanted.
-  const wanted = () => thumbSources[id] === pack;
   const layers = Array.isArray(pack.layers) ? pack.layers.slice() : [];
   layers.sort((a, b) => ((b.role === 'scene') - (a.role === 'scene')) || ((a.z || 0) - (b.z || 0)));
   const src = layers[0] && pack.assets ? pack.assets[layers[0].src] : '';
+  const shown = has(packThumbs, id) ? packThumbs[id] : '';
+  thumbSources[id] = pack;
+  if (has(packThumbs, id) && typeof src === 'string' && src && thumbPictures[id] === src) return shown;
+  packThumbs[id] = shown;
+  thumbPictures[id] = src;
+  // A newer pack of the id with another picture, or its removal, makes this
+  // thumbnail unwanted.
+  const wanted = () => thumbPictures[id] === src;
   if (typeof src !== 'string' || !src) {
     setPackThumb(id, '');
     return '';

@@ -136,16 +136,94 @@ export function packImagesAsBlobs(pack) {
     const bin = atob(pic.slice(comma + 1));
     const bytes = new Uint8Array(bin.length);
     for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-    assets[name] = new Blob([bytes], { type });
+    const blob = new Blob([bytes], { type });
+    // Summed now, from the bytes at hand, when a registered picture may have the same bytes.
+    if (mayShareUrl(blob)) knownSums.set(blob, bytesDigest(bytes));
+    assets[name] = blob;
   }
   return { ...pack, assets };
 }
 
-/** A shallow copy whose Blob pictures are new blob: URLs. */
-export function packImageUrls(pack) {
+/** The blob: URLs registered packs show their Blob pictures through, by URL:
+ * the Blob and how many pictures of registered packs use the URL. Pictures
+ * with the same bytes share one URL, so that a pack installed again is drawn
+ * from the addresses it was drawn from before. The web view keeps a share of
+ * every picture address it has drawn once that address is given back (about
+ * one and a half times the file's size, for as long as the page runs), so a
+ * new address for the same picture on every install would grow the web
+ * process without end. */
+const pictureUrls = new Map();
+
+/** Sums of pictures made into Blobs from bytes at hand, so that they need
+ * not be read back. */
+const knownSums = new WeakMap();
+
+/** The SHA-256 of bytes in hex; "" where the page cannot compute it (the
+ * picture then shares no URL). */
+async function bytesDigest(bytes) {
+  try {
+    const sum = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    return Array.from(sum, (b) => b.toString(16).padStart(2, '0')).join('');
+  } catch (e) {
+    return '';
+  }
+}
+
+/** The SHA-256 of a Blob's bytes in hex, "" where it cannot be read or summed. */
+async function pictureDigest(blob) {
+  if (knownSums.has(blob)) return knownSums.get(blob);
+  try {
+    return await bytesDigest(await blob.arrayBuffer());
+  } catch (e) {
+    return '';
+  }
+}
+
+/** Whether a registered picture has the size and type of a Blob. */
+function mayShareUrl(blob) {
+  for (const entry of pictureUrls.values()) {
+    if (entry.blob.size === blob.size && entry.blob.type === blob.type) return true;
+  }
+  return false;
+}
+
+/** A blob: URL for a picture Blob: the URL of a registered picture with the
+ * same bytes when there is one, else a new one. Only pictures of the same
+ * size and type are read and summed, each at most once. The caller owns one
+ * use of the URL and gives it back with releasePictureUrl. */
+async function pictureUrl(blob) {
+  let digest = null;
+  for (const [url, entry] of pictureUrls) {
+    if (entry.blob !== blob) {
+      if (entry.blob.size !== blob.size || entry.blob.type !== blob.type) continue;
+      if (digest === null) digest = await pictureDigest(blob);
+      if (!entry.digest) entry.digest = pictureDigest(entry.blob);
+      if (!digest || digest !== await entry.digest) continue;
+    }
+    // A URL given back while the sums were made is not taken up again.
+    if (pictureUrls.get(url) !== entry) continue;
+    entry.users++;
+    return url;
+  }
+  const url = URL.createObjectURL(blob);
+  pictureUrls.set(url, { blob, users: 1, digest: digest ? Promise.resolve(digest) : null });
+  return url;
+}
+
+/** Gives back one use of a picture URL; the URL itself goes with its last use. */
+function releasePictureUrl(url) {
+  const entry = pictureUrls.get(url);
+  if (entry && --entry.users > 0) return;
+  pictureUrls.delete(url);
+  URL.revokeObjectURL(url);
+}
+
+/** A shallow copy whose Blob pictures are blob: URLs (shared with registered
+ * pictures of the same bytes). */
+export async function packImageUrls(pack) {
   const assets = {};
   for (const [name, pic] of Object.entries(pack.assets)) {
-    assets[name] = typeof Blob === 'function' && pic instanceof Blob ? URL.createObjectURL(pic) : pic;
+    assets[name] = typeof Blob === 'function' && pic instanceof Blob ? await pictureUrl(pic) : pic;
   }
   return { ...pack, assets };
 }
@@ -222,7 +300,7 @@ export async function packCapSprites(pack) {
 /** Gives back the blob: URLs a registered pack's pictures were made into. */
 function revokePackUrls(pack) {
   for (const pic of Object.values(pack.assets)) {
-    if (typeof pic === 'string' && pic.startsWith('blob:')) URL.revokeObjectURL(pic);
+    if (typeof pic === 'string' && pic.startsWith('blob:')) releasePictureUrl(pic);
   }
 }
 
@@ -346,7 +424,7 @@ export async function installThemePackText(text, expectedId, quiet) {
   // Before anything decodes a picture (sprite capping does) or makes an address for one.
   await checkPackPictures(pack);
 
-  const registered = packImageUrls(await storeValidated(pack));
+  const registered = await packImageUrls(await storeValidated(pack));
   registerThemePack(registered);
   if (quiet) return registered;
 
@@ -506,7 +584,7 @@ async function restoreOnce() {
       refusedThemePacks[pack.id] = { id: pack.id, name: pack.name, reason: errorText(e) };
       continue;
     }
-    registerThemePack(packImageUrls(pack));
+    registerThemePack(await packImageUrls(pack));
   }
   emit(EVENTS.settingsReapply);
   emit(EVENTS.packsChanged);
