@@ -46,22 +46,6 @@ PACK_ID = 'deep-field'
 INSTALL_TIMEOUT = 300
 
 
-def group_processes(pgid, prefix):
-    '''Processes in the group `pgid` whose command name begins with `prefix`.'''
-    found = []
-    for entry in os.listdir('/proc'):
-        if not entry.isdigit():
-            continue
-        try:
-            stat = Path('/proc', entry, 'stat').read_text()
-            comm = Path('/proc', entry, 'comm').read_text().strip()
-        except OSError:
-            continue
-        if int(stat[stat.rindex(')') + 2:].split()[2]) == pgid and comm.startswith(prefix):
-            found.append(int(entry))
-    return found
-
-
 def memory_kib(pid):
     '''(VmRSS, Pss) of a process in KiB; Pss is None where smaps_rollup cannot be read.'''
     rss = pss = None
@@ -81,7 +65,7 @@ def reading(host):
     '''Memory of the web process and the network process, by name.'''
     out = {}
     for name, prefix in (('web', 'WebKitWebProces'), ('network', 'WebKitNetworkP')):
-        pids = group_processes(host.proc.pid, prefix)
+        pids = harness.web_processes(host.proc.pid, prefix)
         if len(pids) != 1:
             raise RuntimeError('expected one %s process, found %r' % (name, pids))
         out[name] = memory_kib(pids[0])

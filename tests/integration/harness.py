@@ -97,8 +97,9 @@ def reports(lines):
     return [t for t in lines if not t.startswith(('result ', 'error ', 'zoom '))]
 
 
-def web_processes(pgid):
-    '''The WebKit web processes in the process group `pgid` (a host's own group).'''
+def web_processes(pgid, prefix='WebKitWebProces'):
+    '''The WebKit web processes in the process group `pgid` (a host's own group); with `prefix`,
+    the processes whose command name begins with it (the network process: 'WebKitNetworkP').'''
     found = []
     for entry in os.listdir('/proc'):
         if not entry.isdigit():
@@ -108,7 +109,7 @@ def web_processes(pgid):
             comm = Path('/proc', entry, 'comm').read_text().strip()
         except OSError:
             continue
-        if int(stat[stat.rindex(')') + 2:].split()[2]) == pgid and comm.startswith('WebKitWebProces'):
+        if int(stat[stat.rindex(')') + 2:].split()[2]) == pgid and comm.startswith(prefix):
             found.append(int(entry))
     return found
 
