@@ -30,7 +30,6 @@ reads its "ready" line and evaluates scripts in its page).
 
 import argparse
 import json
-import os
 import shutil
 import sys
 import time
