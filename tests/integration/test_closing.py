@@ -23,6 +23,9 @@ class ClosingTest(unittest.TestCase):
         w = h.window()
         h.wait_ready()
         wait_until(lambda: d.is_fullscreen(w) == bool(fullscreen), harness.STEP_TIMEOUT, what='the start mode')
+        # The host tells the loaded page the window's mode; on a busy machine that can come after
+        # the page said it was ready.
+        h.wait_for(re.compile(r'call window\.tockWheelWindowMode .*\("%s"\)$' % ('full' if fullscreen else 'window')))
 
         m = h.mark()
         asked_at = time.monotonic()
