@@ -373,6 +373,18 @@ export function computedVar(page, name, selector = ':root') {
   }, [name, selector]);
 }
 
+/** Serves opened.packs[id] (a text) as the host's saved download of id, under
+ * the page's origin; any other download is not found. */
+export async function routeDownloads(opened, origin) {
+  opened.packs = {};
+  await opened.page.route(origin + '/store/downloads/*', (route) => {
+    const m = /\/store\/downloads\/([a-z0-9-]+)\.sdpack$/.exec(route.request().url());
+    const body = opened.packs && m && opened.packs[m[1]];
+    if (body) route.fulfill({ status: 200, contentType: 'application/json', body });
+    else route.fulfill({ status: 404, body: 'not found' });
+  });
+}
+
 /** The stored settings record parsed (null when missing or not JSON). */
 export function storedRecord(page, key = KEY) {
   return page.evaluate((k) => { try { return JSON.parse(localStorage.getItem(k)); } catch { return null; } }, key);

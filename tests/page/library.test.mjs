@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { startPage, js, storedRecord, STILL } from './harness.mjs';
+import { routeDownloads, startPage, js, storedRecord, STILL } from './harness.mjs';
 import { plainPack as pack } from './fixtures_pack.mjs';
 import { RTL } from '../../page/js/rules/langs.js';
 
@@ -23,7 +23,7 @@ async function openHosted({ stored = {}, ...opts } = {}) {
   };
   const opened = await env.open({ init, pause: false, ...opts, stored: { ...STILL, ...stored } });
   opened.page.setDefaultTimeout(60000);
-  await routeDownloads(opened);
+  await routeDownloads(opened, env.origin);
   // The preview pictures, as the host serves them from its embedded assets.
   await opened.page.route(env.origin + '/store/assets/*.webp', (route) => {
     const name = new URL(route.request().url()).pathname.split('/').pop();
@@ -48,17 +48,6 @@ async function hostedRow({ stored = {} } = {}) {
   hosted.errors = row.errors;
   hosted.warnings = row.warnings;
   return hosted;
-}
-
-/** Serves opened.packs[id] as the host's saved download of id. */
-async function routeDownloads(opened) {
-  opened.packs = {};
-  await opened.page.route(env.origin + '/store/downloads/*', (route) => {
-    const m = /\/store\/downloads\/([a-z0-9-]+)\.sdpack$/.exec(route.request().url());
-    const body = opened.packs && m && opened.packs[m[1]];
-    if (body) route.fulfill({ status: 200, contentType: 'application/json', body });
-    else route.fulfill({ status: 404, body: 'not found' });
-  });
 }
 
 /** Opens the library from its button by keyboard, as the HUD may be faded out. */
@@ -417,7 +406,7 @@ test('review builds: the store tab opens after 500 ms with every catalogue theme
   page.setDefaultTimeout(60000);
   // Preview pictures are not under test here: an empty answer keeps the log quiet.
   await page.route(env.origin + '/store/assets/**', (route) => route.fulfill({ status: 200, contentType: 'image/webp', body: '' }));
-  await routeDownloads(opened);
+  await routeDownloads(opened, env.origin);
   assert.equal(await js(page, `document.getElementById('themeLibrary').hidden`), true);
   await page.clock.runFor(500);
   const store = () => js(page, `(() => ({

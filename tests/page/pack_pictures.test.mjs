@@ -7,7 +7,7 @@
 // its plain look), and the library lists it with the reason and removes it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPage, js, storedRecord, STILL } from './harness.mjs';
+import { routeDownloads, startPage, js, storedRecord, STILL } from './harness.mjs';
 import { plainPack } from './fixtures_pack.mjs';
 
 let env;
@@ -51,13 +51,7 @@ async function openHosted(stored = {}) {
   };
   const opened = await env.open({ init, pause: false, stored: { ...STILL, pages: 'clock', ...stored } });
   opened.page.setDefaultTimeout(60000);
-  opened.packs = {};
-  await opened.page.route(env.origin + '/store/downloads/*', (route) => {
-    const m = /\/store\/downloads\/([a-z0-9-]+)\.sdpack$/.exec(route.request().url());
-    const body = m && opened.packs[m[1]];
-    if (body) route.fulfill({ status: 200, contentType: 'application/json', body });
-    else route.fulfill({ status: 404, body: 'not found' });
-  });
+  await routeDownloads(opened, env.origin);
   await js(opened.page, 'window.restoreThemePacks()');
   return opened;
 }

@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { packPage, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
-import { startPage, js, storedRecord, STILL } from './harness.mjs';
+import { routeDownloads, startPage, js, storedRecord, STILL } from './harness.mjs';
 import { syncCode } from '../../page/js/rules/sync_rules.js';
 import { plainPack as pack } from './fixtures_pack.mjs';
 import { startFakes } from './remote_fakes.mjs';
@@ -47,13 +47,7 @@ async function openHosted({ stored = {}, ...opts } = {}) {
   };
   const opened = await env.open({ init, allow: [fake.origin], ...opts, stored: { ...STILL, ...stored } });
   opened.page.setDefaultTimeout(60000);
-  opened.packs = {};
-  await opened.page.route(env.origin + '/store/downloads/*', (route) => {
-    const m = /\/store\/downloads\/([a-z0-9-]+)\.sdpack$/.exec(route.request().url());
-    const body = m && opened.packs[m[1]];
-    if (body) route.fulfill({ status: 200, contentType: 'application/json', body });
-    else route.fulfill({ status: 404, body: 'not found' });
-  });
+  await routeDownloads(opened, env.origin);
   return opened;
 }
 
