@@ -38,9 +38,6 @@ export let themeMiniRules = null;
 let miniRulesVintage = false;
 /** Pack id to the object URL of its thumbnail ("" while it is made, or without a picture). */
 const packThumbs = Object.create(null);
-/** Pack id to the registered pack its thumbnail is (being) made from: a pack
- * installed again gets a thumbnail of its new picture. */
-const thumbSources = Object.create(null);
 /** Pack id to the address of the picture its thumbnail is (being) made from:
  * a pack installed again with the same picture (the same address) keeps its
  * thumbnail, rather than a new address for the same thumbnail every time. */
@@ -652,30 +649,27 @@ function dropStaleThumbs() {
     if (installed(id)) continue;
     if (packThumbs[id]) URL.revokeObjectURL(packThumbs[id]);
     delete packThumbs[id];
-    delete thumbSources[id];
     delete thumbPictures[id];
   }
 }
 
-/** The thumbnail of a pack's scene picture, made once per registered pack (at
- * most 480 px wide, WebP) and kept for a newer pack of the id with the same
- * scene picture; "" until it is ready. While a re-installed pack's thumbnail
- * is made, the earlier one stays shown. */
+/** The thumbnail of a pack's scene picture, made once per pack id and scene
+ * picture address (at most 480 px wide, WebP); "" until it is ready. While a
+ * re-installed pack's new thumbnail is made, the earlier one stays shown. */
 function packThumb(pack) {
   const id = pack.id;
-  if (has(packThumbs, id) && thumbSources[id] === pack) return packThumbs[id];
   const layers = Array.isArray(pack.layers) ? pack.layers.slice() : [];
   layers.sort((a, b) => ((b.role === 'scene') - (a.role === 'scene')) || ((a.z || 0) - (b.z || 0)));
-  const src = layers[0] && pack.assets ? pack.assets[layers[0].src] : '';
+  const found = layers[0] && pack.assets ? pack.assets[layers[0].src] : '';
+  const src = typeof found === 'string' ? found : '';
   const shown = has(packThumbs, id) ? packThumbs[id] : '';
-  thumbSources[id] = pack;
-  if (has(packThumbs, id) && typeof src === 'string' && src && thumbPictures[id] === src) return shown;
+  if (has(packThumbs, id) && thumbPictures[id] === src) return shown;
   packThumbs[id] = shown;
   thumbPictures[id] = src;
   // A newer pack of the id with another picture, or its removal, makes this
   // thumbnail unwanted.
   const wanted = () => thumbPictures[id] === src;
-  if (typeof src !== 'string' || !src) {
+  if (!src) {
     setPackThumb(id, '');
     return '';
   }

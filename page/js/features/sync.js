@@ -14,11 +14,11 @@
 // pass the store id rule reach the host.
 
 import { hostPost, appPlatform } from '../rules/host.js';
-import { RTL } from '../rules/langs.js';
 import { THEME_BUILTINS, reviewMode } from '../state/theme_state.js';
 import { customThemes, installThemePackText, readPackAnswer } from './packs/pack_store.js';
 import { $ } from '../rules/dom.js';
 import { onWallSetBack } from '../display/loop.js';
+import { showNote } from '../display/note.js';
 import { SERVICES } from '../rules/services.js';
 import { S, save } from '../state/settings.js';
 import { EVENTS, emit } from '../rules/bus.js';
@@ -46,9 +46,6 @@ export const SYNC_POLL_FOR = 600000;
 const SYNC_DOC_CAP = 1024 * 1024;
 /** How long a quiet download of a saved pack may take. */
 const SYNC_FETCH_MS = 60000;
-/** The floating note: shown this long, then fading for the second time. */
-const NOTE_SHOW_MS = 6000;
-const NOTE_FADE_MS = 700;
 
 /** The stored packs were restored (or their storage failed): reads may run. */
 let ready = false;
@@ -70,8 +67,6 @@ let question = '';
 let connectedAt = null;
 /** When a read first found no document, with none found since (null: not missing). */
 let missingSince = null;
-/** The floating note's timers. */
-let noteTimer = null;
 /** The connect wait: { key, end, timer, busy }, or null. */
 let wait = null;
 
@@ -283,21 +278,8 @@ export function syncNote(text) {
   if (dlg && !dlg.hidden) return;
   const note = $('syncNote');
   if (!note) return;
-  const lang = uiLang();
-  note.lang = lang;
-  note.dir = RTL.has(lang) ? 'rtl' : 'ltr';
   note.textContent = text;
-  note.classList.remove('go');
-  note.hidden = false;
-  clearTimeout(noteTimer);
-  noteTimer = setTimeout(() => {
-    note.classList.add('go');
-    noteTimer = setTimeout(() => {
-      note.hidden = true;
-      note.classList.remove('go');
-      noteTimer = null;
-    }, NOTE_FADE_MS);
-  }, NOTE_SHOW_MS);
+  showNote(note);
 }
 
 // ---- connecting --------------------------------------------------------------------

@@ -14,6 +14,7 @@
 // is one it cannot bound. No DOM here.
 
 import { PACK_PICTURE_PIXELS, packError } from './pack_format.js';
+import { base64Bytes } from './base64.js';
 
 /** pictureSize's answer when the header goes on past the bytes given: read more. */
 export const PICTURE_SHORT = 'short';
@@ -210,10 +211,7 @@ async function pictureHead(pic, n) {
   const padding = body.endsWith('==') ? 2 : body.endsWith('=') ? 1 : 0;
   const total = Math.floor((body.length * 3) / 4) - padding;
   const chars = Math.ceil(n / 3) * 4;
-  const bin = atob(chars >= body.length ? body : body.slice(0, chars));
-  const bytes = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-  return { bytes, total };
+  return { bytes: base64Bytes(chars >= body.length ? body : body.slice(0, chars)), total };
 }
 
 /** The size of one picture (a Blob or a data URL), reading no more of it

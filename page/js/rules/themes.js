@@ -1,6 +1,8 @@
 /* Built-in colour themes. The style sheet paints them from the body's data-theme;
    here are their ids, their text keys, and the vintage theme's picture loading. */
 
+import { base64Bytes } from './base64.js';
+
 /** The built-in theme ids, in the order the theme select lists them. */
 export const BUILTIN_THEMES = Object.freeze(['classic', 'paper', 'vintage', 'amber', 'green', 'pink', 'rose', 'blue']);
 
@@ -61,10 +63,7 @@ function vintagePicturesAsBlobs(css) {
       continue;
     }
     try {
-      const bin = atob(m[3].replace(/\s+/g, ''));
-      const bytes = new Uint8Array(bin.length);
-      for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-      const url = URL.createObjectURL(new Blob([bytes], { type: m[2] }));
+      const url = URL.createObjectURL(new Blob([base64Bytes(m[3].replace(/\s+/g, ''))], { type: m[2] }));
       document.body.style.setProperty(m[1], 'url("' + url + '")');
       urls.push(url);
     } catch (e) {

@@ -8,11 +8,12 @@
 import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from '../../rules/pack_format.js';
 import { packTextParser, packTextScanner } from '../../rules/pack_text.js';
 import { checkPackPictures } from '../../rules/picture_size.js';
+import { base64Bytes } from '../../rules/base64.js';
 import { appliedPackId, clearThemePackVisuals, drawnPack } from './pack_draw.js';
 import { S, commit } from '../../state/settings.js';
 import { EVENTS, emit } from '../../rules/bus.js';
-import { T, uiLang } from '../../state/texts.js';
-import { RTL } from '../../rules/langs.js';
+import { T } from '../../state/texts.js';
+import { showNote } from '../../display/note.js';
 import { setTextWithDetail } from '../../rules/dom.js';
 import { AnswerTooLarge, dropBody, readCapped } from '../../rules/capped_body.js';
 
@@ -133,9 +134,7 @@ export function packImagesAsBlobs(pack) {
     }
     const comma = pic.indexOf(',');
     const type = pic.slice(5, pic.indexOf(';')).toLowerCase();
-    const bin = atob(pic.slice(comma + 1));
-    const bytes = new Uint8Array(bin.length);
-    for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    const bytes = base64Bytes(pic.slice(comma + 1));
     const blob = new Blob([bytes], { type });
     // Summed now, from the bytes at hand, when a registered picture may have the same bytes.
     if (mayShareUrl(blob)) knownSums.set(blob, bytesDigest(bytes));
@@ -509,34 +508,16 @@ async function installDroppedFile(file) {
   }
 }
 
-/** How long a refused drop's note stays over the window, and its fade. */
-export const PACK_NOTE_MS = 6000;
-const PACK_NOTE_FADE_MS = 700;
-let packNoteTimer = null;
-
 /** A refused drop: why, in the theme row's status line and, where the user is
  * looking, in a note over the window for a few seconds (a newer one replaces it). */
 function dropRefused(detail) {
   themePackStatus(T('themePacks.bad'), true, detail);
   const note = document.getElementById('packNote');
   if (!note) return;
-  const lang = uiLang();
-  note.lang = lang;
-  note.dir = RTL.has(lang) ? 'rtl' : 'ltr';
   setTextWithDetail(note, T('themePacks.bad'), detail);
   // A sheet open now made the rest of the page inert; the note must still be read out.
   note.inert = false;
-  note.classList.remove('go');
-  note.hidden = false;
-  clearTimeout(packNoteTimer);
-  packNoteTimer = setTimeout(() => {
-    note.classList.add('go');
-    packNoteTimer = setTimeout(() => {
-      note.hidden = true;
-      note.classList.remove('go');
-      packNoteTimer = null;
-    }, PACK_NOTE_FADE_MS);
-  }, PACK_NOTE_MS);
+  showNote(note);
 }
 
 /** The theme row's pack status line: its text (with a detail from outside

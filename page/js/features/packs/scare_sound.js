@@ -11,6 +11,7 @@
 // overtaken by a later phase or a stop never sounds.
 
 import { embeddedData } from '../../rules/embedded.js';
+import { base64Bytes } from '../../rules/base64.js';
 import { reducedMotion } from '../../display/flip.js';
 import { packScare } from './scare.js';
 import { S } from '../../state/settings.js';
@@ -139,9 +140,7 @@ export function themeScareDecoded(ctx, packId, key, uri) {
   if (hit && hit.ctx === ctx) return hit.promise;
   let promise;
   try {
-    const bin = atob(uri.slice(uri.indexOf(',') + 1));
-    const bytes = new Uint8Array(bin.length);
-    for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    const bytes = base64Bytes(uri.slice(uri.indexOf(',') + 1));
     // Both forms of decodeAudioData: the promise and the callbacks.
     promise = new Promise((ok, fail) => {
       const p = ctx.decodeAudioData(bytes.buffer, ok, fail);
