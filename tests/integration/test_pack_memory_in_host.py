@@ -3,7 +3,7 @@ a PNG of about 1.5 MB that declares 20000 x 20000 pixels as the scene of an othe
 (decoded, 1.6 GB). Handed to the page as the host hands a dropped pack file, it is refused
 before anything decodes it; stored earlier (written into the page's storage directly) and the
 current theme, it is not drawn at the next start, the clock shows its plain look, and the
-theme library says why. In both cases the web process holds about what the plain clock
+note over the window and the theme library say why. In both cases the web process holds about what the plain clock
 holds. Screenshots go to test-output/.'''
 
 import base64
@@ -23,6 +23,8 @@ TOO_LARGE = 'a picture is too large: scene is 20000 \u00d7 20000 pixels'
 # that reads a pack, applies its settings and paints.
 MARGIN_KB = 200 * 1024
 STATUS = "document.getElementById('themePackStatus').textContent"
+# The note over the window: its text stays after it has faded, its language is set when it shows.
+NOTE = "(() => { const n = document.getElementById('packNote'); return { text: n.textContent, shown: n.lang !== '' }; })()"
 STILL = "Object.assign(S, { theme: 'classic', seen: true, flipAll: 'off', ticker: false, pages: 'clock' }), commit(), 1"
 # Two frames: what the page has changed has been painted (and any picture it shows decoded).
 PAINTED = ("window.__painted = false, requestAnimationFrame(() => requestAnimationFrame(() => "
@@ -138,6 +140,10 @@ class PackPictureMemoryTest(unittest.TestCase):
         h, wid = self.start(d, home)
         h.eval("restoreThemePacks().then(() => { window.__restored = true; }), 1")
         wait_until(lambda: h.eval('window.__restored === true'), harness.STEP_TIMEOUT, what='the stored packs read')
+        note = h.eval(NOTE)
+        h.eval(PAINTED)
+        wait_until(lambda: h.eval('window.__painted'), harness.STEP_TIMEOUT, what='two frames')
+        d.screenshot('pack-memory-start-note.png', wid)
         restarted = peak_after_paint(h)
         state = h.eval("({ theme: S.theme, drawn: appliedPackId, layers: document.querySelectorAll('.theme-pack-layer').length,"
                        " bg: getComputedStyle(document.body).getPropertyValue('--bg-1').trim(),"
@@ -160,6 +166,7 @@ class PackPictureMemoryTest(unittest.TestCase):
         self.assertEqual((state['drawn'], state['layers']), ('', 0))
         self.assertEqual(state['bg'], state['classic'], 'the clock shows its plain look')
         self.assertEqual(card, {'name': 'Vast sky', 'why': BAD + TOO_LARGE})
+        self.assertEqual(note, {'text': card['why'], 'shown': True}, 'the note at start says what the library says')
         self.assertEqual(h.eval('twErrors'), [])
 
 

@@ -323,8 +323,14 @@ export function releaseRetiredPacks() {
   }
 }
 
+/** While the start's read-back of stored packs runs: the ids installed or
+ * removed since it began. The records it read of them are older than what
+ * the page holds now, so it leaves them alone. null when no read-back runs. */
+let settledDuringRestore = null;
+
 /** Takes a pack out of customThemes (its option stays for the caller). */
 export function forgetThemePack(id) {
+  if (settledDuringRestore) settledDuringRestore.add(id);
   const old = customThemes[id];
   delete customThemes[id];
   if (old) retireThemePack(old);
@@ -333,6 +339,11 @@ export function forgetThemePack(id) {
 /** Enters a pack in customThemes and gives it its option in the theme select
  * (its name set as text, never as markup). */
 export function registerThemePack(pack) {
+  if (settledDuringRestore) settledDuringRestore.add(pack.id);
+  enterThemePack(pack);
+}
+
+function enterThemePack(pack) {
   const old = customThemes[pack.id];
   customThemes[pack.id] = pack;
   delete refusedThemePacks[pack.id];
@@ -509,9 +520,15 @@ async function installDroppedFile(file) {
 }
 
 /** A refused drop: why, in the theme row's status line and, where the user is
- * looking, in a note over the window for a few seconds (a newer one replaces it). */
+ * looking, in the note over the window. */
 function dropRefused(detail) {
   themePackStatus(T('themePacks.bad'), true, detail);
+  packNote(detail);
+}
+
+/** Why a pack could not be taken, in a note over the window for a few
+ * seconds (a newer one replaces it). */
+function packNote(detail) {
   const note = document.getElementById('packNote');
   if (!note) return;
   setTextWithDetail(note, T('themePacks.bad'), detail);
@@ -533,20 +550,40 @@ let restoring = null;
 
 /** Reads every stored pack back once at start and registers those that still
  * validate; a record that does not is skipped with a warning and stays
- * stored. Then the settings are applied again, which draws the current pack. */
+ * stored. Then the settings are applied again, which draws the current pack.
+ * An install or a removal that lands meanwhile stands: the read-back skips
+ * its id rather than making the user's drop wait behind every stored pack. */
 export function restoreThemePacks() {
   if (!restoring) restoring = restoreOnce();
   return restoring;
 }
 
 async function restoreOnce() {
+  const settled = settledDuringRestore = new Set();
+  let read;
+  try {
+    read = await restoreRecords(settled);
+  } finally {
+    settledDuringRestore = null;
+  }
+  if (read) {
+    noteRefusedTheme();
+    emit(EVENTS.settingsReapply);
+    emit(EVENTS.packsChanged);
+  }
+  emit(EVENTS.packsRestored);
+}
+
+/** Registers the stored records that still validate, skipping the ids in
+ * `settled` (which grows while the pictures are checked). Resolves with
+ * false when the storage could not be read. */
+async function restoreRecords(settled) {
   let records;
   try {
     records = await themePackAll();
   } catch (e) {
     console.warn('slatedeck: theme storage unavailable', e);
-    emit(EVENTS.packsRestored);
-    return;
+    return false;
   }
   for (const record of records) {
     let pack;
@@ -556,20 +593,32 @@ async function restoreOnce() {
       console.warn('slatedeck: rejected saved theme', e);
       continue;
     }
+    if (settled.has(pack.id)) continue;
     try {
       // A pack stored before pictures were measured may hold one too large to
       // draw: it gets no addresses, so nothing ever decodes it.
       await checkPackPictures(pack);
     } catch (e) {
+      if (settled.has(pack.id)) continue;
       console.warn('slatedeck: rejected saved theme', e);
       refusedThemePacks[pack.id] = { id: pack.id, name: pack.name, reason: errorText(e) };
       continue;
     }
-    registerThemePack(await packImageUrls(pack));
+    const registered = await packImageUrls(pack);
+    if (settled.has(pack.id)) revokePackUrls(registered);
+    else enterThemePack(registered);
   }
-  emit(EVENTS.settingsReapply);
-  emit(EVENTS.packsChanged);
-  emit(EVENTS.packsRestored);
+  return true;
+}
+
+/** When the current theme is a stored pack the read-back refused, the note
+ * over the window says why: the library's card is the only other place that
+ * does, and the clock shows its plain look without a word. */
+function noteRefusedTheme() {
+  const theme = String(S.theme);
+  if (!theme.startsWith(PACK_PREFIX)) return;
+  const refused = refusedThemePacks[theme.slice(PACK_PREFIX.length)];
+  if (refused) packNote(refused.reason);
 }
 
 /** The files of a drag, as far as the browser lets the page see them. */
