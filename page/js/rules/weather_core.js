@@ -126,7 +126,7 @@ function keysOf(city) {
 /** The labels the list gave cities it now shows by another name (GeoNames'
  * "Caloocan City, PH", now "Caloocan, PH") → their labels now. Settings
  * stored before a rename hold the former one. */
-export const CITY_FORMER_LABELS = Object.freeze(FORMER_LABELS);
+const CITY_FORMER_LABELS = Object.freeze(FORMER_LABELS);
 
 // The former labels folded, made on first need.
 let formerFolded = null;
