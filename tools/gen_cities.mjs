@@ -1,7 +1,10 @@
 #!/usr/bin/env node
 // Makes page/data/cities.json: the 5,000 cities the weather's location box
 // offers, as one JSON string of rows "name\tCC\tlat\tlon\taliases[\tregion]"
-// separated by "\n", largest first (the order every search follows).
+// separated by "\n", largest first (the order every search follows); and
+// page/data/city_former_labels.json: the label each renamed city (below) had
+// under GeoNames' name → its label now, in list order, so that a location
+// stored before the rename still finds its city.
 //
 //   node tools/gen_cities.mjs [gweather-root] [geonames-dir]
 //
@@ -60,6 +63,7 @@ import { cityFold } from '../page/js/rules/weather_core.js';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const OUT = join(ROOT, 'page/data/cities.json');
+const OUT_FORMER = join(ROOT, 'page/data/city_former_labels.json');
 const COUNT = 5000;
 const MAX_ALIASES = 9;
 const SAME_CITY_KM = 60;
@@ -390,9 +394,18 @@ function main() {
     const region = regionOf.get(c);
     return [c.name, c.country, coord(lat), coord(lon), aliases.join(';'), ...(region ? [region] : [])].join('\t');
   });
+  // A renamed city was labelled by GeoNames' name and its country; the label
+  // may since have gained a region, where the new name repeats in the country.
+  const former = {};
+  for (const c of list) {
+    if (!c.geoName) continue;
+    const region = regionOf.get(c);
+    former[`${c.geoName}, ${c.country}`] = `${c.name}, ${region ? region + ', ' : ''}${c.country}`;
+  }
   if (curatedLeft.size) throw new Error(`tools/data/city_names.json: not in the list: ${[...curatedLeft].join(', ')}`);
   if (renamedLeft.size) throw new Error(`tools/data/city_names.json: renamed, but not in the list: ${[...renamedLeft].join(', ')}`);
   writeFileSync(OUT, JSON.stringify(rows.join('\n')) + '\n');
+  writeFileSync(OUT_FORMER, JSON.stringify(former, null, 1) + '\n');
   const countries = new Set(list.map((c) => c.country)).size;
   process.stdout.write(`${rows.length} cities, ${countries} countries, ${withAliases} with other names, `
     + `${regionOf.size} with a region; left out as administrative units: ${dropped.join('; ') || 'none'}; `

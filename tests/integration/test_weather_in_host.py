@@ -101,6 +101,24 @@ class WeatherInWindowTest(unittest.TestCase):
             self.assertTrue(shot.exists())
             self.assertEqual(len(self.service.requests), 1, 'one request, not one per minute')
 
+    def test_a_location_from_before_a_rename_finds_its_city_and_one_that_names_none_says_so(self):
+        with Desktop() as d:
+            home = d.new_home()
+            h = Host(d, home=home, env=self.service.host_env(d, home))
+            h.wait_ready()
+            # A label the list gave the city before it showed its own name.
+            h.eval("(S.lang = 'en', S.city = 'Caloocan City, PH', S.weather = true, commit(), wxMoved(), 1)")
+            path, _ = self.service.wait_request()
+            self.assertEqual(parse_qs(urlsplit(path).query), {'lat': ['14.650'], 'lon': ['120.968']})
+            # A location that names no city: the panel says so when it opens.
+            sign = "document.getElementById('cityNone').hidden"
+            h.eval("(S.city = 'Atlantis, XX', commit(), 1)")
+            self.assertTrue(h.eval(sign), 'nothing is looked up while the panel is closed')
+            h.eval('(panelOpen(true), 1)')
+            self.assertFalse(h.eval(sign))
+            self.assertEqual(h.eval("document.getElementById('oCity').value"), 'Atlantis, XX')
+            self.assertEqual(len(self.service.requests), 1, 'no request for a place that is not in the list')
+
 
 def load_tests(loader, tests, pattern):
     return harness.concurrent(tests)

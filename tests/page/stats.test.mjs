@@ -297,9 +297,10 @@ test('page errors: cleaned, each message once, at most five', async () => {
   await stats.until(sentBatches(1), 'the batch');
   const messages = events().filter(([n]) => n === 'page_error').map(([, p]) => p.message);
   assert.deepEqual(messages, [
-    // A path or address goes to the end of its line: it may hold spaces.
+    // A path from the root goes to the end of its line (it may hold spaces);
+    // an address is one word, and the two fetches are one message.
     'Uncaught Error: cannot open',
-    'fetch',
+    'fetch failed',
     'plain text reason from',
     'error two',
     'error three',

@@ -240,6 +240,38 @@ test('a location that names no city asks nothing and says so', async () => {
   assert.equal(fake.requests.length, n);
 });
 
+// A location stored at an earlier start: each case loads the page anew.
+test('a stored location: a label from before its city was renamed asks for that city; one that names no city says so in the panel', async () => {
+  /** Loads the page with this stored location, until its first request has an answer or found no place to ask for. */
+  const load = async (city) => {
+    fake.requests.length = 0;
+    const { page } = await open({ city });
+    await page.waitForFunction(() => wx.text !== '' || (wx.at > 0 && wx.due - wx.at === 3600000));
+    return page;
+  };
+  {
+    const page = await load('Caloocan City, PH');
+    assert.deepEqual(fake.requests.map((r) => r.query), [{ lat: '14.650', lon: '120.968' }]);
+    assert.equal(await js(page, 'wx.text'), 'CLOUDY 10°C');
+    await weatherRows(page);
+    assert.equal(await page.inputValue('#oCity'), 'Caloocan City, PH');
+    assert.equal(await js(page, `document.getElementById('cityNone').hidden`), true);
+  }
+  {
+    const page = await load('Atlantis, XX');
+    assert.equal(fake.requests.length, 0);
+    assert.equal(await js(page, `document.getElementById('cityNone').hidden`), true, 'nothing is looked up before the panel opens');
+    await weatherRows(page);
+    assert.equal(await page.inputValue('#oCity'), 'Atlantis, XX');
+    assert.equal(await page.isVisible('#cityNone'), true);
+    assert.equal(await page.textContent('#cityNone'), 'No match. Try the Latin spelling, like Paris.');
+    assert.equal(await js(page, 'S.city'), 'Atlantis, XX', 'the stored text stays as it is');
+    // A location that names a city takes the line away.
+    await js(page, `(S.city = 'Oslo, NO', commit(), 0)`);
+    assert.equal(await js(page, `document.getElementById('cityNone').hidden`), true);
+  }
+});
+
 test('the location box: suggestions in list order, by name or by another name, taken with the keys', async () => {
   const { page } = await reopen({ weather: false, city: '' });
   await weatherRows(page);

@@ -9,7 +9,7 @@ import {
 test('error messages lose paths, addresses and quoted texts', () => {
   const cases = [
     ['plain', 'TypeError: x is not a function', 'TypeError: x is not a function'],
-    // A path goes to the end of its line (or of its quotes): it may hold spaces.
+    // A path from a root goes to the end of its line (or of its quotes): it may hold spaces.
     ['a file path', 'Failed to load /home/alice/Pictures/pack.sdpack now', 'Failed to load'],
     ['a path with spaces', 'cannot open /home/alice/Secret Plans.txt', 'cannot open'],
     ['a path in the home folder', 'read ~/My Files/diary 2026.txt failed', 'read'],
@@ -20,13 +20,20 @@ test('error messages lose paths, addresses and quoted texts', () => {
     ['a Windows share', 'at \\\\server\\Alice Home\\notes.txt', 'at'],
     ['a path on the next line goes only to its line end', 'failed at /home/alice/a b\nTypeError: x', 'failed at TypeError: x'],
     ['a Windows path', 'cannot open C:\\Users\\alice\\x.txt', 'cannot open'],
-    // A relative path begins with the folder names before its first separator; the message's own words stay.
+    // A relative path whose folder names hold spaces begins with them and goes to the end of its line;
+    // the message's own words before it stay.
     ['a relative path with spaces', 'load of My Documents/secret plan.txt failed', 'load of'],
     ['a relative Windows path with spaces', 'cannot read Bob Smith\\Notes 2026\\x.txt', 'cannot read'],
     ['a relative path at the start', 'My Documents/secret plan.txt could not be read', ''],
     ['a relative path after a sentence', 'Save failed. Backups 2026/May/x.json', 'Save failed.'],
-    ['a relative path after an error name', 'TypeError: Documents/x.json is gone', 'TypeError:'],
-    ['a relative path of lower-case folders', 'could not save settings/backup.json now', 'could not save'],
+    // Any other word holding a separator goes alone: the words after it are the message's.
+    ['a relative path after an error name', 'TypeError: Documents/x.json is gone', 'TypeError: is gone'],
+    ['a relative path of lower-case folders', 'could not save settings/backup.json now', 'could not save now'],
+    ['a word with a slash at the start', 'Width/height must be positive', 'must be positive'],
+    ['a capitalised word before a slashed word names no folder without a file name',
+      'Invalid Width/height must be positive', 'Invalid must be positive'],
+    ['a slashed word, then a path from the root', 'Width/height of /home/alice/My Pictures/x.png', 'of'],
+    ['a separator standing alone is no root', 'Unexpected token / in JSON at position 0', 'Unexpected token in JSON at position 0'],
     ['capitalised words with no path stay', 'Cannot Read Properties of undefined', 'Cannot Read Properties of undefined'],
     // A slash between two short words is a word of the message; a longer pair, or more slashes, is a path.
     ['a slash between two short words stays', 'NotReadableError: The I/O read operation failed.',
@@ -34,16 +41,19 @@ test('error messages lose paths, addresses and quoted texts', () => {
     ['short words with capitals', 'Error preparing Blob/File data', 'Error preparing Blob/File data'],
     ['short words at the start', 'A/B test failed (and/or retried)', 'A/B test failed (and/or retried)'],
     ['short words, then a path', 'I/O error on /home/alice/x.txt', 'I/O error on'],
-    ['longer words joined by a slash are a path', 'cannot read Alice/Diary now', 'cannot read'],
-    ['three short words are a path', 'open Bob/Ann/tax failed', 'open'],
+    ['a protocol and its version stay', 'HTTP/2 stream reset; The HTTP/1.1 answer was cut', 'HTTP/2 stream reset; The HTTP/1.1 answer was cut'],
+    ['longer words joined by a slash are a path', 'cannot read Alice/Diary now', 'cannot read now'],
+    ['three short words are a path', 'open Bob/Ann/tax failed', 'open failed'],
     // Percent-encoded paths and addresses go like plain ones.
     ['a percent-encoded path', 'open %2Fhome%2Falice%2FSecret%20Plans.txt failed', 'open'],
     ['a percent-encoded path in lower case, encoded twice', 'read %252fhome%252falice%252fx now', 'read'],
     ['a percent-encoded Windows path', 'at C%3A%5CUsers%5CAlice%20Smith', 'at'],
-    ['a percent-encoded relative path', 'load of My%20Documents%2Fsecret.txt failed', 'load of'],
+    ['a percent-encoded relative path', 'load of My%20Documents%2Fsecret.txt failed', 'load of failed'],
     ['a percent-encoded e-mail address', 'sent by alice%40example.com today', 'sent by today'],
     ['percent signs that encode no separator stay', 'loaded 50% of 2 files, %20 left', 'loaded 50% of 2 files, %20 left'],
-    ['an address', 'fetch https://example.com/u/alice?token=1 failed', 'fetch'],
+    ['an address', 'fetch https://example.com/u/alice?token=1 failed', 'fetch failed'],
+    ['a slashed word, then a file address to the end of its line', 'Width/height: cannot load file:///home/alice/My Files/x.txt now',
+      'cannot load'],
     ['an e-mail address', 'sent by alice@example.com today', 'sent by today'],
     ['an e-mail address with a full-width at sign', 'sent by alice\uff20example.com today', 'sent by today'],
     ['an e-mail address with a small at sign', 'sent by alice\ufe6bexample.com today', 'sent by today'],
@@ -58,6 +68,11 @@ test('error messages lose paths, addresses and quoted texts', () => {
     ['IPv6 addresses', 'no answer from [fe80::1%eth0]:8080 or 2001:db8::7 or 2001:db8:0:0:1:0:0:1', 'no answer from or or'],
     ['a telephone number with blanks', 'could not call tel:+44 20 7946 0958 after 3 tries', 'could not call after 3 tries'],
     ['a telephone number in a link text', 'open <TEL:555-0100> failed', 'open failed'],
+    // Hardware addresses: six or eight groups of two hexadecimal digits, by colons or by hyphens.
+    ['a hardware address', 'Device 00:1a:2b:3c:4d:5e not found at 10:30:15 on 2026-03-02', 'Device not found at 10:30:15 on 2026-03-02'],
+    ['hardware addresses with hyphens, in capitals, after a word', 'adapter 00-1A-2B-3C-4D-5E is down, MAC=00:1A:2B:3C:4D:5F.',
+      'adapter is down,'],
+    ['EUI-64 addresses', 'EUI-64 02-1a-2b-ff-fe-3c-4d-5e (02:1a:2b:ff:fe:3c:4d:5e) rejected', 'EUI-64 rejected'],
     // Times, version numbers, ratios and names with colons are words of the message.
     ['times, versions and ratios stay', 'at 10:30 and 23:59:59 version 1.2.3 (v2.0.10.4) failed 3:1, step 1.5',
       'at 10:30 and 23:59:59 version 1.2.3 (v2.0.10.4) failed 3:1, step 1.5'],
@@ -79,6 +94,11 @@ test('error messages lose paths, addresses and quoted texts', () => {
     ['a short identifier in single quotes stays', "Cannot read properties of undefined (reading 'theme_id')",
       "Cannot read properties of undefined (reading 'theme_id')"],
     ['other single-quoted text goes', "Bad value 'my secret phrase' here", "Bad value '' here"],
+    // An apostrophe inside a word neither opens nor closes a quoted text.
+    ['a quoted name after a word with an apostrophe', "Couldn't open 'Alice Smith CV.pdf'", "Couldn't open ''"],
+    ['a quoted name with an apostrophe in it', "can't find 'Bob's plan.txt' here", "can't find '' here"],
+    ['an identifier after a word with an apostrophe stays', "Couldn't parse 'theme_id' in it's list",
+      "Couldn't parse 'theme_id' in it's list"],
     ['a long identifier goes', `x '${'a'.repeat(41)}' y`, "x '' y"],
     ['white space folds', '  a \n\t b  ', 'a b'],
     ['missing', undefined, ''],

@@ -72,6 +72,35 @@ test('a label with a region finds its city; a label stored before labels had reg
   for (const [label, lat, lon] of before) assert.deepEqual(at(label), [lat, lon], label);
 });
 
+// Labels stored before a city was shown by its own name in place of GeoNames'
+// (as they stood in the list then), and where that city lies.
+const RENAMED_LABELS = [
+  ['Changshu City, CN', 31.646, 120.742], ['Zhu Cheng City, CN', 35.995, 119.403], ['Caloocan City, PH', 14.65, 120.968],
+  ['Pasig City, PH', 14.587, 121.061], ['Makati City, PH', 14.55, 121.033], ['Ajman City, AE', 25.402, 55.479],
+  ['Bacolod City, PH', 10.667, 122.95], ['Wenshan City, CN', 23.363, 104.25], ['Jambi City, ID', -1.6, 103.617],
+  ['Ras Al Khaimah City, AE', 25.79, 55.943], ['Mandaue City, PH', 10.324, 123.922], ['Mandaluyong City, PH', 14.583, 121.041],
+  ['Cabanatuan City, PH', 15.486, 120.966], ['Lipa City, PH', 13.941, 121.163], ['Mabalacat City, PH', 15.223, 120.571],
+  ['Bago City, PH', 10.533, 122.833], ['Marawi City, PH', 8.003, 124.284], ['Gondā City, IN', 27.132, 81.953],
+  ['Girardot City, CO', 4.301, -74.808], ['Roxas City, PH', 11.585, 122.751], ['Iriga City, PH', 13.432, 123.412],
+  ['Ozamiz City, PH', 8.148, 123.841], ['Baise City, CN', 23.9, 106.613], ['Dededo Village, GU', 13.518, 144.839],
+];
+
+test('a label stored before its city was renamed still finds that city, at the same place', () => {
+  const { renamed } = JSON.parse(readFileSync(new URL('../../tools/data/city_names.json', import.meta.url), 'utf8'));
+  // One row for every rename the list's generator makes.
+  assert.deepEqual(RENAMED_LABELS.map(([label]) => label.replace(/, [A-Z]{2}$/, '')).sort(),
+    Object.values(renamed).map(([geo]) => geo).sort());
+  const got = RENAMED_LABELS.map(([label]) => {
+    const c = findCityIn(CITIES, label);
+    return c ? [label, c.lat, c.lon] : [label, null, null];
+  });
+  assert.deepEqual(got, RENAMED_LABELS);
+  // In any case and spelling, as the search compares texts; only in its own country.
+  assert.equal(cityLabel(findCityIn(CITIES, '  caloocan city, ph ')), 'Caloocan, PH');
+  assert.equal(cityLabel(findCityIn(CITIES, 'Gonda City, IN')), 'Gonda, IN');
+  assert.equal(findCityIn(CITIES, 'Caloocan City, US'), null);
+});
+
 test('suggestions show each city of a repeated name under its own label', () => {
   const spring = suggestCities(CITIES, 'springfield').filter((s) => s.city.cc === 'US').map((s) => s.label);
   assert.deepEqual(spring, ['Springfield, Missouri, US', 'Springfield, Massachusetts, US', 'Springfield, Illinois, US']);

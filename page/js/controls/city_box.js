@@ -4,6 +4,7 @@
 // or the cityTyped text when the box is left, becomes the weather's location.
 
 import { commit, S } from '../state/settings.js';
+import { panelIsOpen } from '../state/panel_state.js';
 import { EVENTS, emit } from '../rules/bus.js';
 import { wxMoved } from '../features/weather.js';
 import { cityList, findCity } from '../rules/cities.js';
@@ -25,6 +26,18 @@ function cityEls() {
 function cityNoMatch(on) {
   const { none } = cityEls();
   if (none && none.hidden === on) none.hidden = !on;
+}
+
+/** The last location text looked up, and whether it names no city: the panel
+ * asks again on every application of the settings. */
+let cityChecked = { text: null, unknown: false };
+
+/** Whether a location text is not empty and names no city. */
+function cityUnknown(text) {
+  const v = String(text).trim();
+  if (v === '') return false;
+  if (cityChecked.text !== v) cityChecked = { text: v, unknown: !findCity(v) };
+  return cityChecked.unknown;
 }
 
 function cityClose() {
@@ -114,9 +127,21 @@ function cityKey(ev) {
 /** The cityTyped text becomes the location; a text that names no city says so. */
 function cityTyped() {
   const { box } = cityEls();
-  const v = box.value.trim();
-  cityNoMatch(v !== '' && !findCity(v));
-  cityCommit(v);
+  cityNoMatch(cityUnknown(box.value));
+  cityCommit(box.value);
+}
+
+/** Shows the stored location in the box, unless the box is being typed in;
+ * while the panel is open, a stored location that names no city (one typed
+ * before, or a city the list no longer has) says so as typed text does. */
+export function citySync() {
+  const { box } = cityEls();
+  if (!box) return;
+  if (document.activeElement === box) return;
+  const v = String(S.city);
+  if (box.value !== v) box.value = v;
+  // Looking a text up reads the whole list: not while nobody can see the answer.
+  if (panelIsOpen()) cityNoMatch(cityUnknown(v));
 }
 
 /** Wires the location box (with the panel's other controls). */

@@ -34,7 +34,7 @@ import { aliasWords, brightReadout, dateOrderWhy } from '../state/panel_texts.js
 import { APP_VERSION } from '../rules/version.js';
 import { flipNow } from './hud.js';
 import { currentThemeName } from './library.js';
-import { initCityBox } from './city_box.js';
+import { citySync, initCityBox } from './city_box.js';
 import { wx, wxLine, wxSwitched, wxUnits } from '../features/weather.js';
 import { EVENTS, emit, on } from '../rules/bus.js';
 import { updNoticed } from '../features/update.js';
@@ -97,11 +97,11 @@ export function sync() {
   }
   const face = $('oFace');
   if (face) { if (face.querySelector('option[value="' + cssEscape(S.face) + '"]')) face.value = S.face; else face.value = 'auto'; }
-  for (const [id, v] of [['oTimerMin', S.timerMin], ['oCity', S.city]]) {
-    const el = $(id);
-    if (!el) { missing(id); continue; }
-    if (document.activeElement !== el && el.value !== String(v)) el.value = String(v);
-  }
+  const minutes = $('oTimerMin');
+  if (!minutes) missing('oTimerMin');
+  else if (document.activeElement !== minutes && minutes.value !== String(S.timerMin)) minutes.value = String(S.timerMin);
+  if (!$('oCity')) missing('oCity');
+  else citySync();
   themeName();
   syncLang();
 }

@@ -28,11 +28,23 @@ export function statsProps(props) {
 
 /** A separator of a path or an address: a slash or a backslash, also
  * percent-encoded (once or more: "%2F", "%252F"). */
-const PATH_MARK = /[\\/]|%(?:25)*(?:2f|5c)/gi;
+const PATH_MARK = /[\\/]|%(?:25)*(?:2f|5c)/i;
 /** A slash between two short words ("I/O", "A/B", "Blob/File", "and/or")
  * is a word of the message, not a path: the run holds nothing else but
  * brackets around it and the punctuation after it. */
 const WORD_PAIR = /^[(\[]?\p{L}{1,4}\/\p{L}{1,4}[)\].,;:!?]*$/u;
+/** A protocol and its version ("HTTP/2", "HTTP/1.1") is a word too. */
+const PROTOCOL_VERSION = /^[(\[]?[A-Z]{2,6}\/\d(?:\.\d)?[)\].,;:!?]*$/;
+/** A path that begins at a root: "/", "\\\\" (a share), "~/", a drive ("C:\",
+ * "C:/"), raw or percent-encoded, then a name; or a "file:" address; at the
+ * start of its run or after an opening bracket, a quote or "=". Such a path
+ * may hold spaces ("/home/alice/Secret Plans.txt"), so it goes to the end of
+ * its line. A separator standing alone ("token / in") is no root. */
+const SEP = '(?:[\\\\/]|%(?:25)*(?:2f|5c))';
+const ROOTED = new RegExp(
+  `(?:^|[=(\\[<{'"])(?:(?:~|\\p{L}(?::|%(?:25)*3a))?${SEP}{1,2}(?=[\\p{L}\\p{N}_.~$%-])|file:)`, 'iu');
+/** A word that ends in a file name's extension ("plan.txt", "x.json)"). */
+const FILE_NAME = /[\p{L}\p{N}_-]\.\p{L}[\p{L}\p{N}]{0,7}[)\]}>.,;:!?'"]*$/u;
 /** An at sign, also full-width or small, also percent-encoded: a run
  * holding one is an e-mail address. */
 const AT_MARK = /[@\uff20\ufe6b]|%(?:25)*40|%(?:25)*ef%(?:25)*(?:bc%(?:25)*a0|b9%(?:25)*ab)/i;
@@ -56,10 +68,18 @@ const IPV6_BRACKETED = /\[[0-9a-f]*:[0-9a-f:.]*(?:%[\p{L}\p{N}]+)?\]/iu;
  * address when it holds "::" or all eight groups (a time as 23:59:59 has
  * neither). */
 const HEX_COLONS = /(?<![\p{L}\p{N}_:])(?:[0-9a-f]{0,4}:){2,7}[0-9a-f]{0,4}(?![\p{L}\p{N}_:])/giu;
+/** A hardware address: six (MAC) or eight (EUI-64) groups of two
+ * hexadecimal digits, all joined by colons or all by hyphens. A time or a
+ * date has fewer groups. */
+const HARDWARE = /(?<![\p{L}\p{N}_:-])[0-9a-f]{2}([:-])[0-9a-f]{2}(?:\1[0-9a-f]{2}){4}(?:\1[0-9a-f]{2}\1[0-9a-f]{2})?(?![\p{L}\p{N}_]|[:-][0-9a-f])/iu;
 /** A telephone link: the run that holds it goes, with the groups of digits
  * that follow it after blanks ("tel:+44 20 7946 0958"). */
 const TEL_MARK = /(?<![\p{L}\p{N}])tel:/iu;
 const NUMBER_GROUP = /^[+\d().-]+$/;
+/** What a single-quoted text may be and stay: an identifier. */
+const IDENTIFIER = /^[\p{L}\p{N}_$.]{0,40}$/u;
+const WORD_END = /[\p{L}\p{M}\p{N}]$/u;
+const WORD_START = /^[\p{L}\p{N}]/u;
 /** Quotes that the engine never puts around a name it reports: curly
  * (English, German and Polish low-high, Swedish right-right), angle,
  * corner and back quotes, opening and closing mark in pairs. Whatever they
@@ -67,9 +87,10 @@ const NUMBER_GROUP = /^[+\d().-]+$/;
 const OTHER_QUOTES = /\u201c[^\u201d]*\u201d|\u201e[^\u201c\u201d]*[\u201c\u201d]|\u201d[^\u201c\u201d]*\u201d|\u2018[^\u2019]*\u2019|\u201a[^\u2018\u2019]*[\u2018\u2019]|\u00ab[^\u00bb]*\u00bb|\u00bb[^\u00ab]*\u00ab|\u2039[^\u203a]*\u203a|\u203a[^\u2039]*\u2039|\u300c[^\u300d]*\u300d|\u300e[^\u300f]*\u300f|`[^`]*`/g;
 
 /** True when a run of non-blank characters holds an address: e-mail, IP,
- * or a host with its port. */
+ * hardware, or a host with its port. */
 function addressRun(run, previous) {
   if (AT_MARK.test(run) || HOST_PORT.test(run) || BARE_HOST_PORT.test(run) || IPV6_BRACKETED.test(run)) return true;
+  if (HARDWARE.test(run)) return true;
   if (IPV4.test(run) && !(VERSION_WORD.test(previous) && VERSION_FOUR.test(run))) return true;
   for (const m of run.matchAll(HEX_COLONS)) {
     if (m[0].includes('::') || m[0].split(':').length === 8) return true;
@@ -77,69 +98,83 @@ function addressRun(run, previous) {
   return false;
 }
 
+/** The single quote at or after `from` that `fits` (a position test), or -1. */
+function quoteAt(s, from, fits) {
+  for (let k = s.indexOf("'", from); k >= 0; k = s.indexOf("'", k + 1)) if (fits(k)) return k;
+  return -1;
+}
+
+/** Every text in single quotes emptied, unless it is an identifier. An
+ * apostrophe inside a word (couldn't, Bob's) neither opens nor closes one:
+ * an opening quote follows no letter or digit, a closing one is followed by
+ * none. A scan, not a pattern, so that a long message of unclosed quotes
+ * costs no more than a short one per character. */
+function emptySingleQuotes(s) {
+  const opens = (k) => !WORD_END.test(s.slice(Math.max(0, k - 2), k));
+  const closes = (k) => !WORD_START.test(s.slice(k + 1, k + 3));
+  let out = '';
+  let done = 0;
+  for (;;) {
+    const open = quoteAt(s, done, opens);
+    if (open < 0) break;
+    // No closing quote after this one is none after any later one either.
+    const close = quoteAt(s, open + 1, closes);
+    if (close < 0) break;
+    const inner = s.slice(open + 1, close);
+    out += s.slice(done, open) + (IDENTIFIER.test(inner) ? "'" + inner + "'" : "''");
+    done = close + 1;
+  }
+  return out + s.slice(done);
+}
+
 /** A word that reads as a folder's name rather than a word of the message:
  * it begins with a capital letter or a digit and does not end a phrase. */
 const NAME_WORD = /^[\p{Lu}\p{N}][\p{L}\p{M}\p{N}_\-.&+~#]*$/u;
-const BLANK = /\s/;
 
-/** Whether `c` ends a run of non-blank characters: a blank or a quote. */
-function runEdge(c) {
-  return BLANK.test(c) || c === '"' || c === "'";
+/** Whether a run of non-blank characters holds a path's separator (not a
+ * slash between two short words, nor a protocol's version). */
+function pathRun(run) {
+  return PATH_MARK.test(run) && !WORD_PAIR.test(run) && !PROTOCOL_VERSION.test(run);
 }
 
-/** Whether the separator at `at` in `s` stands in a run that is two short
- * words joined by a slash. */
-function inWordPair(s, at) {
-  let begin = at;
-  while (begin > 0 && !runEdge(s[begin - 1])) begin--;
-  let end = at;
-  while (end < s.length && !runEdge(s[end])) end++;
-  return WORD_PAIR.test(s.slice(begin, end));
-}
-
-/** Where the path that holds the separator at `at` in `s` begins: at the
- * start of its run of non-blank characters (a quote ends a run too); and as
- * a relative path may start with folder names holding spaces ("My
- * Documents/"), the name-like words just before the run go with it, while
- * the message's own words (lower-case, or ending a phrase as "TypeError:"
- * does) stop it. */
-function pathStart(s, at) {
-  let start = at;
-  while (start > 0 && !runEdge(s[start - 1])) start--;
-  for (;;) {
-    let end = start;
-    while (end > 0 && BLANK.test(s[end - 1])) end--;
-    if (end === start || end === 0) return start;
-    let begin = end;
-    while (begin > 0 && !BLANK.test(s[begin - 1])) begin--;
-    const word = s.slice(begin, end);
-    if (!NAME_WORD.test(word) || word.endsWith('.')) return start;
-    start = begin;
+/** A line without its paths. `parts` alternate runs of non-blank characters
+ * (even places) and the blanks between them. A path from a root goes to the
+ * end of the line. A relative one whose folder names hold spaces ("My
+ * Documents/secret plan.txt": name-like words just before its run, and a file
+ * name at or after it) goes from those words to the end of the line too. Any
+ * other run holding a separator ("Width/height", "settings/backup.json") is
+ * one word of its own: it goes, and the words after it stay. */
+function dropPaths(line) {
+  const parts = line.split(/(\s+)/);
+  let lastFile = -1;
+  for (let i = 0; i < parts.length; i += 2) if (FILE_NAME.test(parts[i])) lastFile = i;
+  for (let i = 0; i < parts.length; i += 2) {
+    if (!pathRun(parts[i])) continue;
+    if (ROOTED.test(parts[i])) return parts.slice(0, i).join('');
+    let from = i;
+    while (from >= 2 && NAME_WORD.test(parts[from - 2]) && !parts[from - 2].endsWith('.')) from -= 2;
+    if (from < i && lastFile >= i) return parts.slice(0, from).join('');
+    parts[i] = '';
   }
+  return parts.join('');
 }
 
 /** An error message with nothing in it that could name the user or their
  * files: quoted texts are emptied (single-quoted identifiers of up to 40
- * characters stay; curly, angle, corner and back quotes are emptied
- * whatever they hold); a path or address ("/" or "\\", raw or
- * percent-encoded, anywhere in a run of non-blank characters, but not a
- * slash between two short words as in "I/O") goes from its
- * start to the end of its line, since a path may hold spaces
- * ("/home/alice/Secret Plans.txt"), and a relative one starts with the folder
- * names just before that run ("My Documents/secret plan.txt"); runs holding
- * an address without a slash go (e-mail, IP, a host with its port; a
- * four-part number after "version" is no IP), and a
- * "tel:" link with the digit groups after it; white space is folded; at most
- * 120 characters. */
+ * characters stay; an apostrophe inside a word is no quote; curly, angle,
+ * corner and back quotes are emptied whatever they hold); paths go (see
+ * dropPaths: "/" or "\\", raw or percent-encoded, but not a slash between
+ * two short words as in "I/O"); runs holding an address go (e-mail, IP,
+ * hardware, a host with its port; a four-part number after "version" is no
+ * IP), and a "tel:" link with the digit groups after it; white space is
+ * folded; at most 120 characters. */
 export function cleanStatsError(message) {
   const text = message === undefined || message === null ? '' : String(message);
   const lines = text.split(/\r?\n|\r/).map((line) => {
     let s = line.replace(/"[^"]*"/g, '""');
-    s = s.replace(/'([^']*)'/g, (whole, inner) => (/^[\p{L}\p{N}_$.]{0,40}$/u.test(inner) ? whole : "''"));
+    s = emptySingleQuotes(s);
     s = s.replace(OTHER_QUOTES, (whole) => whole[0] + whole[whole.length - 1]);
-    const mark = [...s.matchAll(PATH_MARK)].find((m) => !inWordPair(s, m.index));
-    if (mark) s = s.slice(0, pathStart(s, mark.index));
-    const runs = s.split(/(\s+)/);
+    const runs = dropPaths(s).split(/(\s+)/);
     let phone = false;
     for (let i = 0; i < runs.length; i += 2) {
       if (TEL_MARK.test(runs[i])) phone = true;

@@ -5,6 +5,7 @@
 // page.
 
 import NAMES from '../../data/weather_names.json' with { type: 'json' };
+import FORMER_LABELS from '../../data/city_former_labels.json' with { type: 'json' };
 
 /** Never ask the forecast service sooner than this after the last request. */
 export const WX_SOONEST = 15 * 60000;
@@ -122,10 +123,30 @@ function keysOf(city) {
   return k;
 }
 
+/** The labels the list gave cities it now shows by another name (GeoNames'
+ * "Caloocan City, PH", now "Caloocan, PH") → their labels now. Settings
+ * stored before a rename hold the former one. */
+const CITY_FORMER_LABELS = Object.freeze(FORMER_LABELS);
+
+// The former labels folded, made on first need.
+let formerFolded = null;
+
+/** The label now of a former label, compared with case ignored, then folded;
+ * null when the text is none. */
+function labelNowOf(q, f) {
+  const pairs = Object.entries(CITY_FORMER_LABELS);
+  const exact = pairs.find(([was]) => was.toLowerCase() === q);
+  if (exact) return exact[1];
+  if (formerFolded === null) formerFolded = pairs.map(([was, now]) => [cityFolds(was), now]);
+  const folded = formerFolded.find(([was]) => foldsEqual(was, f));
+  return folded ? folded[1] : null;
+}
+
 /** The first city whose label, else former label (name and country), else
  * name, else one of whose aliases equals the text; each first compared with
  * case ignored, then folded (see cityFold), so that an exact spelling wins
- * over a folded one. Null for none or an empty text. */
+ * over a folded one. Else, when the text is the label of a city before the
+ * list renamed it, that city. Null for none or an empty text. */
 export function findCityIn(list, text) {
   const raw = String(text === undefined || text === null ? '' : text).replace(CITY_BIDI, '').trim();
   const q = raw.toLowerCase();
@@ -145,7 +166,8 @@ export function findCityIn(list, text) {
     const c = list.find(hit);
     if (c) return c;
   }
-  return null;
+  const now = labelNowOf(q, f);
+  return now === null ? null : list.find((c) => cityLabel(c) === now) || null;
 }
 
 /** Up to `max` suggestions for typed text of at least 2 characters, in list
