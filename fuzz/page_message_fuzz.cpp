@@ -42,7 +42,13 @@ bool always(const json&) { return true; }
 
 bool is_ignore(const tw::PageAction& action, const json&) { return std::holds_alternative<tw::Ignore>(action); }
 
-constexpr std::array<TypeModel, 11> kModel = {{
+// "n" is a JSON integer from 0 to 4294967295.
+bool is_u32_n(const json& m) {
+  const json n = field(m, "n");
+  return n.is_number_unsigned() ? n.get<uint64_t>() <= UINT32_MAX : n.is_number_integer() && n.get<int64_t>() >= 0;
+}
+
+constexpr std::array<TypeModel, 12> kModel = {{
     {"install-theme", [](const json& m) { return field(m, "id").is_string(); },
      [](const tw::PageAction& action, const json& m) {
        auto* a = std::get_if<tw::InstallTheme>(&action);
@@ -70,16 +76,15 @@ constexpr std::array<TypeModel, 11> kModel = {{
        auto* a = std::get_if<tw::EscapeAnswer>(&action);
        return a && field(m, "used").is_boolean() && field(m, "used") == a->used;
      }},
-    {"painted",
-     [](const json& m) {
-       const json n = field(m, "n");
-       return n.is_number_unsigned() ? n.get<uint64_t>() <= UINT32_MAX
-                                     : n.is_number_integer() && n.get<int64_t>() >= 0;
-     },
+    {"painted", is_u32_n,
      [](const tw::PageAction& action, const json& m) {
        auto* a = std::get_if<tw::Painted>(&action);
-       const json n = field(m, "n");
-       return a && (n.is_number_unsigned() || n.is_number_integer()) && n == a->n;
+       return a && is_u32_n(m) && field(m, "n") == a->n;
+     }},
+    {"pack-received", is_u32_n,
+     [](const tw::PageAction& action, const json& m) {
+       auto* a = std::get_if<tw::PackReceived>(&action);
+       return a && is_u32_n(m) && field(m, "n") == a->n;
      }},
     {"notify-schedule", always, is_ignore},
     {"notify-clear", always, is_ignore},

@@ -16,6 +16,8 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "avif/avif_to_png.h"
@@ -137,15 +139,23 @@ Result<Body> fetch_pack(const std::string& url, const StoreConfig& config) {
 using json = nlohmann::json;
 
 
-// Writes the document back compactly while it is read, turning the AVIF pictures that
-// are direct string members of the top-level "assets" object into PNG pictures. It stops
-// at the first picture that takes the picture data past its limit: the pack is refused
-// then, and decoding the pictures after it would only hold the download for nothing.
+// The most pictures a pack holds: the page refuses a pack whose "assets" has more members,
+// whatever they hold. Each AVIF picture can cost a decode at the decoder's frame bound, so a
+// pack with more is refused before any of them is decoded, not after every one has been.
+constexpr std::size_t kMaxPackAssets = 12;
+
+// Writes the document back compactly while it is read, keeping aside the AVIF pictures
+// that are direct string members of the top-level "assets" object; convert() then turns
+// them into PNG pictures in their places. Nothing is decoded until the whole document has
+// been read and its "assets" are known to hold no more members than a pack may, so a pack
+// that is refused anyway costs no conversion. Conversion stops at the first picture that
+// takes the picture data past its limit: decoding the pictures after it would only hold
+// the download for nothing.
 class PictureRewrite : public nlohmann::json_sax<json> {
  public:
   explicit PictureRewrite(const PictureConverter& convert) : convert_(convert) {}
 
-  std::string out;
+  std::string out;  // the document, without the values of the AVIF pictures
   const char* failure = nullptr;
   bool saw_assets = false;
   std::size_t picture_data = 0;
@@ -165,6 +175,7 @@ class PictureRewrite : public nlohmann::json_sax<json> {
   }
   bool key(string_t& k) override {
     Frame& top = stack_.back();
+    if (top.assets && !note_asset_name(k)) return fail_with(kPicturesFailed);
     if (!top.first) out += ',';
     top.first = false;
     append_json_string(out, k);
@@ -176,6 +187,7 @@ class PictureRewrite : public nlohmann::json_sax<json> {
     if (!before_value(true)) return false;
     out += '{';
     stack_.push_back({true, true, next_is_assets_opened_});
+    if (next_is_assets_opened_) asset_names_.clear();
     next_is_assets_opened_ = false;
     return true;
   }
@@ -199,11 +211,39 @@ class PictureRewrite : public nlohmann::json_sax<json> {
     return fail_with(kPicturesFailed);
   }
 
+  // After the whole document has been read: the document with every AVIF picture kept aside
+  // converted to a PNG data address in its place, or the failure.
+  Result<std::string> convert() {
+    std::string doc;
+    doc.reserve(out.size());
+    std::size_t from = 0;
+    for (Picture& picture : pictures_) {
+      doc.append(out, from, picture.at - from);
+      from = picture.at;
+      const auto png = convert_(std::exchange(picture.avif, {}));
+      if (!png) return fail(kPicturesFailed);
+      const std::size_t encoded = base64_encoded_size(png->size());
+      if (encoded >= kMaxConvertedPicture) return fail(kTooLarge);
+      if (!count(encoded)) return fail(kTooLarge);
+      doc += '"';
+      doc += kPngDataPrefix;
+      base64_encode_to(*png, doc);
+      doc += '"';
+    }
+    doc.append(out, from);
+    return doc;
+  }
+
  private:
   struct Frame {
     bool object;
     bool first;
     bool assets;  // this object is the top-level "assets"
+  };
+  // An AVIF picture kept aside: its bytes, and where its value goes in `out`.
+  struct Picture {
+    std::size_t at;
+    std::vector<uint8_t> avif;
   };
 
   bool fail_with(const char* message) {
@@ -234,6 +274,15 @@ class PictureRewrite : public nlohmann::json_sax<json> {
 
   bool in_assets_member() const { return !stack_.empty() && stack_.back().assets; }
 
+  // Counts the members of "assets" as the page does: by name, a name given twice once (the
+  // page keeps the last value). False past the most a pack may hold.
+  bool note_asset_name(const std::string& name) {
+    if (std::ranges::find(asset_names_, name) != asset_names_.end()) return true;
+    if (asset_names_.size() == kMaxPackAssets) return false;
+    asset_names_.push_back(name);
+    return true;
+  }
+
   bool asset(const std::string& s) {
     if (!std::string_view(s).starts_with(kAvifDataPrefix)) {
       const std::size_t comma = s.find(',');
@@ -241,17 +290,9 @@ class PictureRewrite : public nlohmann::json_sax<json> {
       append_json_string(out, s);
       return true;
     }
-    const auto avif = base64_decode(std::string_view(s).substr(kAvifDataPrefix.size()));
+    auto avif = base64_decode(std::string_view(s).substr(kAvifDataPrefix.size()));
     if (!avif) return fail_with(kPicturesFailed);
-    const auto png = convert_(*avif);
-    if (!png) return fail_with(kPicturesFailed);
-    const std::size_t encoded = base64_encoded_size(png->size());
-    if (encoded >= kMaxConvertedPicture) return fail_with(kTooLarge);
-    if (!count(encoded)) return false;
-    out += '"';
-    out += kPngDataPrefix;
-    base64_encode_to(*png, out);
-    out += '"';
+    pictures_.push_back({out.size(), std::move(*avif)});
     return true;
   }
 
@@ -262,6 +303,8 @@ class PictureRewrite : public nlohmann::json_sax<json> {
   }
 
   std::vector<Frame> stack_;
+  std::vector<std::string> asset_names_;  // of the "assets" object being read
+  std::vector<Picture> pictures_;
   bool next_is_assets_ = false;
   bool next_is_assets_opened_ = false;
   const PictureConverter& convert_;
@@ -327,7 +370,7 @@ Result<std::string> rewrite_pictures(std::span<const uint8_t> payload, const Pic
   const bool parsed = json::sax_parse(doc->begin(), doc->end(), &rewrite, nlohmann::json::input_format_t::json, true);
   if (rewrite.failure) return fail(rewrite.failure);
   if (!parsed || !rewrite.saw_assets) return fail(kPicturesFailed);
-  return std::move(rewrite.out);
+  return rewrite.convert();
 }
 
 bool is_pack_temporary_name(std::string_view name) {

@@ -76,9 +76,10 @@ bool has_avif_pictures(std::span<const uint8_t> payload);
 using PictureConverter = std::function<std::optional<std::vector<uint8_t>>(std::span<const uint8_t>)>;
 
 // The payload (one leading byte order mark skipped) written back as compact JSON with the
-// AVIF pictures of the top-level "assets" object rewritten as PNG by `convert`. The first
-// picture that takes the picture data past kMaxAssetsData ends it: no picture after that
-// one is decoded.
+// AVIF pictures of the top-level "assets" object rewritten as PNG by `convert`. No picture
+// is decoded before the whole document has been read and its "assets" are known to hold
+// no more members than a pack may (12); the first picture that takes the picture data past
+// kMaxAssetsData ends it: no picture after that one is decoded.
 Result<std::string> rewrite_pictures(std::span<const uint8_t> payload, const PictureConverter& convert = avif_to_png);
 // The bytes to save for a verified payload: unchanged without AVIF pictures, else
 // rewrite_pictures.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -51,15 +52,16 @@ void show_overlay(bool on) {
 }
 
 // The page hears of a drop once it can: at once while it is ready, else when it is again.
-void tell_page(const DroppedPack& drop) {
-  if (drop.text.ok()) call_page("window.tockWheelDroppedPack", {drop.name, drop.text.value()});
-  else call_page("window.tockWheelDroppedPackFailed", {drop.text.error()});
+// The drop's number goes with it, for the page's word that it has dealt with it.
+void tell_page(const DropOnItsWay& way) {
+  const std::string n = std::to_string(way.n);
+  if (way.drop.text.ok()) call_page("window.tockWheelDroppedPack", {way.drop.name, way.drop.text.value(), n});
+  else call_page("window.tockWheelDroppedPackFailed", {way.drop.text.error(), n});
 }
 
 void hand_over(DroppedPack drop) {
   UiState& ui = ui_state();
-  std::optional<DroppedPack> now = ui.dropped_pack.arrive(std::move(drop), ui.page_ready);
-  if (now) tell_page(*now);
+  if (const DropOnItsWay* now = ui.dropped_pack.arrive(std::move(drop), ui.page_ready)) tell_page(*now);
 }
 
 // A read pack file on its way from the worker to the page.
@@ -168,8 +170,9 @@ void connect_file_drop(WebKitWebView* view) {
 }
 
 void deliver_waiting_drop() {
-  std::optional<DroppedPack> drop = ui_state().dropped_pack.take();
-  if (drop) tell_page(*drop);
+  if (const DropOnItsWay* again = ui_state().dropped_pack.again()) tell_page(*again);
 }
+
+void drop_received(uint32_t n) { ui_state().dropped_pack.received(n); }
 
 }  // namespace tw

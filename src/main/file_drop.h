@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ inline constexpr size_t kPackFileLimit = 12 * 1024 * 1024;
 inline constexpr const char* kChooseOnePack = "choose one .sdpack file";
 inline constexpr const char* kPackTooLarge = "the file is too large";
 inline constexpr const char* kPackUnreadable = "the file could not be read";
+// A pack whose install ended with the page's web process, on every hand-over.
+inline constexpr const char* kPackStoppedPage = "the clock restarted while installing it";
 
 // The local paths among a drop's addresses, in order: "file:" addresses without a host or on
 // "localhost". Any other address (another host, another scheme, not an address) is left out.
@@ -56,23 +59,49 @@ struct DroppedPack {
   Result<std::string> text;
 };
 
-// A drop's result that comes while the page is between loads (its web process ended, it
-// reloads) waits for the page instead of being lost; a newer drop replaces the one waiting.
+// A drop on its way to the page: its number, which the page's word on it names, the drop,
+// and how often it has been handed to the page.
+struct DropOnItsWay {
+  uint32_t n = 0;
+  DroppedPack drop;
+  int handed = 0;
+};
+
+// How often one drop is handed to the page: once, and once more to the page that reloaded
+// when its web process ended before the page had dealt with the drop.
+inline constexpr int kDropHandOvers = 2;
+
+// A drop's result is kept until the page says it has dealt with it: the pack stored, or the
+// refusal shown. A page that reloads before that (its web process ended, or the drop came
+// while it loaded) gets it again once it is ready; a newer drop replaces the one kept. A pack
+// that itself ends the web process would do so on every reload, so after kDropHandOvers the
+// page is told instead that the pack stopped it (kPackStoppedPage), and a refusal that still
+// finds no page to show it is let go.
 class DropHandOver {
  public:
-  // What to hand to the page now: the drop itself while the page is ready, else nothing.
-  std::optional<DroppedPack> arrive(DroppedPack drop, bool page_ready);
-  // The drop that waited, once: taken when the page is ready again.
-  std::optional<DroppedPack> take();
+  // A new drop: what to hand to the page now (the drop itself while the page is ready), else
+  // nothing. What comes back is borrowed until the next call.
+  const DropOnItsWay* arrive(DroppedPack drop, bool page_ready);
+  // The page is ready again: the drop to hand to it again, if one is kept.
+  const DropOnItsWay* again();
+  // The page's word that it has dealt with drop n: the drop is let go. A word on a drop that
+  // a newer one has replaced changes nothing.
+  void received(uint32_t n);
 
  private:
-  std::optional<DroppedPack> waiting_;
+  const DropOnItsWay* hand();
+
+  std::optional<DropOnItsWay> kept_;
+  uint32_t last_n_ = 0;
 };
 
 // Main thread: makes the host take the drops of other programs on the view.
 void connect_file_drop(WebKitWebView* view);
 
-// Main thread, when the page is ready: hands it the drop that waited for it, if any.
+// Main thread, when the page is ready: hands it the drop it has not dealt with, if any.
 void deliver_waiting_drop();
+
+// Main thread: the page's word that it has dealt with drop n.
+void drop_received(uint32_t n);
 
 }  // namespace tw

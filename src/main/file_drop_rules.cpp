@@ -104,13 +104,31 @@ Result<std::string> read_dropped_pack(const std::string& path, size_t limit) {
   return fail(kPackUnreadable);
 }
 
-std::optional<DroppedPack> DropHandOver::arrive(DroppedPack drop, bool page_ready) {
-  if (page_ready) return drop;
-  waiting_ = std::move(drop);
-  return std::nullopt;
+const DropOnItsWay* DropHandOver::arrive(DroppedPack drop, bool page_ready) {
+  kept_ = DropOnItsWay{++last_n_, std::move(drop), 0};
+  return page_ready ? hand() : nullptr;
 }
 
-std::optional<DroppedPack> DropHandOver::take() { return std::exchange(waiting_, std::nullopt); }
+const DropOnItsWay* DropHandOver::again() {
+  if (!kept_) return nullptr;
+  if (kept_->handed >= kDropHandOvers) {
+    if (!kept_->drop.text.ok()) {
+      kept_.reset();
+      return nullptr;
+    }
+    kept_ = DropOnItsWay{++last_n_, DroppedPack{kept_->drop.name, fail(kPackStoppedPage)}, 0};
+  }
+  return hand();
+}
+
+void DropHandOver::received(uint32_t n) {
+  if (kept_ && kept_->n == n) kept_.reset();
+}
+
+const DropOnItsWay* DropHandOver::hand() {
+  ++kept_->handed;
+  return &*kept_;
+}
 
 std::string dropped_file_name(const std::string& path) {
   g_autofree gchar* base = g_path_get_basename(path.c_str());

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "awake/keep_awake.h"
+#include "main/file_drop.h"
 #include "main/fullscreen.h"
 #include "main/navigation.h"
 #include "main/page_call.h"
@@ -50,6 +51,9 @@ void carry_out(PageAction action) {
     lift_cover(a->n);
   } else if (auto* a = std::get_if<EscapeAnswer>(&action)) {
     escape_answered(a->used);
+  } else if (auto* a = std::get_if<PackReceived>(&action)) {
+    test_report("pack-received " + std::to_string(a->n));
+    drop_received(a->n);
   }
 }
 

@@ -29,6 +29,22 @@ std::optional<PageAction> make_window_mode_action(const json& msg) {
   return WindowMode{it->get<std::string>()};
 }
 
+// A number the host gave out (a switch, a drop): only a plain JSON integer from 0 to
+// 4294967295. 3.0 and 1e0 parse as floating-point numbers and are refused.
+std::optional<uint32_t> u32_member(const json& msg, const char* name) {
+  auto it = msg.find(name);
+  if (it == msg.end()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    const uint64_t n = it->get<uint64_t>();
+    if (n > UINT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(n);
+  }
+  if (!it->is_number_integer()) return std::nullopt;
+  const int64_t n = it->get<int64_t>();
+  if (n < 0 || n > static_cast<int64_t>(UINT32_MAX)) return std::nullopt;
+  return static_cast<uint32_t>(n);
+}
+
 }  // namespace
 
 std::optional<PageAction> decode_page_message(std::string_view text) {
@@ -64,17 +80,14 @@ std::optional<PageAction> decode_page_message(std::string_view text) {
     return EscapeAnswer{it->get<bool>()};
   }
   if (type == "painted") {
-    auto it = msg.find("n");
-    // Only a plain JSON integer: 3.0 and 1e0 parse as floating-point numbers and are refused.
-    if (it == msg.end() || !(it->is_number_unsigned() || it->is_number_integer())) return std::nullopt;
-    if (it->is_number_unsigned()) {
-      uint64_t n = it->get<uint64_t>();
-      if (n > UINT32_MAX) return std::nullopt;
-      return Painted{static_cast<uint32_t>(n)};
-    }
-    int64_t n = it->get<int64_t>();
-    if (n < 0 || n > static_cast<int64_t>(UINT32_MAX)) return std::nullopt;
-    return Painted{static_cast<uint32_t>(n)};
+    const auto n = u32_member(msg, "n");
+    if (!n) return std::nullopt;
+    return Painted{*n};
+  }
+  if (type == "pack-received") {
+    const auto n = u32_member(msg, "n");
+    if (!n) return std::nullopt;
+    return PackReceived{*n};
   }
   if (type == "notify-schedule" || type == "notify-clear" || type == "notify-request" || type == "notify-settings")
     return Ignore{};

@@ -46,7 +46,7 @@ struct UiState {
   // The store downloads asked for and not yet answered.
   DownloadAdmission downloads;
   OutsideDrag outside_drag;
-  DropHandOver dropped_pack;  // a drop's result waiting for the page
+  DropHandOver dropped_pack;  // a drop's result, until the page has dealt with it
   uint32_t paint_generation = 0;
   // Escape presses in fullscreen handed to the page and not answered yet, the event time of
   // the latest one, and the timer that leaves fullscreen when no answer comes.

@@ -137,6 +137,14 @@ TEST_F(StorePicturesTest, RewriteTable) {
       {"picture data at the limit", at_limit(0), std::string()},
       {"picture data one over the limit", at_limit(1), kTooLarge},
       {"converted picture too large", "{\"assets\":{\"a\":\"" + avif_url(*noise_avif_) + "\"}}", kTooLarge},
+      // The page takes at most 12 pictures, counting every member of "assets" by its name:
+      // a pack with more is refused before any of its pictures is decoded.
+      {"13 pictures are refused before any is decoded", "{\"assets\":{\"a\":\"" + small + "\"" + smalls(12) + "}}",
+       kPictures, 0},
+      {"12 pictures still convert", "{\"assets\":{\"a\":\"" + small + "\"" + smalls(11) + "}}", std::string(), 12},
+      {"a member that is no picture counts as one", "{\"assets\":{\"n\":7" + smalls(12) + "}}", kPictures, 0},
+      {"a name given twice counts once",
+       "{\"assets\":{\"a\":\"" + small + "\"" + smalls(11) + ",\"s0\":\"" + small + "\"}}", std::string(), 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,7 +153,9 @@ TEST_F(StorePicturesTest, RewriteTable) {
       ++conversions;
       return avif_to_png(avif);
     });
-    if (c.conversions) EXPECT_EQ(conversions, *c.conversions);
+    if (c.conversions) {
+      EXPECT_EQ(conversions, *c.conversions);
+    }
     if (const auto* message = std::get_if<const char*>(&c.outcome)) {
       ASSERT_FALSE(result.ok());
       EXPECT_EQ(result.error(), *message);

@@ -143,22 +143,64 @@ TEST(DropChoiceTest, ThePageSeesTheFilesOwnName) {
 
 // A drop's result that finds the page between loads waits for its next load, the newest only;
 // one that finds it ready goes at once. Either reaches the page once.
-TEST(DropHandOverTest, AResultWaitsForThePageAndTheNewestWins) {
+TEST(DropHandOverTest, ADropIsHandedAgainUntilThePageHasDealtWithIt) {
   DropHandOver hand;
-  std::optional<DroppedPack> now = hand.arrive(DroppedPack{"a.sdpack", std::string("A")}, true);
-  ASSERT_TRUE(now.has_value());
-  EXPECT_EQ(now->name, "a.sdpack");
-  EXPECT_FALSE(hand.take().has_value()) << "what went at once does not go again";
+  const DropOnItsWay* now = hand.arrive(DroppedPack{"a.sdpack", std::string("A")}, true);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->drop.name, "a.sdpack");
+  const uint32_t n = now->n;
 
-  EXPECT_FALSE(hand.arrive(DroppedPack{"b.sdpack", std::string("B")}, false).has_value());
-  EXPECT_FALSE(hand.arrive(DroppedPack{"", fail(kChooseOnePack)}, false).has_value());
-  EXPECT_FALSE(hand.arrive(DroppedPack{"c.sdpack", fail(kPackUnreadable)}, false).has_value());
-  std::optional<DroppedPack> waited = hand.take();
-  ASSERT_TRUE(waited.has_value());
-  EXPECT_EQ(waited->name, "c.sdpack");
-  ASSERT_FALSE(waited->text.ok());
-  EXPECT_EQ(waited->text.error(), kPackUnreadable);
-  EXPECT_FALSE(hand.take().has_value()) << "it is handed over once";
+  // The page reloaded before it said a word: the same drop goes again, under its number.
+  const DropOnItsWay* again = hand.again();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->n, n);
+  ASSERT_TRUE(again->drop.text.ok());
+  EXPECT_EQ(again->drop.text.value(), "A");
+
+  hand.received(n);
+  EXPECT_EQ(hand.again(), nullptr) << "a drop the page has dealt with is let go";
+}
+
+TEST(DropHandOverTest, TheNewestDropWinsAndAWordOnAnOlderOneChangesNothing) {
+  DropHandOver hand;
+  const DropOnItsWay* first = hand.arrive(DroppedPack{"a.sdpack", std::string("A")}, true);
+  ASSERT_NE(first, nullptr);
+  const uint32_t a = first->n;
+  EXPECT_EQ(hand.arrive(DroppedPack{"b.sdpack", std::string("B")}, false), nullptr);
+  EXPECT_EQ(hand.arrive(DroppedPack{"", fail(kChooseOnePack)}, false), nullptr);
+  EXPECT_EQ(hand.arrive(DroppedPack{"c.sdpack", fail(kPackUnreadable)}, false), nullptr);
+
+  // The page finishes installing the first drop while the last one waits for it.
+  hand.received(a);
+  const DropOnItsWay* waited = hand.again();
+  ASSERT_NE(waited, nullptr);
+  EXPECT_NE(waited->n, a);
+  EXPECT_EQ(waited->drop.name, "c.sdpack");
+  ASSERT_FALSE(waited->drop.text.ok());
+  EXPECT_EQ(waited->drop.text.error(), kPackUnreadable);
+  hand.received(waited->n);
+  EXPECT_EQ(hand.again(), nullptr);
+}
+
+// What the page hears of one drop when it reloads every time before it has dealt with it:
+// each hand-over as the drop's number, its name, and its text or "!" and the refusal.
+std::vector<std::string> hand_overs_to_a_page_that_never_answers(DroppedPack drop) {
+  DropHandOver hand;
+  std::vector<std::string> heard;
+  for (const DropOnItsWay* way = hand.arrive(std::move(drop), true); way && heard.size() < 10; way = hand.again()) {
+    heard.push_back(std::to_string(way->n) + " " + way->drop.name + " " +
+                    (way->drop.text.ok() ? way->drop.text.value() : "! " + way->drop.text.error()));
+  }
+  return heard;
+}
+
+TEST(DropHandOverTest, APackThatEndsThePageEachTimeGivesWayToARefusalThatIsLetGo) {
+  const std::string stopped = std::string("! ") + kPackStoppedPage;
+  EXPECT_EQ(hand_overs_to_a_page_that_never_answers(DroppedPack{"heavy.sdpack", std::string("H")}),
+            (std::vector<std::string>{"1 heavy.sdpack H", "1 heavy.sdpack H", "2 heavy.sdpack " + stopped,
+                                      "2 heavy.sdpack " + stopped}));
+  EXPECT_EQ(hand_overs_to_a_page_that_never_answers(DroppedPack{"", fail(kChooseOnePack)}),
+            (std::vector<std::string>{std::string("1  ! ") + kChooseOnePack, std::string("1  ! ") + kChooseOnePack}));
 }
 
 }  // namespace

@@ -19,9 +19,11 @@ class DecodePageMessage : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(DecodePageMessage, DecodesOrDrops) { EXPECT_EQ(decode_page_message(GetParam().text), GetParam().want); }
 
-// A message of exactly `chars` code points of the given type, padded inside a string field.
-std::string padded(const std::string& type, size_t chars, const std::string& pad_char = "x") {
-  std::string head = R"({"type":")" + type + R"(","pad":")";
+// A message of exactly `chars` code points of the given type (with `fields` after it, each
+// with its leading comma), padded inside a string field.
+std::string padded(const std::string& type, size_t chars, const std::string& pad_char = "x",
+                   const std::string& fields = "") {
+  std::string head = R"({"type":")" + type + "\"" + fields + R"(,"pad":")";
   std::string tail = R"("})";
   std::string text = head;
   for (size_t i = head.size() + tail.size(); i < chars; ++i) text += pad_char;
@@ -58,6 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"painted_point_zero", R"({"type":"painted","n":3.0})", std::nullopt},
         MessageCase{"painted_exponent", R"({"type":"painted","n":1e2})", std::nullopt},
         MessageCase{"painted_string", R"({"type":"painted","n":"3"})", std::nullopt},
+        MessageCase{"pack_received", R"({"type":"pack-received","n":7})", PackReceived{7}},
+        MessageCase{"pack_received_max", R"({"type":"pack-received","n":4294967295})", PackReceived{4294967295u}},
+        MessageCase{"pack_received_too_big", R"({"type":"pack-received","n":4294967296})", std::nullopt},
+        MessageCase{"pack_received_negative", R"({"type":"pack-received","n":-1})", std::nullopt},
+        MessageCase{"pack_received_point_zero", R"({"type":"pack-received","n":7.0})", std::nullopt},
+        MessageCase{"pack_received_string", R"({"type":"pack-received","n":"7"})", std::nullopt},
+        MessageCase{"pack_received_missing", R"({"type":"pack-received"})", std::nullopt},
+        MessageCase{"pack_received_4096", padded("pack-received", 4096, "x", R"(,"n":7)"), PackReceived{7}},
+        MessageCase{"pack_received_over_4096", padded("pack-received", 4097, "x", R"(,"n":7)"), std::nullopt},
         MessageCase{"notify_schedule", R"({"type":"notify-schedule"})", Ignore{}},
         MessageCase{"notify_clear", R"({"type":"notify-clear"})", Ignore{}},
         MessageCase{"notify_request", R"({"type":"notify-request"})", Ignore{}},

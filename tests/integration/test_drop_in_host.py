@@ -4,13 +4,15 @@ file manager: a real GTK drag source in a process of its own, moved with the rea
 file installs and is drawn, two install none and say so, a picture alone does nothing, and a
 FIFO or an oversized file is refused without a stall, a refusal shows over the window, and the
 drop overlay stands above an open panel and the theme library. A pack drop is a copy, never a
-move. A list entry that the page itself lets the user drag still moves. Screenshots go to
-test-output/.'''
+move. A list entry that the page itself lets the user drag still moves. A pack whose page ends
+right after the drop (its web process killed) installs once the page has loaded again.
+Screenshots go to test-output/.'''
 
 import itertools
 import json
 import os
 import re
+import signal
 
 import harness
 from harness import wait_until
@@ -47,7 +49,8 @@ OVER_WINDOW = ((30, 120), (200, 200), (420, 300), (430, 306))
 _sources = itertools.count()
 
 
-class DropFromAnotherProgramTest(PageTestCase):
+class DropTestCase(PageTestCase):
+    '''A host whose window stands beside another program's, and drags from that program.'''
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -63,12 +66,13 @@ class DropFromAnotherProgramTest(PageTestCase):
         h.eval(CLEAR_STATUS)
         self.still(theme='classic')
 
-    def drag(self, *paths, overlay_shot=None, sheet=None):
+    def drag(self, *paths, overlay_shot=None, sheet=None, at_drop=None):
         '''Drags `paths` from another program onto the clock's window and lets go once the host
         has looked at what the drag carries. Returns the host's word on it ("pack" or "none"),
         whether the page showed its drop overlay (a screenshot of it goes to `overlay_shot` when
         named, once the overlay is seen on top, over the middle of the open `sheet` when named), and the index of the host's first
-        line since. A pack's drop must end as a copy.'''
+        line since. A pack's drop must end as a copy. `at_drop`, when given, is called just before the button is let go,
+        and the page is not looked at after it (it may have stopped the page).'''
         d, h = self.desktop, self.host
         said = d.tmp / ('source-%d.out' % next(_sources))
         source = d.spawn([harness.PYTHON, SOURCE, *paths], stdout_path=said)
@@ -95,6 +99,8 @@ class DropFromAnotherProgramTest(PageTestCase):
                 self.assertTrue(h.eval(on_top('themeDrop', sheet)), 'the drop overlay is not on top')
                 if overlay_shot:
                     self.shot(overlay_shot)
+            if at_drop:
+                at_drop()
             d.run(['xdotool', 'mouseup', '1'], check=True)
             held = False
             wait_until(lambda: 'end' in lines(), harness.STEP_TIMEOUT, what='the drag to end')
@@ -103,7 +109,8 @@ class DropFromAnotherProgramTest(PageTestCase):
             self.assertNotIn('deleted', lines())
             if word == 'pack':
                 self.assertIn('action=copy', lines())
-            self.assertFalse(h.eval(OVERLAY), 'the drop overlay stays after the drop')
+            if not at_drop:
+                self.assertFalse(h.eval(OVERLAY), 'the drop overlay stays after the drop')
             return word, overlay, mark
         finally:
             if held:  # a failed step lets go of the button, or the next test would drag on
@@ -115,6 +122,8 @@ class DropFromAnotherProgramTest(PageTestCase):
         wait_until(lambda: self.host.eval(STATUS) == text, harness.STEP_TIMEOUT,
                    what='the status line to read %r (it reads %r)' % (text, self.host.eval(STATUS)))
 
+
+class DropFromAnotherProgramTest(DropTestCase):
     def test_a_pack_file_dropped_from_another_program_installs_and_draws(self):
         h, d = self.host, self.desktop
         plain = self.shot('drop-before.png')
@@ -259,6 +268,76 @@ class DropFromAnotherProgramTest(PageTestCase):
         self.assertFalse([t for t in h.texts(mark) if t.startswith('file-drag')])
         h.eval("document.getElementById('gear').click(), 1")
         self.assertEqual(h.eval('twErrors'), [])
+
+
+# The page's hands on a drop and on the pack store, for the test that ends the web process while
+# the page installs a drop: every call of the host's drop function is counted, and a transaction
+# on the pack store kept busy holds every install before it can store its pack.
+COUNT_DROPS = ("(() => { window.dropsTaken = 0; const taken = window.tockWheelDroppedPack;"
+               " window.tockWheelDroppedPack = (...a) => (window.dropsTaken++, taken(...a)); return 1; })()")
+HOLD_STORE = ("(() => { const r = indexedDB.open('slatedeck-theme-packs-v1', 1); r.onsuccess = () => {"
+              " const store = r.result.transaction('packs', 'readwrite').objectStore('packs');"
+              " const busy = () => { store.get('').onsuccess = busy; }; busy(); window.storeHeld = true; }; return 1; })()")
+DROP_CALL = 'call window.tockWheelDroppedPack && '
+
+
+class DropAcrossAReloadTest(DropTestCase):
+    '''The web view's web process ends right after a drop was handed to the page, which the host
+    still took for ready: the host keeps the drop until the page says it has dealt with it, and
+    hands it to the page that loads again. Its own host: the web process is killed.'''
+
+    def test_a_drop_whose_page_ended_installs_once_the_page_has_loaded_again(self):
+        h = self.host
+        stopped = []
+
+        def stop_the_page():
+            stopped[:] = harness.web_processes(h.proc.pid)
+            self.assertTrue(stopped, 'no web process found')
+            for pid in stopped:
+                os.kill(pid, signal.SIGSTOP)
+
+        def hold_the_install():
+            h.eval(COUNT_DROPS)
+            h.eval(HOLD_STORE)
+            wait_until(lambda: h.eval('window.storeHeld === true'), harness.STEP_TIMEOUT, what='the pack store held')
+
+        # Ended before the page ran the host's call (its web process stopped at the drop), and
+        # ended while the page installed the pack (it took the drop; its store was held).
+        ways = (('before the page ran the call', None, stop_the_page),
+                ('while the page installed it', hold_the_install, None))
+        for number, (way, before_drag, at_drop) in enumerate(ways):
+            with self.subTest(way):
+                pack_id = 'garden-%d' % number
+                path = self.files / (pack_id + '.sdpack')
+                path.write_text(GARDEN.read_text().replace('"paper-garden"', json.dumps(pack_id), 1))
+                h.eval(CLEAR_STATUS)
+                stopped.clear()
+                if before_drag:
+                    before_drag()
+                word, _, mark = self.drag(path, at_drop=at_drop)
+                self.assertEqual(word, 'pack')
+                h.wait_for(re.compile(re.escape(DROP_CALL) + '.*'), start=mark)
+                if before_drag:
+                    wait_until(lambda: h.eval('window.dropsTaken') == 1, harness.STEP_TIMEOUT,
+                               what='the page to take the drop')
+                    self.assertNotIn(pack_id, h.eval(STORED))
+                self.assertFalse([t for t in h.texts(mark) if t.startswith('pack-received')],
+                                 'the page said it had dealt with a drop it had not stored')
+                victims = stopped or harness.web_processes(h.proc.pid)
+                self.assertTrue(victims, 'no web process found')
+                ended = h.mark()
+                for pid in victims:
+                    os.kill(pid, signal.SIGKILL)
+                ready = h.wait_for('ready', timeout=harness.READY_TIMEOUT, start=ended)
+                # The page that loaded again gets the drop, installs it and says so.
+                h.wait_for(re.compile(re.escape(DROP_CALL) + '.*'), start=ready)
+                wait_until(lambda: h.eval('S.theme') == 'pack:' + pack_id, harness.STEP_TIMEOUT,
+                           what='the dropped pack installed after the reload')
+                self.assertIn(pack_id, h.eval(STORED))
+                self.status_reads('Theme installed: Paper garden')
+                h.wait_for(re.compile('pack-received [0-9]+'), start=ready)
+                self.assertEqual(h.eval('location.href'), 'slatedeck://app/slatedeck.html')
+                self.assertIsNone(h.proc.poll())
 
 
 def load_tests(loader, tests, pattern):

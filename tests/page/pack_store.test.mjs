@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startPage, js, storedRecord, clockFaces, STILL } from './harness.mjs';
+import { startPage, js, storedRecord, clockFaces, STILL, RECORDING_HOST } from './harness.mjs';
 
 const SAMPLES = resolve(dirname(fileURLToPath(import.meta.url)), '../fixtures/packs');
 
@@ -498,6 +498,43 @@ test('every sample pack installs by a drop, the 12 MiB one too, and all come bac
   await page.reload();
   await js(page, 'window.restoreThemePacks()');
   assert.deepEqual(await js(page, 'Object.keys(window.customThemes).sort()'), names.map((n) => n.replace('.sdpack', '')));
+  assert.deepEqual(errors, []);
+});
+
+test('the page tells the host it has dealt with a drop once the pack is stored or its refusal shown, not when it arrives', async () => {
+  const { page, scene, errors } = await openPage({ init: RECORDING_HOST });
+  const text = JSON.stringify(pack('dealt', 'Dealt with', { scene }));
+  const got = await js(page, `(async () => {
+    // Each word on a drop, with the status line as it read when the word went.
+    const heard = [];
+    window.webkit.messageHandlers.flip.postMessage = (t) => {
+      const msg = JSON.parse(t);
+      if (msg.type === 'pack-received') heard.push([msg, document.getElementById('themePackStatus').textContent]);
+    };
+    // The pack's text is slow to read: the install goes on when the test says.
+    let release;
+    const gate = new Promise((ok) => { release = ok; });
+    const text = Blob.prototype.text;
+    File.prototype.text = function () { return gate.then(() => text.call(this)); };
+    const installed = window.tockWheelDroppedPack('dealt.sdpack', arg, '5');
+    await new Promise((ok) => { const c = new MessageChannel(); c.port1.onmessage = ok; c.port2.postMessage(0); });
+    const whileInstalling = heard.length;
+    release();
+    await installed;
+    delete File.prototype.text;
+    await window.tockWheelDroppedPack('broken.sdpack', '{"format":', '6');
+    await window.tockWheelDroppedPackFailed('the file could not be read', '7');
+    // A call without the host's number (not from the host) has nobody to tell.
+    await window.tockWheelDroppedPack('other.sdpack', '{"format":');
+    return { whileInstalling, heard };
+  })()`, text);
+  assert.equal(got.whileInstalling, 0, 'nothing is said while the pack is still being installed');
+  assert.deepEqual(got.heard, [
+    [{ type: 'pack-received', n: 5 }, 'Theme installed: Dealt with'],
+    [{ type: 'pack-received', n: 6 }, BAD + 'invalid JSON'],
+    [{ type: 'pack-received', n: 7 }, BAD + 'the file could not be read'],
+  ]);
+  assert.deepEqual((await js(page, 'window.records()')).map((r) => r.id), ['dealt']);
   assert.deepEqual(errors, []);
 });
 

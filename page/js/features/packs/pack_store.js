@@ -16,6 +16,7 @@ import { T } from '../../state/texts.js';
 import { showNote } from '../../display/note.js';
 import { setTextWithDetail } from '../../rules/dom.js';
 import { AnswerTooLarge, dropBody, readCapped } from '../../rules/capped_body.js';
+import { hostPost } from '../../rules/host.js';
 
 /** The database of installed packs, and its one object store (key path "id"). */
 export const PACK_DB = 'slatedeck-theme-packs-v1';
@@ -662,19 +663,32 @@ function onDrop(e) {
   else if (packs.length > 1) tockWheelDroppedPackFailed('choose one .sdpack file');
 }
 
+/** Tells the host that the page has dealt with its drop number n: the pack
+ * is stored, or the reason it was refused is shown. Not before: the host keeps
+ * the drop until then and hands it again to a page that reloads (its web
+ * process ended) in between, and a pack is only safe once it is stored. */
+function dropDealtWith(n) {
+  if (n !== undefined) hostPost({ type: 'pack-received', n: Number(n) });
+}
+
 /** A pack file dropped from another program, read by the host: the web view
  * hands the page no files of such a drop, only their addresses. It takes the
- * road of a file dropped on the page, checks and status line included. */
-export function tockWheelDroppedPack(name, text) {
+ * road of a file dropped on the page, checks and status line included; n is
+ * the host's number for the drop. */
+export function tockWheelDroppedPack(name, text, n) {
   document.body.classList.remove('theme-drop');
-  return installThemePackFile(new File([text], name));
+  const installed = installThemePackFile(new File([text], name));
+  installed.then(() => dropDealtWith(n));
+  return installed;
 }
 
 /** A drop from another program that the host could not take: several pack
- * files, or one it could not read. */
-export function tockWheelDroppedPackFailed(message) {
+ * files, or one it could not read; n is the host's number for the drop. */
+export function tockWheelDroppedPackFailed(message, n) {
   document.body.classList.remove('theme-drop');
-  return inDropOrder(() => dropRefused(message));
+  const shown = inDropOrder(() => dropRefused(message));
+  shown.then(() => dropDealtWith(n));
+  return shown;
 }
 
 /** The host's word on a drag from another program: "over" while it carries a
