@@ -26,7 +26,9 @@ export const PACK_PICTURE_BYTES = 6291456;
  * bound the host's picture conversion keeps too. Anything larger is only cost:
  * the web view decodes a picture it draws whole, four bytes a pixel, and a
  * file of a megabyte can declare 20000 × 20000 pixels (1.6 GB decoded). */
-export const PACK_PICTURE_PIXELS = 4301 * 2420;
+export const PACK_PICTURE_WIDTH = 4301;
+export const PACK_PICTURE_HEIGHT = 2420;
+export const PACK_PICTURE_PIXELS = PACK_PICTURE_WIDTH * PACK_PICTURE_HEIGHT;
 /** A pack's id, and a sprite's. */
 export const PACK_ID = /^[a-z][a-z0-9-]{0,31}$/;
 
