@@ -6,7 +6,8 @@ current theme, it is not drawn at the next start, the clock shows its plain look
 note over the window and the theme library say why. In both cases the web process holds about
 what the plain clock holds. The same holds for an AVIF grid of a few kilobytes that puts
 16384 x 16384 pixels together from 64 tiles while its own extent says 1024 x 1024: the web view
-sizes a grid by the grid's own description, not by its extent. Screenshots go to test-output/.'''
+sizes a grid by the grid's own description, not by its extent. Honest AVIF stills, grids and
+sequences still install and are decoded at the size read. Screenshots go to test-output/.'''
 
 import base64
 import json
@@ -209,6 +210,21 @@ class PackPictureMemoryTest(unittest.TestCase):
         refusal = BAD + 'a picture is too large: scene is 16384 \u00d7 16384 pixels, at most 4301 \u00d7 2420 pixels'
         self.assertEqual(shown, {'status': refusal, 'note': refusal, 'layers': 0, 'theme': 'classic'}, figures)
         self.assertLess(dropped, plain + MARGIN_KB, figures)
+
+        # Honest ones install, are drawn, and the web view decodes them at the size read.
+        for name, size in (('still_320x180.avif', [320, 180]), ('grid_3840x2160_2x2.avif', [3840, 2160]),
+                           ('sequence_320x180_3_frames.avif', [320, 180])):
+            picture = (PICTURES / name).read_bytes()
+            send_text(h, '__pack', json.dumps(plain_pack('data:image/avif;base64,' + base64.b64encode(picture).decode())))
+            h.eval("window.__decoded = null, installThemePackText(window.__pack, '', false).then((p) => {"
+                   " const img = new Image(); img.src = p.assets.scene;"
+                   " return img.decode().then(() => { window.__decoded = [img.naturalWidth, img.naturalHeight]; }); },"
+                   " (e) => { window.__decoded = e.message; }), 1")
+            decoded = wait_until(lambda: h.eval('window.__decoded'), harness.STEP_TIMEOUT, what=name + ' decoded')
+            self.assertEqual(decoded, size, name)
+            self.assertEqual(h.eval("[%s, document.querySelectorAll('.theme-pack-layer').length, S.theme]" % STATUS),
+                             ['Theme installed: Vast sky', 1, 'pack:vast'], name)
+        d.screenshot('pack-memory-avif-grid-honest.png', wid)
         self.assertEqual(h.eval('twErrors'), [])
 
 
