@@ -23,6 +23,7 @@
 // reader loop or read a file's worth of bytes more than once. No DOM here.
 
 import { PACK_PICTURE_PIXELS } from './pack_format.js';
+import { fourcc, u16be, u32be } from './byte_fields.js';
 
 /** The readers' answer when the boxes go on past the bytes given: read more. */
 export const PICTURE_SHORT = 'short';
@@ -38,14 +39,6 @@ const OBU_SEQUENCE_HEADER = 1;
 const IN_FILE = 0;
 const IN_IDAT = 1;
 
-function u32be(b, i) {
-  return ((b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]) >>> 0;
-}
-
-function fourcc(b, i) {
-  return String.fromCharCode(b[i], b[i + 1], b[i + 2], b[i + 3]);
-}
-
 /** A big-endian reader of b from start to end: reading past end throws
  * BROKEN (a box too short for what it says), past the bytes given throws
  * PICTURE_SHORT. */
@@ -60,10 +53,7 @@ function reader(b, start, end) {
   };
   const r = {
     u8: () => b[take(1)],
-    u16: () => {
-      const at = take(2);
-      return (b[at] << 8) | b[at + 1];
-    },
+    u16: () => u16be(b, take(2)),
     u32: () => u32be(b, take(4)),
     fourcc: () => fourcc(b, take(4)),
     /** An unsigned number of 0, 4 or 8 bytes (beyond 2^53 it is past any file anyway). */
@@ -217,34 +207,56 @@ function av1Sizes(b, start, end) {
   return sizes;
 }
 
-/** The sequence headers of an AV1 codec configuration box (`av1C`): four
- * bytes of settings, then maybe the units the coded data will repeat. */
-function av1ConfigSizes(b, box) {
+/** Where an AV1 codec configuration box (`av1C`) keeps the units the coded
+ * data will repeat (maybe none): after four bytes of settings. */
+function av1ConfigUnits(box) {
   if (box.body + 4 > box.end) throw BROKEN;
-  if (box.end > b.length) throw PICTURE_SHORT;
-  return av1Sizes(b, box.body + 4, box.end);
+  return [{ offset: box.body + 4, length: box.end - box.body - 4 }];
+}
+
+/** A grid's description (ImageGrid): { rows, columns, width, height }. */
+function gridDescription(b, start, end) {
+  const r = reader(b, start, end);
+  if (r.u8() !== 0) throw BROKEN; // version
+  const wide = (r.u8() & 1) === 1;
+  const rows = r.u8() + 1;
+  const columns = r.u8() + 1;
+  const width = wide ? r.u32() : r.u16();
+  const height = wide ? r.u32() : r.u16();
+  if (r.at() !== end || width === 0 || height === 0) throw BROKEN;
+  return { rows, columns, width, height };
 }
 
 // ---- the reading of one file ----
 
-/** What one AVIF says of its sizes: every size a decoder may use, and
- * whether they agree with what the file's items and tracks declare. */
+/** What one AVIF says of its sizes: the largest a decoder may use, and
+ * whether they all agree with what the file's items and tracks declare. */
 function avifFacts(b, total) {
-  const sizes = [];
+  let largest = null;
   let agree = true;
-  // The coded data read in all, counted in bytes (a repeat of data read
-  // before counts one): it cannot exceed the file when no data is shared but
-  // whole.
+  const sizes = {
+    add: (s) => {
+      if (!largest || s.width * s.height > largest.width * largest.height) largest = s;
+    },
+    disagree: () => {
+      agree = false;
+    },
+  };
+  // The data read in all, counted in bytes (data asked for again counts
+  // one): it cannot exceed the file when no data is shared but whole.
   let budget = total;
   const seen = new Map();
 
-  /** The bytes of data made of extents (each { offset, length } in b):
-   * { bytes, start, end }, repeated data found again. */
-  const data = (extents) => {
+  /** What `parse(bytes, start, end)` finds in data made of extents (each
+   * { offset, length } in the file). Data asked for again (tiles that share
+   * their coded data) is not read again. */
+  const read = (extents, parse) => {
+    if (!seen.has(parse)) seen.set(parse, new Map());
+    const done = seen.get(parse);
     const key = extents.map((e) => `${e.offset}+${e.length}`).join(',');
-    if (seen.has(key)) {
+    if (done.has(key)) {
       if (--budget < 0) throw BROKEN;
-      return seen.get(key);
+      return done.get(key);
     }
     let length = 0;
     for (const e of extents) {
@@ -254,9 +266,9 @@ function avifFacts(b, total) {
     budget -= Math.max(1, length);
     if (budget < 0) throw BROKEN;
     for (const e of extents) if (e.offset + e.length > b.length) throw PICTURE_SHORT;
-    let got;
+    let found;
     if (extents.length === 1) {
-      got = { bytes: b, start: extents[0].offset, end: extents[0].offset + extents[0].length };
+      found = parse(b, extents[0].offset, extents[0].offset + length);
     } else {
       const joined = new Uint8Array(length);
       let at = 0;
@@ -264,18 +276,18 @@ function avifFacts(b, total) {
         joined.set(b.subarray(e.offset, e.offset + e.length), at);
         at += e.length;
       }
-      got = { bytes: joined, start: 0, end: length };
+      found = parse(joined, 0, length);
     }
-    seen.set(key, got);
-    return got;
+    done.set(key, found);
+    return found;
   };
 
   /** Counts the frame sizes of coded AV1 data; one larger than `declared`
-   * (the item's extent or the sample entry) disagrees. */
+   * (the item's extent or the sample entry, when there is one) disagrees. */
   const coded = (found, declared) => {
     for (const s of found) {
-      sizes.push(s);
-      if (s.width > declared.width || s.height > declared.height) agree = false;
+      sizes.add(s);
+      if (declared && (s.width > declared.width || s.height > declared.height)) sizes.disagree();
     }
   };
 
@@ -291,14 +303,14 @@ function avifFacts(b, total) {
     }
   }
   if (!meta) throw BROKEN;
-  readItems(b, total, meta, { sizes, data, coded, disagree: () => { agree = false; } });
-  if (moov) readTracks(b, moov, { sizes, data, coded });
-  return { sizes, agree };
+  readItems(b, total, meta, { sizes, read, coded });
+  if (moov) readTracks(b, moov, { sizes, read, coded });
+  return { largest, agree };
 }
 
 /** The image items of a meta box: every extent, every grid, every AV1 item's
  * coded data. */
-function readItems(b, total, meta, { sizes, data, coded, disagree }) {
+function readItems(b, total, meta, { sizes, read, coded }) {
   const m = reader(b, meta.body, meta.end);
   m.version();
   const kids = children(b, m.at(), meta.end, ['pitm', 'iinf', 'iloc', 'iref', 'iprp', 'idat']);
@@ -316,7 +328,7 @@ function readItems(b, total, meta, { sizes, data, coded, disagree }) {
     const r = reader(b, infe.body, infe.end);
     const v = r.version();
     // Versions before 2 carry no item type: such an item is none a decoder shows.
-    const id = v < 2 ? r.u16() : v === 2 ? r.u16() : r.u32();
+    const id = v <= 2 ? r.u16() : r.u32();
     if (types.has(id)) throw BROKEN;
     if (v >= 2) r.u16(); // protection index
     types.set(id, v >= 2 ? r.fourcc() : '');
@@ -352,7 +364,7 @@ function readItems(b, total, meta, { sizes, data, coded, disagree }) {
   }
 
   // Every extent counts, whatever it belongs to.
-  for (const box of props) if (box.type === 'ispe') sizes.push(extentSize(b, box));
+  for (const box of props) if (box.type === 'ispe') sizes.add(extentSize(b, box));
 
   // Derived images and their inputs.
   const inputs = new Map();
@@ -385,14 +397,15 @@ function readItems(b, total, meta, { sizes, data, coded, disagree }) {
       const extent = extentOf(id);
       const place = places.get(id);
       if (!place) throw BROKEN;
-      const d = data(place);
-      const found = av1Sizes(d.bytes, d.start, d.end);
+      const found = read(place, av1Sizes);
       // Without a sequence header the data cannot be decoded nor measured.
       if (found.length === 0) throw BROKEN;
       coded(found, extent);
-      for (const box of owned.get(id)) if (box.type === 'av1C') coded(av1ConfigSizes(b, box), extent);
+      for (const box of owned.get(id)) if (box.type === 'av1C') coded(read(av1ConfigUnits(box), av1Sizes), extent);
     } else if (type === 'grid') {
-      readGrid(b, id, { extent: extentOf(id), place: places.get(id), tiles: inputs.get(id) || [], types, extentOf, sizes, data, disagree });
+      const place = places.get(id);
+      if (!place) throw BROKEN;
+      readGrid(read(place, gridDescription), { extent: extentOf(id), tiles: inputs.get(id) || [], types, extentOf, sizes });
     }
   }
 }
@@ -453,24 +466,14 @@ function readLocations(b, total, iloc, idat) {
   return places;
 }
 
-/** A grid item: its description (ImageGrid) in its data, its own extent and
- * its tiles. The grid is put together at its description's size from tiles
- * that are all decoded and held at once. */
-function readGrid(b, id, { extent, place, tiles, types, extentOf, sizes, data, disagree }) {
-  if (!place) throw BROKEN;
-  const d = data(place);
-  const r = reader(d.bytes, d.start, d.end);
-  if (r.u8() !== 0) throw BROKEN; // version
-  const wide = (r.u8() & 1) === 1;
-  const rows = r.u8() + 1;
-  const columns = r.u8() + 1;
-  const width = wide ? r.u32() : r.u16();
-  const height = wide ? r.u32() : r.u16();
-  if (r.at() !== d.end || width === 0 || height === 0) throw BROKEN;
-  sizes.push({ width, height });
-  if (width !== extent.width || height !== extent.height) disagree();
+/** A grid item: its description, its own extent and its tiles. The grid is
+ * put together at its description's size from tiles that are all decoded
+ * and held at once. */
+function readGrid({ rows, columns, width, height }, { extent, tiles, types, extentOf, sizes }) {
+  sizes.add({ width, height });
+  if (width !== extent.width || height !== extent.height) sizes.disagree();
   if (tiles.length !== rows * columns) {
-    disagree();
+    sizes.disagree();
     return;
   }
   let tile = null;
@@ -478,18 +481,18 @@ function readGrid(b, id, { extent, place, tiles, types, extentOf, sizes, data, d
     // A tile is a coded picture; its own data is read as every AV1 item's is.
     if (types.get(t) !== 'av01') throw BROKEN;
     const e = extentOf(t);
-    if (tile && (e.width !== tile.width || e.height !== tile.height)) disagree();
+    if (tile && (e.width !== tile.width || e.height !== tile.height)) sizes.disagree();
     if (!tile || e.width * e.height > tile.width * tile.height) tile = e;
   }
-  sizes.push({ width: columns * tile.width, height: rows * tile.height });
+  sizes.add({ width: columns * tile.width, height: rows * tile.height });
   // The tiles must cover the grid, and no row or column of them may lie wholly outside it.
   if (columns * tile.width < width || rows * tile.height < height ||
-      (columns - 1) * tile.width >= width || (rows - 1) * tile.height >= height) disagree();
+      (columns - 1) * tile.width >= width || (rows - 1) * tile.height >= height) sizes.disagree();
 }
 
 /** The tracks of a movie box: for each one with AV1 sample entries, its
  * header's size, its entries' sizes and every sample's coded data. */
-function readTracks(b, moov, { sizes, data, coded }) {
+function readTracks(b, moov, { sizes, read, coded }) {
   for (const trak of boxes(b, moov.body, moov.end)) {
     if (trak.type !== 'trak') continue;
     const t = children(b, trak.body, trak.end, ['tkhd', 'mdia']);
@@ -513,11 +516,11 @@ function readTracks(b, moov, { sizes, data, coded }) {
       r.skip(24);
       const size = { width: r.u16(), height: r.u16() };
       if (size.width === 0 || size.height === 0) throw BROKEN;
-      sizes.push(size);
+      sizes.add(size);
       // The rest of a visual sample entry, then its boxes.
       r.skip(50);
       const config = children(b, r.at(), entry.end, ['av1C']).av1C;
-      if (config) coded(av1ConfigSizes(b, config), size);
+      if (config) coded(read(av1ConfigUnits(config), av1Sizes), size);
       entries.push(size);
     }
     if (!entries.some(Boolean)) continue;
@@ -529,15 +532,13 @@ function readTracks(b, moov, { sizes, data, coded }) {
     h.skip(52);
     const size = { width: Math.ceil(h.u32() / 65536), height: Math.ceil(h.u32() / 65536) };
     if (size.width === 0 || size.height === 0) throw BROKEN;
-    sizes.push(size);
+    sizes.add(size);
 
     for (const sample of samples(b, stbl)) {
       const entry = entries[sample.entry - 1];
       if (entry === undefined) throw BROKEN;
-      const d = data([sample]);
-      const found = av1Sizes(d.bytes, d.start, d.end);
-      if (entry) coded(found, entry);
-      else sizes.push(...found);
+      // A track with AV1 entries is decoded as AV1 whole, whatever entry a sample names.
+      coded(read([sample], av1Sizes), entry);
     }
   }
 }
@@ -545,7 +546,8 @@ function readTracks(b, moov, { sizes, data, coded }) {
 /** Every sample of a sample table: { offset, length, entry }, entry being
  * its sample entry's number. */
 function* samples(b, stbl) {
-  if (!stbl.stsz || !stbl.stsc || !(stbl.stco || stbl.co64)) throw BROKEN;
+  // Chunk offsets in 32 or in 64 bits, not both.
+  if (!stbl.stsz || !stbl.stsc || !stbl.stco === !stbl.co64) throw BROKEN;
   const z = reader(b, stbl.stsz.body, stbl.stsz.end);
   z.version();
   const uniform = z.u32();
@@ -583,11 +585,9 @@ function* samples(b, stbl) {
  * boxes or data run on past the bytes given. `total` is the file's length. */
 export function avifSize(b, total) {
   try {
-    const { sizes, agree } = avifFacts(b, total);
-    let best = null;
-    for (const s of sizes) if (!best || s.width * s.height > best.width * best.height) best = s;
-    if (!best || (!agree && best.width * best.height <= PACK_PICTURE_PIXELS)) return null;
-    return { type: 'avif', width: best.width, height: best.height };
+    const { largest, agree } = avifFacts(b, total);
+    if (!largest || (!agree && largest.width * largest.height <= PACK_PICTURE_PIXELS)) return null;
+    return { type: 'avif', width: largest.width, height: largest.height };
   } catch (e) {
     if (e === PICTURE_SHORT) return b.length < total ? PICTURE_SHORT : null;
     if (e === BROKEN) return null;

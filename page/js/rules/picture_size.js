@@ -15,6 +15,7 @@
 
 import { PACK_PICTURE_HEIGHT, PACK_PICTURE_PIXELS, PACK_PICTURE_WIDTH, packError } from './pack_format.js';
 import { base64Bytes } from './base64.js';
+import { fourcc, u16be, u32be } from './byte_fields.js';
 import { PICTURE_SHORT, avifSize, isAvif } from './avif_size.js';
 
 export { PICTURE_SHORT };
@@ -29,18 +30,6 @@ const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 // JPEG start-of-frame markers: C0 to CF but C4 (Huffman tables), C8
 // (reserved) and CC (arithmetic coding conditions).
 const JPEG_SOF = new Set([0xc0, 0xc1, 0xc2, 0xc3, 0xc5, 0xc6, 0xc7, 0xc9, 0xca, 0xcb, 0xcd, 0xce, 0xcf]);
-
-function u16be(b, i) {
-  return (b[i] << 8) | b[i + 1];
-}
-
-function u32be(b, i) {
-  return ((b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]) >>> 0;
-}
-
-function fourcc(b, i) {
-  return String.fromCharCode(b[i], b[i + 1], b[i + 2], b[i + 3]);
-}
 
 function startsWith(b, bytes) {
   return bytes.every((v, i) => b[i] === v);
