@@ -74,7 +74,7 @@ function bits(...fields) {
   return out;
 }
 
-/** An AV1 unit: type, size field, payload. */
+/** An AV1 unit: type, size field (one byte: payloads here are short), payload. */
 const obu = (type, payload) => [(type << 3) | 2, payload.length, ...payload];
 /** An AV1 sequence header for frames of at most w × h: the reduced still
  * picture form, or (`full`) the long form with timing, a decoder model and
@@ -94,20 +94,21 @@ function sequenceHeader(w, h, { full: long = false } = {}) {
 const frame = (w, h, header = true) => [...obu(2, []), ...(header ? sequenceHeader(w, h) : []), ...obu(6, [0x10, 0, 0, 0, 0])];
 
 /**
- * An AVIF built box by box. Each item: { id, type, props (boxes), data
- * (bytes, put in the media data; none: no location), idat (true: put in the
- * item data box) }. Tracks: { width, height (tkhd), entry: [w, h] (the AV1
- * sample entry), samples (coded data each, a chunk each), table (changes to
- * the sample table: count, firstChunk, entry; tkhd: false leaves the header
- * out) }. `primary` is the pitm's id
- * (the first item's by default); `refs` are [from, [to...]] grid inputs;
- * `before` goes between ftyp and meta, `metaSize` overrides meta's size.
+ * An AVIF built box by box. Each item: { id, type, props (boxes), more (raw
+ * property numbers besides its own), data (bytes, put in the media data;
+ * none: no location), idat (true: put in the item data box) }. Tracks:
+ * { width, height (tkhd), entry: [w, h] (the AV1 sample entry), samples
+ * (coded data each, a chunk each), table (changes to the sample table:
+ * count, firstChunk, entry; tkhd: false leaves the header out) }. `primary`
+ * is the pitm's id (the first item's by default); `refs` are [from, [to...]]
+ * grid inputs; `before` goes between ftyp and meta; `metaSize` overrides
+ * meta's size; `ilocEdit(entry, item)` may change an item's location entry
+ * (its fields: id, method, other file, extent count, offset, length).
  */
 function heif({ brand = 'avif', items, primary = items[0].id, refs = [], tracks = [], before = [], metaSize, ilocEdit = (e) => e } = {}) {
   const props = [];
   const ipma = [];
   for (const item of items) {
-    // `more`: raw property numbers besides the item's own.
     const indices = [...(item.props || []).map((p) => props.push(p)), ...(item.more || [])];
     ipma.push([u16(item.id), [indices.length], indices]);
   }
