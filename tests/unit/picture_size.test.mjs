@@ -316,6 +316,7 @@ test('bytes of another kind, a broken header or one that ends early have no size
     ['AVIF grid description cut short', grid(2, 2, 64, 64, { description: imageGrid(2, 2, 128, 128).slice(0, 6) })],
     ['AVIF grid of output width 0', grid(2, 2, 64, 64, { description: imageGrid(2, 2, 0, 128) })],
     ['AVIF grid whose tiles are no AV1 items', grid(2, 2, 64, 64, { tileType: 'hvc1' })],
+    ['AVIF with an overlay', heif({ ...gridItems(1, 2, 64, 64), items: gridItems(1, 2, 64, 64).items.map((x) => x.id === 1 ? { ...x, type: 'iovl' } : x) })],
     ['AVIF grid without its description', heif({ ...gridItems(2, 2, 64, 64), items: gridItems(2, 2, 64, 64).items.map((x) => x.id === 1 ? { ...x, data: undefined } : x) })],
     ['AVIF sequence whose chunks hold more samples than it counts', sequence({ table: { count: 1 } })],
     ['AVIF sequence whose chunks hold fewer samples than it counts', sequence({ table: { count: 3 } })],

@@ -11,7 +11,8 @@
 // - each AV1 sequence header's largest frame, in every item's and every
 //   sample's coded data and in the codec configurations (`av1C`);
 // - each track's header size (`tkhd`) and its AV1 sample entries' sizes.
-// A file whose sizes cannot all be read has none. A file whose sizes disagree
+// A file whose sizes cannot all be read has none (an image overlay, whose
+// canvas is not read, among them). A file whose sizes disagree
 // with what its items declare (a grid's description unlike its extent, tiles
 // that do not cover the grid or leave a row or column over, coded frames
 // larger than their item's extent or sample entry) has none either, unless
@@ -406,6 +407,10 @@ function readItems(b, total, meta, { sizes, read, coded }) {
       const place = places.get(id);
       if (!place) throw BROKEN;
       readGrid(read(place, gridDescription), { extent: extentOf(id), tiles: inputs.get(id) || [], types, extentOf, sizes });
+    } else if (type === 'iovl') {
+      // An overlay is drawn on a canvas whose size lies in its data, like a
+      // grid's; no picture encoder makes one, so it is not read but refused.
+      throw BROKEN;
     }
   }
 }
