@@ -12,11 +12,11 @@
 //   sample's coded data and in the codec configurations (`av1C`);
 // - each track's header size (`tkhd`) and its AV1 sample entries' sizes.
 // A file whose sizes cannot all be read has none (an image overlay, whose
-// canvas is not read, among them). A file whose sizes disagree
-// with what its items declare (a grid's description unlike its extent, tiles
-// that do not cover the grid or leave a row or column over, coded frames
-// larger than their item's extent or sample entry) has none either, unless
-// one of them is already too large to draw, which is the better answer.
+// canvas is not read, among them). A file whose sizes disagree with what its
+// items declare (a grid's description unlike its extent, tiles that do not
+// cover the grid or leave a row or column over, coded frames larger than
+// their item's extent or sample entry) has none either, unless one of them is
+// already too large to draw, which is the better answer.
 //
 // Broken boxes end the read: every count is checked against the bytes that
 // hold it, and the coded data read in all may not exceed the file's length
