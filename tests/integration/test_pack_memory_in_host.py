@@ -3,8 +3,11 @@ a PNG of about 1.5 MB that declares 20000 x 20000 pixels as the scene of an othe
 (decoded, 1.6 GB). Handed to the page as the host hands a dropped pack file, it is refused
 before anything decodes it; stored earlier (written into the page's storage directly) and the
 current theme, it is not drawn at the next start, the clock shows its plain look, and the
-note over the window and the theme library say why. In both cases the web process holds about what the plain clock
-holds. Screenshots go to test-output/.'''
+note over the window and the theme library say why. In both cases the web process holds about
+what the plain clock holds. The same holds for an AVIF grid of a few kilobytes that puts
+16384 x 16384 pixels together from 64 tiles while its own extent says 1024 x 1024: the web view
+sizes a grid by the grid's own description, not by its extent. Honest AVIF stills, grids and
+sequences still install and are decoded at the size read. Screenshots go to test-output/.'''
 
 import base64
 import json
@@ -13,12 +16,15 @@ import time
 import unittest
 import zlib
 
+from pathlib import Path
+
 import harness
 from harness import Desktop, Host, wait_until, web_processes, write_state
 from test_page_in_host import INSTALL_ERRORS
 
 BAD = 'This theme pack could not be installed: '
-TOO_LARGE = 'a picture is too large: scene is 20000 \u00d7 20000 pixels'
+TOO_LARGE = 'a picture is too large: scene is 20000 \u00d7 20000 pixels, at most 4301 \u00d7 2420 pixels'
+PICTURES = Path(__file__).resolve().parents[1] / 'fixtures' / 'pictures'
 # Far below the gigabytes a decoded 20000 x 20000 picture takes, far above the noise of a page
 # that reads a pack, applies its settings and paints.
 MARGIN_KB = 200 * 1024
@@ -40,6 +46,16 @@ def vast_png(width=20000, height=20000):
     data = b''.join(z.compress(rows) for _ in range(height // 100)) + z.flush()
     header = struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)
     return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', data) + chunk(b'IEND', b'')
+
+
+def lying_grid():
+    '''16384 x 16384 pixels in 64 tiles of 2048 x 2048 (made by avifenc --grid 8x8), whose grid
+    item's own extent is rewritten to say 1024 x 1024; the tiles' extents and the grid's
+    description in the media data still say what they hold.'''
+    data = (PICTURES / 'grid_16384x16384_8x8.avif').read_bytes()
+    honest = b'ispe' + bytes(4) + struct.pack('>II', 16384, 16384)
+    assert data.count(honest) == 1
+    return data.replace(honest, b'ispe' + bytes(4) + struct.pack('>II', 1024, 1024))
 
 
 def plain_pack(picture):
@@ -167,6 +183,48 @@ class PackPictureMemoryTest(unittest.TestCase):
         self.assertEqual(state['bg'], state['classic'], 'the clock shows its plain look')
         self.assertEqual(card, {'name': 'Vast sky', 'why': BAD + TOO_LARGE})
         self.assertEqual(note, {'text': card['why'], 'shown': True}, 'the note at start says what the library says')
+        self.assertEqual(h.eval('twErrors'), [])
+
+    def test_an_avif_grid_whose_extent_lies_costs_the_web_process_nothing_after_the_drop(self):
+        d = Desktop()
+        self.addCleanup(d.close)
+        home = d.new_home()
+        write_state(home, '1280,720,0')
+        text = json.dumps(plain_pack('data:image/avif;base64,' + base64.b64encode(lying_grid()).decode()))
+
+        h, wid = self.start(d, home)
+        h.eval(STILL)
+        plain = peak_after_paint(h)
+
+        send_text(h, '__pack', text)
+        h.eval("tockWheelDroppedPack('vast.sdpack', window.__pack), 1")
+        wait_until(lambda: h.eval(STATUS).startswith((BAD, 'Theme installed')), harness.STEP_TIMEOUT,
+                   what='the drop to end')
+        dropped = peak_after_paint(h)
+        shown = h.eval("({ status: %s, note: document.getElementById('packNote').textContent,"
+                       " layers: document.querySelectorAll('.theme-pack-layer').length, theme: S.theme })" % STATUS)
+        d.screenshot('pack-memory-avif-grid-drop.png', wid)
+
+        figures = 'plain %d MB, after the drop %d MB' % (plain // 1024, dropped // 1024)
+        print('\nweb process, AVIF grid: ' + figures)
+        refusal = BAD + 'a picture is too large: scene is 16384 \u00d7 16384 pixels, at most 4301 \u00d7 2420 pixels'
+        self.assertEqual(shown, {'status': refusal, 'note': refusal, 'layers': 0, 'theme': 'classic'}, figures)
+        self.assertLess(dropped, plain + MARGIN_KB, figures)
+
+        # Honest ones install, are drawn, and the web view decodes them at the size read.
+        for name, size in (('still_320x180.avif', [320, 180]), ('grid_3840x2160_2x2.avif', [3840, 2160]),
+                           ('sequence_320x180_3_frames.avif', [320, 180])):
+            picture = (PICTURES / name).read_bytes()
+            send_text(h, '__pack', json.dumps(plain_pack('data:image/avif;base64,' + base64.b64encode(picture).decode())))
+            h.eval("window.__decoded = null, installThemePackText(window.__pack, '', false).then((p) => {"
+                   " const img = new Image(); img.src = p.assets.scene;"
+                   " return img.decode().then(() => { window.__decoded = [img.naturalWidth, img.naturalHeight]; }); },"
+                   " (e) => { window.__decoded = e.message; }), 1")
+            decoded = wait_until(lambda: h.eval('window.__decoded'), harness.STEP_TIMEOUT, what=name + ' decoded')
+            self.assertEqual(decoded, size, name)
+            self.assertEqual(h.eval("[%s, document.querySelectorAll('.theme-pack-layer').length, S.theme]" % STATUS),
+                             ['Theme installed: Vast sky', 1, 'pack:vast'], name)
+        d.screenshot('pack-memory-avif-grid-honest.png', wid)
         self.assertEqual(h.eval('twErrors'), [])
 
 

@@ -2,11 +2,15 @@
 // than a 4K layer is refused on every road a pack comes in by (a dropped file,
 // a file the host hands over, a store download, a quiet library-sync
 // install), before anything decodes the picture or makes an address for it;
-// real pictures at the bound install, one pixel over do not. A pack stored
+// real pictures at the bound install, one pixel over do not; AVIF grids and
+// sequences made by avifenc install and decode at the size read, and the same
+// files made to lie about their size where the browser does not look are
+// refused. A pack stored
 // earlier with such a picture stays stored, is never drawn (the clock keeps
 // its plain look), and the library lists it with the reason and removes it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { routeDownloads, startPage, js, storedRecord, STILL } from './harness.mjs';
 import { plainPack } from './fixtures_pack.mjs';
 
@@ -81,8 +85,8 @@ test('a pack with a picture over the bound is refused on every road before anyth
       .then(() => 'installed', (e) => e.message)`, 'themeLibraryStatus'],
     ['a library-sync install', tall, `installThemePackText(arg.text, 'tall', true).then(() => 'installed', (e) => e.message)`, null],
   ];
-  const tooLarge = { [vast]: 'a picture is too large: scene is 20000 \u00d7 20000 pixels',
-    [tall]: 'a picture is too large: scene is 2420 \u00d7 4302 pixels' };
+  const tooLarge = { [vast]: 'a picture is too large: scene is 20000 \u00d7 20000 pixels, at most 4301 \u00d7 2420 pixels',
+    [tall]: 'a picture is too large: scene is 2420 \u00d7 4302 pixels, at most 4301 \u00d7 2420 pixels' };
   for (const [road, text, how, where] of roads) {
     const got = await js(page, how, { text });
     if (where) {
@@ -106,8 +110,8 @@ test('real pictures at the bound install, either way round; one pixel over is re
     // [type, width, height, message or null]
     ['png', 4301, 2420, null],
     ['jpeg', 2420, 4301, null],
-    ['png', 4302, 2420, 'a picture is too large: scene is 4302 \u00d7 2420 pixels'],
-    ['webp', 2420, 4302, 'a picture is too large: scene is 2420 \u00d7 4302 pixels'],
+    ['png', 4302, 2420, 'a picture is too large: scene is 4302 \u00d7 2420 pixels, at most 4301 \u00d7 2420 pixels'],
+    ['webp', 2420, 4302, 'a picture is too large: scene is 2420 \u00d7 4302 pixels, at most 4301 \u00d7 2420 pixels'],
   ];
   for (const [type, w, h, message] of rows) {
     const got = await js(page, `(async () => {
@@ -121,6 +125,48 @@ test('real pictures at the bound install, either way round; one pixel over is re
       return installThemePackText(JSON.stringify(pack), '', true).then((p) => p.id, (e) => e.message);
     })()`, { w, h, type, pack: plainPack('edge', 'Edge') });
     assert.equal(got, message || 'edge', `${type} ${w} × ${h}`);
+  }
+});
+
+test('AVIF grids and sequences install and decode at the size read; made to lie about their size, they are refused', async () => {
+  const { page } = await openHosted();
+  const made = (name) => readFileSync(new URL(`../fixtures/pictures/${name}`, import.meta.url));
+  /** The file with one byte run swapped for another of the same length (it occurs once). */
+  const rewrite = (b, from, to) => {
+    const at = b.indexOf(Buffer.from(from));
+    assert.ok(at >= 0 && b.indexOf(Buffer.from(from), at + 1) < 0);
+    const out = Buffer.from(b);
+    Buffer.from(to).copy(out, at);
+    return out;
+  };
+  const extent = (w, h) => [...Buffer.from('ispe'), 0, 0, 0, 0, ...u32(w), ...u32(h)];
+  const tooLarge = (w, h) => `a picture is too large: scene is ${w} \u00d7 ${h} pixels, at most 4301 \u00d7 2420 pixels`;
+  const rows = [
+    // [what, file, the decoded size or the refusal]
+    ['a still', made('still_320x180.avif'), [320, 180]],
+    ['a 3840 × 2160 grid in four tiles', made('grid_3840x2160_2x2.avif'), [3840, 2160]],
+    ['a short sequence', made('sequence_320x180_3_frames.avif'), [320, 180]],
+    ['a 16384 × 16384 grid whose own extent says 1024 × 1024',
+      rewrite(made('grid_16384x16384_8x8.avif'), extent(16384, 16384), extent(1024, 1024)), tooLarge(16384, 16384)],
+    ['an 8192 × 8192 sequence whose item extent says 1000 × 1000',
+      rewrite(made('sequence_8192x8192_2_frames.avif'), extent(8192, 8192), extent(1000, 1000)), tooLarge(8192, 8192)],
+  ];
+  for (const [what, file, want] of rows) {
+    const got = await js(page, `(async () => {
+      const pack = Object.assign(arg.pack, { assets: { scene: arg.url } });
+      let installed;
+      try {
+        installed = await installThemePackText(JSON.stringify(pack), '', true);
+      } catch (e) {
+        return e.message;
+      }
+      // The picture as the pack draws it: from its registered address.
+      const img = new Image();
+      img.src = installed.assets.scene;
+      await img.decode();
+      return [img.naturalWidth, img.naturalHeight];
+    })()`, { pack: plainPack('avif', 'AVIF'), url: dataUrl('avif', file) });
+    assert.deepEqual(got, want, what);
   }
 });
 
@@ -169,8 +215,8 @@ test('a stored pack with a picture over the bound stays stored, is never drawn, 
     c.classList.contains('refused'), c.classList.contains('current'), !!c.querySelector('.tm-clock')])`);
   assert.deepEqual(await cards(), [
     ['pack:good', 'Good', 'Installed on this computer', false, false, true],
-    ['pack:vast', 'Vast sky', BAD + 'a picture is too large: scene is 20000 \u00d7 20000 pixels', true, true, false],
-    ['pack:wide', 'Wide field', BAD + 'a picture is too large: scene is 9000 \u00d7 9000 pixels', true, false, false],
+    ['pack:vast', 'Vast sky', BAD + 'a picture is too large: scene is 20000 \u00d7 20000 pixels, at most 4301 \u00d7 2420 pixels', true, true, false],
+    ['pack:wide', 'Wide field', BAD + 'a picture is too large: scene is 9000 \u00d7 9000 pixels, at most 4301 \u00d7 2420 pixels', true, false, false],
   ]);
   assert.equal(await js(page, `getComputedStyle(document.getElementById('bThemeRemove')).display !== 'none'`), true);
 

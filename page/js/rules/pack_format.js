@@ -19,14 +19,18 @@ export const PACK_LIMIT = 12582912;
 export const PACK_PICTURE_CHARS = 8388608;
 /** One picture given as a Blob (read back from storage): the most bytes. */
 export const PACK_PICTURE_BYTES = 6291456;
-/** The most pixels one picture may have, as its header declares them. A
- * pack's largest pictures are its layers, each drawn to cover the window and
- * 6 % more on every side (the room its drift and sway move in): on a
- * 3840 × 2160 screen that is 4301 × 2420 device pixels, either way round, the
- * bound the host's picture conversion keeps too. Anything larger is only cost:
- * the web view decodes a picture it draws whole, four bytes a pixel, and a
- * file of a megabyte can declare 20000 × 20000 pixels (1.6 GB decoded). */
-export const PACK_PICTURE_PIXELS = 4301 * 2420;
+/** The largest picture a pack may carry, either way round: a pack's largest
+ * pictures are its layers, each drawn to cover the window and 6 % more on
+ * every side (the room its drift and sway move in), which on a 3840 × 2160
+ * screen is 4301 × 2420 device pixels, the bound the host's picture
+ * conversion keeps too. */
+export const PACK_PICTURE_WIDTH = 4301;
+export const PACK_PICTURE_HEIGHT = 2420;
+/** The most pixels one picture may have, as its header declares them.
+ * Anything larger is only cost: the web view decodes a picture it draws whole,
+ * four bytes a pixel, and a file of a megabyte can declare 20000 × 20000
+ * pixels (1.6 GB decoded). */
+export const PACK_PICTURE_PIXELS = PACK_PICTURE_WIDTH * PACK_PICTURE_HEIGHT;
 /** A pack's id, and a sprite's. */
 export const PACK_ID = /^[a-z][a-z0-9-]{0,31}$/;
 

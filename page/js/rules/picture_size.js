@@ -9,42 +9,27 @@
 // browser sniffs, and a body typed image/webp that holds a PNG is decoded as
 // a PNG. The four types a pack may carry are read: PNG (IHDR), JPEG (the first
 // start-of-frame segment), WebP (VP8, VP8L or the VP8X canvas) and AVIF (the
-// largest image spatial extent of its meta box). Bytes of any other kind, or
-// whose size cannot be read, have no size: a picture the page cannot measure
-// is one it cannot bound. No DOM here.
+// largest of the sizes its boxes and its coded data give, see avif_size.js).
+// Bytes of any other kind, or whose size cannot be read, have no size: a
+// picture the page cannot measure is one it cannot bound. No DOM here.
 
-import { PACK_PICTURE_PIXELS, packError } from './pack_format.js';
+import { PACK_PICTURE_HEIGHT, PACK_PICTURE_PIXELS, PACK_PICTURE_WIDTH, packError } from './pack_format.js';
 import { base64Bytes } from './base64.js';
+import { fourcc, u16be, u32be } from './byte_fields.js';
+import { PICTURE_SHORT, avifSize, isAvif } from './avif_size.js';
 
-/** pictureSize's answer when the header goes on past the bytes given: read more. */
-export const PICTURE_SHORT = 'short';
-/** What the box reader throws for a box whose size cannot hold its own header
- * or runs past its parent. */
-const BROKEN = 'broken';
+export { PICTURE_SHORT };
 
 /** How much of a picture is read first; a JPEG whose frame header lies
- * further (after large metadata) or an AVIF whose meta box follows its media
- * data is read again with twice as much, up to the whole picture. */
+ * further (after large metadata), or an AVIF whose coded data runs on past it
+ * (an AVIF is read to the end of its last item or sample), is read again with
+ * twice as much, up to the whole picture. */
 const HEAD_BYTES = 65536;
 
 const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 // JPEG start-of-frame markers: C0 to CF but C4 (Huffman tables), C8
 // (reserved) and CC (arithmetic coding conditions).
 const JPEG_SOF = new Set([0xc0, 0xc1, 0xc2, 0xc3, 0xc5, 0xc6, 0xc7, 0xc9, 0xca, 0xcb, 0xcd, 0xce, 0xcf]);
-// AVIF brands a browser decodes as AVIF (a still picture or a sequence).
-const AVIF_BRANDS = new Set(['avif', 'avis']);
-
-function u16be(b, i) {
-  return (b[i] << 8) | b[i + 1];
-}
-
-function u32be(b, i) {
-  return ((b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]) >>> 0;
-}
-
-function fourcc(b, i) {
-  return String.fromCharCode(b[i], b[i + 1], b[i + 2], b[i + 3]);
-}
 
 function startsWith(b, bytes) {
   return bytes.every((v, i) => b[i] === v);
@@ -113,68 +98,6 @@ function webpSize(b) {
   return null;
 }
 
-/** The boxes of b from start to end (end may lie past the bytes given): each
- * { type, body, end }, body being where its contents begin. Throws SHORT when
- * a box header lies past the bytes given, BROKEN for a box whose size cannot
- * hold its own header or runs past end. A box of size 0 runs to end. */
-function* boxes(b, start, end) {
-  let i = start;
-  while (i < end) {
-    if (i + 8 > b.length) throw PICTURE_SHORT;
-    let length = u32be(b, i);
-    const type = fourcc(b, i + 4);
-    let body = i + 8;
-    if (length === 1) {
-      if (i + 16 > b.length) throw PICTURE_SHORT;
-      // A 64-bit size: beyond 2^53 it is past any picture a pack may carry anyway.
-      length = u32be(b, i + 8) * 4294967296 + u32be(b, i + 12);
-      body = i + 16;
-    } else if (length === 0) {
-      length = end - i;
-    }
-    if (length < body - i || i + length > end) throw BROKEN;
-    yield { type, body, end: i + length };
-    i += length;
-  }
-}
-
-/** The first child box of a type between start and end, or null. */
-function child(b, start, end, type) {
-  for (const box of boxes(b, start, end)) if (box.type === type) return box;
-  return null;
-}
-
-function avifSize(b, total) {
-  // Every image spatial extent under meta → iprp → ipco; the largest counts
-  // (a grid's own extent, its tiles', a thumbnail's, an alpha plane's).
-  let best = null;
-  const meta = child(b, 0, total, 'meta');
-  if (!meta) return null;
-  // meta is a full box: version and flags before its children.
-  const iprp = child(b, meta.body + 4, meta.end, 'iprp');
-  const ipco = iprp && child(b, iprp.body, iprp.end, 'ipco');
-  if (!ipco) return null;
-  for (const box of boxes(b, ipco.body, ipco.end)) {
-    if (box.type !== 'ispe') continue;
-    if (box.body + 12 > box.end) return null;
-    if (box.body + 12 > b.length) throw PICTURE_SHORT;
-    const found = size('avif', u32be(b, box.body + 4), u32be(b, box.body + 8));
-    if (!found) return null;
-    if (!best || found.width * found.height > best.width * best.height) best = found;
-  }
-  return best;
-}
-
-function isAvif(b) {
-  if (b.length < 16 || fourcc(b, 4) !== 'ftyp') return false;
-  const length = u32be(b, 0);
-  if (length < 16) return false;
-  if (AVIF_BRANDS.has(fourcc(b, 8))) return true;
-  // The compatible brands follow the major brand and its version.
-  for (let i = 16; i + 4 <= Math.min(length, b.length); i += 4) if (AVIF_BRANDS.has(fourcc(b, i))) return true;
-  return false;
-}
-
 /** The pixel size of a picture from its first bytes: { type, width, height };
  * null when the bytes are none of the four types or their header gives no
  * size; PICTURE_SHORT when the header goes on past the bytes given. `total`
@@ -182,19 +105,13 @@ function isAvif(b) {
 export function pictureSize(bytes, total = bytes.length) {
   const b = bytes;
   if (b.length < 4) return b.length < total ? PICTURE_SHORT : null;
-  try {
-    let found = null;
-    if (startsWith(b, PNG_SIGNATURE)) found = pngSize(b);
-    else if (b[0] === 0xff && b[1] === 0xd8 && b[2] === 0xff) found = jpegSize(b);
-    else if (b.length >= 12 && fourcc(b, 0) === 'RIFF' && fourcc(b, 8) === 'WEBP') found = webpSize(b);
-    else if (isAvif(b)) found = avifSize(b, total);
-    else if (b.length < 16 && b.length < total) found = PICTURE_SHORT;
-    return found === PICTURE_SHORT && b.length >= total ? null : found;
-  } catch (e) {
-    if (e === PICTURE_SHORT) return b.length < total ? PICTURE_SHORT : null;
-    if (e === BROKEN) return null;
-    throw e;
-  }
+  let found = null;
+  if (startsWith(b, PNG_SIGNATURE)) found = pngSize(b);
+  else if (b[0] === 0xff && b[1] === 0xd8 && b[2] === 0xff) found = jpegSize(b);
+  else if (b.length >= 12 && fourcc(b, 0) === 'RIFF' && fourcc(b, 8) === 'WEBP') found = webpSize(b);
+  else if (isAvif(b)) found = avifSize(b, total);
+  else if (b.length < 16 && b.length < total) found = PICTURE_SHORT;
+  return found === PICTURE_SHORT && b.length >= total ? null : found;
 }
 
 /** Whether a picture of this size may be drawn. */
@@ -231,14 +148,15 @@ export async function picturePixels(pic) {
 }
 
 /** Refuses a validated pack when one of its pictures has no readable size
- * ("invalid image data") or is larger than PACK_PICTURE_PIXELS. Decodes no
- * picture. */
+ * ("invalid image data") or is larger than PACK_PICTURE_PIXELS, with the
+ * bound in the message. Decodes no picture. */
 export async function checkPackPictures(pack) {
   for (const [name, pic] of Object.entries(pack.assets)) {
     const found = await picturePixels(pic);
     if (!found) packError('invalid image data');
     if (!pictureWithinBound(found.width, found.height)) {
-      packError(`a picture is too large: ${name} is ${found.width} \u00d7 ${found.height} pixels`);
+      packError(`a picture is too large: ${name} is ${found.width} \u00d7 ${found.height} pixels, ` +
+        `at most ${PACK_PICTURE_WIDTH} \u00d7 ${PACK_PICTURE_HEIGHT} pixels`);
     }
   }
   return pack;
