@@ -44,7 +44,7 @@ export const DOOR = {
     'fitFace'] },
   'display/dialog.js': { read: ['askDone', 'askFirst', 'askNow'], write: ['initDialog'] },
   'display/drumfit.js': { read: ['fitDrums', 'refitDrums'] },
-  'display/fit.js': { read: ['boardSizeSig', 'fitBoardPanels', 'fitPanels', 'INK_CACHE', 'inkWide', 'measurePanel',
+  'display/fit.js': { read: ['boardSizeSig', 'DRAWN_CACHE', 'fitBoardPanels', 'fitPanels', 'INK_CACHE', 'inkWide', 'measurePanel',
     'panelStrings', 'safeWidth', 'sizeBoardWordCells', 'sizeWordCells', 'WIDTH_CACHE'], write: ['initFitProbes'] },
   'display/flip.js': { read: ['drumOf', 'newDigit', 'setDigit', 'setPanel', 'snapDigit', 'wearAt'],
     write: ['boardCellsDealt', 'INK_X', 'runFlaps'] },
