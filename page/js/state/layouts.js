@@ -103,6 +103,8 @@ function dayMonthPart(pattern) {
     words they take, or 0. Any case; the last word may carry punctuation after it. */
 function dayMonthTest(code, parts) {
   let forms = null;
+  // Any first word of them: one test rules out most words of a text.
+  let first = null;
   const escape = (t) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   const build = () => {
     const out = [];
@@ -117,7 +119,11 @@ function dayMonthTest(code, parts) {
     return out;
   };
   return (words, i) => {
-    if (!forms) forms = build();
+    if (!forms) {
+      forms = build();
+      first = forms.length ? new RegExp(forms.map(f => f[0].source).join('|'), 'iu') : null;
+    }
+    if (!first || !first.test(words[i])) return 0;
     for (const form of forms) {
       if (i + form.length <= words.length && form.every((re, k) => re.test(words[i + k]))) return form.length;
     }
