@@ -1,6 +1,7 @@
-'''Whole-word ticker modules in the real window: in every word language, at 1280 x 720 and at
-the smallest window (420 x 260), each word's ink is centred on the module's hinge (the split
-line between its halves), as WebKit lays it out and as the screen shows it. The words are
+'''Whole-word ticker modules in the real window: in every word language, at 1920 x 1080, at
+1280 x 720 and at the smallest window (420 x 260), each word's ink is centred on the module's
+hinge (the split line between its halves) and stays inside its card, as WebKit lays it out and
+as the screen shows it. The words are
 today's date and, whatever the day, every month and weekday name the strip can show in the
 language, put on the strip as the user's own phrases. One desktop and one host; the window is
 resized between sizes and the language switched on it. In Arabic and Urdu the comma after the
@@ -11,13 +12,14 @@ import json
 import unittest
 
 import harness
-from harness import wait_until
-from test_page_in_host import WORDS, PageTestCase
+from harness import Desktop, Host, wait_until, write_state
+from test_page_in_host import INSTALL_ERRORS, WORDS, PageTestCase
 
-SIZES = ((1280, 720), (420, 260))
+SIZES = ((1920, 1080), (1280, 720), (420, 260))
 SHOTS = harness.OUTPUT / 'strip-words'
-# Languages whose strip is also checked in the screenshot.
-SCREENED = ('ta', 'hi')
+# Languages whose strip is also checked in the screenshot, at the sizes given (Urdu: Nastaliq's
+# tall words, on the large window).
+SCREENED = {'ta': SIZES, 'hi': SIZES, 'ur': SIZES[:1]}
 # Right-to-left word languages: the comma after the weekday is checked as WebKit draws it, and
 # their date line is kept as a screenshot.
 RTL_WORDS = ('ur', 'ar')
@@ -53,7 +55,9 @@ COMMA_PLACE = ' '.join('''(() => {
 
 # Per strip module showing a word: the word, the card in window pixels, its hinge and the radius
 # of its corners, and for the upper and the lower half the baseline (from layout, a zero-size
-# inline box on it) and the middle of the word's ink as the screen draws it at that size: the
+# inline box on it) and the top, the bottom and the middle of the word's ink as the screen draws
+# it at that size and in the direction its card runs it (a face is a paragraph of its own, its
+# first letter deciding: WebKit shapes an Urdu word with its comma otherwise in the other): the
 # word drawn in its colour on a canvas of the test's own with its baseline on a whole pixel, the
 # first and the last row with ink each counted by the share of it the ink covers (small glyphs
 # are fitted to the pixel grid, so a large size would not tell, and how much of a pixel counts
@@ -82,6 +86,9 @@ WORD_INK = ' '.join('''(() => strip.filter((m) => m.val && m.val.trim()).map((m)
     ctx.font = cs.fontStyle + ' ' + cs.fontWeight + ' ' + px + 'px ' + cs.fontFamily;
     if ('fontStretch' in ctx) ctx.fontStretch = stretch(cs.fontStretch);
     ctx.fillStyle = cs.color;
+    const first = /\\p{L}/u.exec(m.val);
+    ctx.direction = first && /[\\u0590-\\u08FF\\uFB1D-\\uFDFF\\uFE70-\\uFEFE]/.test(first[0]) ? 'rtl' : 'ltr';
+    ctx.textAlign = 'left';
     ctx.fillText(m.val, Math.ceil(px), line);
     const data = ctx.getImageData(0, 0, c.width, c.height).data;
     const rows = [];
@@ -90,10 +97,11 @@ WORD_INK = ' '.join('''(() => strip.filter((m) => m.val && m.val.trim()).map((m)
       for (let i = y * c.width * 4 + 3; i < (y + 1) * c.width * 4; i += 4) most = Math.max(most, data[i]);
       if (most) rows.push([y, most / 255]);
     }
-    if (!rows.length) return { base, mid: null };
+    if (!rows.length) return { base, mid: null, top: null, bottom: null };
     const [y0, c0] = rows[0];
     const [y1, c1] = rows[rows.length - 1];
-    return { base, mid: base + (y0 + 1 - c0 + y1 + c1) / 2 - line };
+    return { base, mid: base + (y0 + 1 - c0 + y1 + c1) / 2 - line, top: base + y0 + 1 - c0 - line,
+      bottom: base + y1 + c1 - line };
   };
   return { face: m.val, box: [card.left, card.top, card.right, card.bottom], hinge: card.top + card.height / 2,
     radius: parseFloat(getComputedStyle(m).borderTopLeftRadius) * scale, top: at(m.topEl), bot: at(m.botEl) };
@@ -123,6 +131,19 @@ def ink_edges(picture, box, radius):
 
 
 class StripWordsInWindowTest(PageTestCase):
+    '''One host on a desktop large enough for a 1920 x 1080 window (harness: one_job).'''
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = d = Desktop(screen=SIZES[0])
+        cls.addClassCleanup(d.close)
+        home = d.new_home()
+        write_state(home, '1280,720,0')
+        cls.host = h = Host(d, home=home)
+        cls.wid = h.window()
+        h.wait_ready()
+        h.eval(INSTALL_ERRORS)
+
     def resize(self, size):
         '''Sizes the window and waits until the picture has moved into its room there.'''
         harness.resize_window(self.desktop, self.host, self.wid, size)
@@ -141,11 +162,22 @@ class StripWordsInWindowTest(PageTestCase):
                         == sorted(words)),
                    harness.STEP_TIMEOUT, what='the strip in %s' % where)
 
-    def check(self, code, where, shot):
-        '''The words on the strip now sit centred on the hinge, in layout and, for a screened
-        language, in the screenshot `shot`.'''
+    def check(self, code, size, where, shot):
+        '''The words on the strip now sit centred on the hinge and inside their cards, in layout
+        and, for a language screened at this size, in the screenshot `shot`.'''
         words = self.host.eval(WORD_INK)
         self.assertTrue(words, where)
+        with self.subTest(where=where, check='inside the card'):
+            # The ink's edge rows are counted by their cover: a tenth of a pixel of slack.
+            out = []
+            for w in words:
+                top, bottom = w['box'][1], w['box'][3]
+                for half in ('top', 'bot'):
+                    ink = w[half]
+                    if ink['top'] is None or ink['top'] < top - 0.1 or ink['bottom'] > bottom + 0.1:
+                        out.append('"%s" %s: ink %s to %s, card %.2f to %.2f' % (w['face'], half, ink['top'],
+                                                                                ink['bottom'], top, bottom))
+            self.assertEqual(out, [], 'ink outside the card')
         with self.subTest(where=where, check='laid out'):
             # The page puts each word's baseline on a whole pixel (between two it would be
             # drawn on one of them, and which one depends on how WebKit rounds the card's
@@ -160,7 +192,7 @@ class StripWordsInWindowTest(PageTestCase):
                     if mid is None or abs(mid - w['hinge']) > 0.51:
                         off.append('"%s" %s: ink middle %s, hinge %.2f' % (w['face'], half, mid, w['hinge']))
             self.assertEqual(off, [], 'ink centre away from the hinge')
-        if code not in SCREENED:
+        if size not in SCREENED.get(code, ()):
             return
         # On the screen: the middle of the rows the ink covers, against the hinge. A word moves
         # by whole pixels, so its ink's middle may lie half a pixel from the hinge; at most a
@@ -193,7 +225,7 @@ class StripWordsInWindowTest(PageTestCase):
                 h.eval('(S.lang = %s, S.custom = "", S.stripPhrases = false, commit(), markStripTime(),'
                        ' setStrip(dateLine(new Date()), false), 1)' % json.dumps(code))
                 self.show(where)
-                self.check(code, where, '%s-%dx%d.png' % (code, size[0], size[1]))
+                self.check(code, size, where, '%s-%dx%d.png' % (code, size[0], size[1]))
                 if code in RTL_WORDS:
                     # Read right to left, the comma comes after the weekday: on its left.
                     place = h.eval(COMMA_PLACE)
@@ -209,7 +241,7 @@ class StripWordsInWindowTest(PageTestCase):
                        % json.dumps('\n'.join(' '.join(line) for line in lines)))
                 for n, line in enumerate(lines, 1):
                     self.show('%s: %s' % (where, ' '.join(line)), line)
-                    self.check(code, '%s names %d' % (where, n),
+                    self.check(code, size, '%s names %d' % (where, n),
                                '%s-%dx%d-names-%d.png' % (code, size[0], size[1], n))
         h.eval('(S.custom = "", S.stripPhrases = false, commit(), 1)')
         self.assertEqual(h.eval('twErrors'), [])

@@ -256,16 +256,18 @@ test('the usable width is the probe inset by the safe-area insets, and a resize 
 });
 
 /** Where each strip (or board) module puts the ink of the faces it shows and
- * of the first faces of its drum, against the hinge: per face the laid-out
- * baseline in window px (a zero-size inline box on it) and the middle of the
- * face's ink below the hinge in px (top and lower half), and the baseline's
- * distance from the card's top (in the card's own px). The ink is the face
- * as drawn at its size, in its colour, on a canvas of the test's own with its
- * baseline on a whole pixel: the first and the last row with ink, each
- * counted by the share of it the ink covers (small glyphs are fitted to the
- * pixel grid, so a large size would not tell, and how much of a pixel counts
- * as covered depends on how light the ink is); for whole words only. */
-const MODULE_INK = `((which, words) => {
+ * of the first faces of its drum (or, given `only`, of those faces each on the
+ * first module whose drum carries it), against the hinge: per face the
+ * laid-out baseline in window px (a zero-size inline box on it), the middle of
+ * the face's ink below the hinge in px and its top and bottom below the card's
+ * top (top and lower half), and the baseline's distance from the card's top
+ * (in the card's own px); and the card's height. The ink is the face as drawn
+ * at its size, in its colour and in the direction its card runs it, on a
+ * canvas of the test's own with its baseline on a whole pixel: the first and the last row with ink, each counted by the
+ * share of it the ink covers (small glyphs are fitted to the pixel grid, so a
+ * large size would not tell, and how much of a pixel counts as covered
+ * depends on how light the ink is); for whole words only. */
+const MODULE_INK = `((which, words, only) => {
   const out = [];
   const known = new Map();
   const stretch = (v) => {
@@ -287,6 +289,10 @@ const MODULE_INK = `((which, words) => {
     ctx.font = cs.fontStyle + ' ' + cs.fontWeight + ' ' + px + 'px ' + cs.fontFamily;
     if ('fontStretch' in ctx) ctx.fontStretch = stretch(cs.fontStretch);
     ctx.fillStyle = cs.color;
+    // The face runs as its card runs it: a paragraph of its own, its first letter deciding.
+    const first = /\\p{L}/u.exec(face);
+    ctx.direction = first && /[\\u0590-\\u08FF\\uFB1D-\\uFDFF\\uFE70-\\uFEFE]/.test(first[0]) ? 'rtl' : 'ltr';
+    ctx.textAlign = 'left';
     ctx.fillText(face, Math.ceil(px), line);
     const data = ctx.getImageData(0, 0, c.width, c.height).data;
     const rows = [];
@@ -298,12 +304,14 @@ const MODULE_INK = `((which, words) => {
     if (!rows.length) return null;
     const [y0, c0] = rows[0];
     const [y1, c1] = rows[rows.length - 1];
-    return (y0 + 1 - c0 + y1 + c1) / 2 - line;
+    return { top: y0 + 1 - c0 - line, bottom: y1 + c1 - line };
   };
+  const left = only ? new Set(only) : null;
   for (const m of which === 'board' ? board.flat() : strip) {
     const drum = Array.isArray(m.drum) ? m.drum : [...(m.drum || '')];
     const keep = m.val;
-    const faces = [...new Set([keep, ...drum.slice(0, 8)])].filter((f) => f && f.trim());
+    const faces = left ? drum.filter((f) => left.delete(f))
+      : [...new Set([keep, ...drum.slice(0, 8)])].filter((f) => f && f.trim());
     for (const face of faces) {
       snapDigit(m, face);
       const card = m.getBoundingClientRect();
@@ -315,16 +323,19 @@ const MODULE_INK = `((which, words) => {
         span.appendChild(mark);
         const base = mark.getBoundingClientRect().bottom;
         mark.remove();
-        const mid = words ? drawn(face, cs, parseFloat(cs.fontSize) * scale) : null;
-        return { base, off: mid === null ? null : base + mid - card.top - card.height / 2, fromTop: (base - card.top) / scale };
+        const ink = words ? drawn(face, cs, parseFloat(cs.fontSize) * scale) : null;
+        return { base, off: ink === null ? null : base + (ink.top + ink.bottom) / 2 - card.top - card.height / 2,
+          inkTop: ink === null ? null : base + ink.top - card.top, inkBottom: ink === null ? null : base + ink.bottom - card.top,
+          fromTop: (base - card.top) / scale };
       };
       const top = at(m.topEl);
       const bot = at(m.botEl);
-      out.push({ face, top, bot, base: top.fromTop,
+      out.push({ face, top, bot, base: top.fromTop, H: card.height,
         gy: m.topEl.style.getPropertyValue('--glyph-y') + m.botEl.style.getPropertyValue('--glyph-y') });
     }
     snapDigit(m, keep === null ? ' ' : keep);
   }
+  if (left) for (const face of left) out.push({ face, missing: true });
   return out;
 })`;
 
@@ -375,6 +386,48 @@ test('each word in a word module of strip and board is centred on the hinge at e
   }
   assert.deepEqual(bad, []);
   await page.setViewportSize({ width: 1280, height: 720 });
+  await useLang('en');
+});
+
+test('the fit measures and draws every word in the direction its card runs it', async () => {
+  // A face is a paragraph of its own, so an Urdu or Arabic word runs right to left in its card.
+  // WebKit shapes such a word and the comma after it as one run only in that direction, and
+  // Nastaliq then lifts the word higher: measured left to right, the word is centred where the
+  // card does not draw it. (Chromium shapes both alike, so only the direction shows here.)
+  const bad = [];
+  for (const code of ['ur', 'ar', 'ta']) {
+    await env.reset(row, { stored: { flipAll: 'off', pages: 'clock', ticker: true, stripDate: true, lang: code } });
+    await page.evaluate(() => document.fonts.ready);
+    await page.clock.runFor(1);
+    const { faces, calls } = await js(page, `(() => {
+      const proto = CanvasRenderingContext2D.prototype;
+      const keep = { fillText: proto.fillText, measureText: proto.measureText };
+      const calls = [];
+      for (const name of Object.keys(keep)) {
+        proto[name] = function (text, ...rest) { calls.push([String(text), this.direction]); return keep[name].call(this, text, ...rest); };
+      }
+      try {
+        INK_CACHE.clear();
+        DRAWN_CACHE.clear();
+        WIDTH_CACHE.clear();
+        fitPanels(panelStrings(strip), document.getElementById('strip'));
+        sizeWordCells();
+      } finally {
+        Object.assign(proto, keep);
+      }
+      return { faces: panelStrings(strip), calls };
+    })()`);
+    // The first letter decides (Arabic script: right to left); without one, the card's own direction.
+    const want = (face) => {
+      const first = /\p{L}/u.exec(face);
+      return first && /\p{Script=Arabic}/u.test(first[0]) ? 'rtl' : 'ltr';
+    };
+    const words = new Set(faces);
+    const drawn = calls.filter(([text]) => words.has(text));
+    if (!drawn.length) bad.push(`${code}: no word measured`);
+    for (const [text, dir] of drawn) if (dir !== want(text)) bad.push(`${code} "${text}": ${dir}, not ${want(text)}`);
+  }
+  assert.deepEqual([...new Set(bad)], []);
   await useLang('en');
 });
 
@@ -435,6 +488,43 @@ test('the tallest and the deepest faces of every language stay inside the cards 
       // Layout puts the baseline on whole pixels: a pixel of slack.
       if (r.tall.top < -1) bad.push(`${code} ${which}: "${r.tall.face}" ink top ${r.tall.top.toFixed(1)} above the card`);
       if (r.deep.bottom > r.H + 1) bad.push(`${code} ${which}: "${r.deep.face}" ink bottom ${r.deep.bottom.toFixed(1)} below ${r.H.toFixed(1)}`);
+    }
+  }
+  assert.deepEqual(bad, []);
+});
+
+test('every word the date puts on the strip keeps its ink inside its card on a large window, in every word language', async () => {
+  // The file's page on a large window, as the test before left it. The words: those of the
+  // date lines of the first seven days of every month (every weekday and every month name,
+  // with the weekday's comma where the language writes one), each checked on the first strip
+  // module whose drum carries it. Tall scripts draw ink that the canvas's text box does not
+  // report (the rising strokes of Nastaliq); the ink is read from the drawn pixels.
+  const fresh = page;
+  await fresh.setViewportSize({ width: 1920, height: 1080 });
+  const codes = await js(fresh, `Object.keys(BOARD).filter((c) => BOARD[c].words)`);
+  assert.deepEqual([...codes].sort(), ['ar', 'bn', 'hi', 'mr', 'ta', 'te', 'ur']);
+  const bad = [];
+  for (const code of codes) {
+    await env.reset(row, { stored: { flipAll: 'off', pages: 'clock', ticker: true, stripDate: true, stripPhrases: false, lang: code } });
+    await fresh.evaluate(() => document.fonts.ready);
+    await fresh.clock.runFor(1);
+    await fresh.waitForFunction(() => ['stage', 'cabinet'].every((id) => !document.getElementById(id).getAnimations().length));
+    const words = await js(fresh, `(() => {
+      const seen = new Set();
+      for (let mo = 0; mo < 12; mo++) for (let d = 1; d <= 7; d++) {
+        for (const w of dateLine(new Date(2028, mo, d, 12)).split(' ')) if (w.trim() && !/^\\p{Nd}+$/u.test(w)) seen.add(w);
+      }
+      return [...seen];
+    })()`);
+    const faces = await js(fresh, `(${MODULE_INK})('strip', true, arg)`, words);
+    for (const f of faces) {
+      if (f.missing) { bad.push(`${code} "${f.face}": on no strip drum`); continue; }
+      for (const half of ['top', 'bot']) {
+        const { inkTop, inkBottom } = f[half];
+        // The ink's edge rows are counted by their cover: a tenth of a pixel of slack.
+        if (inkTop === null) bad.push(`${code} "${f.face}" (${half}): no ink`);
+        else if (inkTop < -0.1 || inkBottom > f.H + 0.1) bad.push(`${code} "${f.face}" (${half}): ink ${inkTop.toFixed(2)} to ${inkBottom.toFixed(2)} in a card of ${f.H.toFixed(2)}`);
+      }
     }
   }
   assert.deepEqual(bad, []);

@@ -83,9 +83,8 @@ test('every built-in theme keeps its characters readable on every flap colour of
 test('the colon\'s dots stand out from the page behind them', async (t) => {
   const got = await look();
   for (const th of THEMES) {
-    // Pink draws its dots in the dark ink of its light flaps, on a near-black page.
-    const known = th === 'pink' ? { todo: 'pink\'s colon is dark on a dark page' } : {};
-    await t.test(th, known, () => {
+    // The dots lie on the page, not on a flap: pink's dark flap ink would vanish on its near-black page.
+    await t.test(th, () => {
       const low = got[th].page.map((bg) => [bg, contrast(got[th].colon, bg)]).filter(([, r]) => r < 3)
         .map(([bg, r]) => `${got[th].colon} on ${bg} is ${r.toFixed(2)}:1`);
       assert.deepEqual(low, []);

@@ -35,6 +35,11 @@ const LETTERS = [
   ['Hebrew text in visual order, the extra blank left', 'he', 'שלום עולם', [B, '    םלוע םולש   ', B, B]],
   ['Latin text in Hebrew: extra blank left', 'he', 'ABC', [B, '       ABC      ', B, B]],
   ['Latin text in English: extra blank right', 'en', 'ABC', [B, '      ABC       ', B, B]],
+  // A date's day stays on the row of its month: the row breaks before the day's number.
+  ['a Maltese date breaks before the day, not after it', 'mt', "IL-ĦADD, 1 TA' FRAR", [B, '    IL-ĦADD,    ', "   1 TA' FRAR   ", B]],
+  ['the longest Maltese day and month fill a row', 'mt', "IL-ĠIMGĦA, 30 TA' SETTEMBRU", [B, '   IL-ĠIMGĦA,   ', "30 TA' SETTEMBRU", B]],
+  ['a German date likewise', 'de', 'MITTWOCH, 30. SEPTEMBER', [B, '   MITTWOCH,    ', ' 30. SEPTEMBER  ', B]],
+  ['a day and month longer than a row break as other words do', 'ga', 'DÉ HAOINE, 31 DEIREADH FÓMHAIR', [B, ' DÉ HAOINE, 31  ', 'DEIREADH FÓMHAIR', B]],
 ];
 
 test('letters: the narrowest, most even block that needs no more lines than the full width, centred both ways', async (t) => {

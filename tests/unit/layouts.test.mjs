@@ -82,6 +82,9 @@ const SEPT_30 = [
   ['it', 'MERCOLEDÌ 30 SETTEMBRE', null], ['fr', 'MERCREDI 30 SEPTEMBRE', null], ['hi', '30 सितंबर 2026', null],
 ];
 
+// The same day with the shorter weekday, in the languages that have one.
+const SEPT_30_SHORTER_WEEKDAY = { pt: 'QUARTA 30 DE SETEMBRO', mt: "ERB, 30 TA' SETTEMBRU" };
+
 test('every language writes Wednesday 30 September 2026 by its own pattern, with a short date only where it has one', () => {
   S.indic = false;
   const d = new Date(2026, 8, 30, 12);
@@ -91,6 +94,8 @@ test('every language writes Wednesday 30 September 2026 by its own pattern, with
     return [code, r.date(d), r.dateShort ? r.dateShort(d) : null];
   });
   assert.deepEqual(got, SEPT_30);
+  const shorter = Object.fromEntries(Object.entries(BOARD).filter(([, r]) => r.dateShortDay).map(([c, r]) => [c, r.dateShortDay(d)]));
+  assert.deepEqual(shorter, SEPT_30_SHORTER_WEEKDAY);
 });
 
 test('the date lines the layout is known for', () => {

@@ -68,7 +68,7 @@ test('a text needs a face per character, or per word in a word language', () => 
   assert.equal(cellCount('  A   B  '), 2);
 });
 
-test('the date line falls back to the short date when the full one does not fit', async (t) => {
+test('the date line falls back to a shorter weekday, then to the short date, when the full one does not fit', async (t) => {
   const cases = [
     // language, day, strip width, line
     ['en', [2026, 8, 30], 26, 'WEDNESDAY SEPTEMBER 30'],
@@ -77,12 +77,16 @@ test('the date line falls back to the short date when the full one does not fit'
     // Korean with its spaces: the longest date (two-digit month and day) still fits 12 faces.
     ['ko', [2025, 11, 31], 14, '12월 31일 수요일'],
     ['pt', [2026, 2, 2], 26, 'SEGUNDA-FEIRA 2 DE MARÇO'],
-    ['pt', [2026, 8, 30], 26, '30 DE SETEMBRO'],
+    // Too long with "-FEIRA": the weekday is shortened before it is dropped.
+    ['pt', [2026, 8, 30], 26, 'QUARTA 30 DE SETEMBRO'],
+    ['pt', [2026, 11, 17], 26, 'QUINTA 17 DE DEZEMBRO'],
+    ['pt', [2026, 8, 30], 20, '30 DE SETEMBRO'],
     ['mt', [2026, 2, 2], 26, "IT-TNEJN, 2 TA' MARZU"],
-    ['mt', [2026, 8, 30], 26, "30 TA' SETTEMBRU"],
+    ['mt', [2026, 8, 30], 26, "ERB, 30 TA' SETTEMBRU"],
+    ['mt', [2026, 8, 30], 20, "30 TA' SETTEMBRU"],
   ];
   for (const [lang, [y, m, d], n, want] of cases) {
-    await t.test(lang, () => {
+    await t.test(`${lang} ${y}-${m + 1}-${d} on ${n}`, () => {
       S.lang = lang;
       assert.equal(dateLineFor(new Date(y, m, d, 12), n), want);
     });
@@ -92,4 +96,28 @@ test('the date line falls back to the short date when the full one does not fit'
     const now = new Date(2026, 8, 30, 12);
     assert.equal(dateLineFor(now, 8), dateLineFor(now, 26));
   });
+});
+
+test('every day of a year keeps its weekday on the strip in Portuguese and Maltese, within the strip', async (t) => {
+  // language, each weekday's names (Sunday first) that the line may begin with
+  const cases = [
+    ['pt', [['DOMINGO'], ['SEGUNDA-FEIRA', 'SEGUNDA'], ['TERÇA-FEIRA', 'TERÇA'], ['QUARTA-FEIRA', 'QUARTA'],
+      ['QUINTA-FEIRA', 'QUINTA'], ['SEXTA-FEIRA', 'SEXTA'], ['SÁBADO']]],
+    ['mt', [['IL-ĦADD,', 'ĦAD,'], ['IT-TNEJN,', 'TNE,'], ['IT-TLIETA,', 'TLI,'], ['L-ERBGĦA,', 'ERB,'],
+      ['IL-ĦAMIS,', 'ĦAM,'], ['IL-ĠIMGĦA,', 'ĠIM,'], ['IS-SIBT,', 'SIB,']]],
+  ];
+  for (const [lang, names] of cases) {
+    await t.test(lang, () => {
+      S.lang = lang;
+      const wrong = [];
+      // 2028 is a leap year, so every day of every month comes by.
+      for (let i = 0; i < 366; i++) {
+        const day = new Date(2028, 0, 1 + i, 12);
+        const line = dateLineFor(day, 26);
+        const first = line.split(' ')[0];
+        if ([...line].length > 24 || !names[day.getDay()].includes(first)) wrong.push(line);
+      }
+      assert.deepEqual(wrong, []);
+    });
+  }
 });

@@ -7,6 +7,7 @@
 // whole device pixels allow.
 
 import { BOARD_N, board } from './board_grid.js';
+import { bidiClass } from '../state/bidi.js';
 import { boardLang, drumSig, num, STRIP_DRUM } from '../state/layouts.js';
 import { S } from '../state/settings.js';
 import { setPanel } from './flip.js';
@@ -51,6 +52,21 @@ function fontsSettled() {
   return !document.fonts || document.fonts.status === 'loaded';
 }
 
+/** The direction a face runs in its card, which the canvas must draw it in
+ * too: a face is a paragraph of its own, so its first strong letter decides
+ * (as unicode-bidi: plaintext does), else the card's own direction. The
+ * shaping of a word may depend on it: WebKit shapes an Urdu word and the comma
+ * after it as one run only right to left, and Nastaliq then lifts the whole
+ * word higher than the word drawn left to right. */
+function faceDirection(face, own) {
+  for (let i = 0; i < face.length; i++) {
+    const c = bidiClass(face, i);
+    if (c === 'L') return 'ltr';
+    if (c === 'R' || c === 'A') return 'rtl';
+  }
+  return own === 'rtl' ? 'rtl' : 'ltr';
+}
+
 /** Nearest keyword for a computed font-stretch percentage (canvas takes keywords only). */
 function stretchKeyword(v) {
   const pct = parseFloat(v);
@@ -71,6 +87,7 @@ function inkWide(text, style) {
     ctx.font = `${style.fontStyle || 'normal'} ${style.fontWeight || 400} ${style.fontSize} ${style.fontFamily}`;
     if ('fontStretch' in ctx) ctx.fontStretch = stretchKeyword(style.fontStretch);
     if ('letterSpacing' in ctx) ctx.letterSpacing = style.letterSpacing === 'normal' ? '0px' : style.letterSpacing;
+    ctx.direction = faceDirection(String(text), style.direction);
     const m = ctx.measureText(String(text));
     const w = Math.abs(m.actualBoundingBoxLeft || 0) + Math.abs(m.actualBoundingBoxRight || 0);
     return Number.isFinite(w) ? w : 0;
@@ -144,7 +161,8 @@ function measurePanel(text, host) {
   return measurePanels([text], host)[0];
 }
 
-/** Ink ascent and descent of each face at INK_REF_PX in a family and weight. */
+/** Ink ascent and descent of each face at INK_REF_PX in a family and weight,
+ * each in the direction it runs in its card. */
 function inkBoxes(faces, weight, family) {
   const ctx = fitCtx();
   const key = weight + '|' + family;
@@ -158,6 +176,7 @@ function inkBoxes(faces, weight, family) {
   const boxes = faces.map((f) => {
     let box = known.get(f);
     if (!box) {
+      ctx.direction = faceDirection(f);
       const m = ctx.measureText(f);
       box = [m.actualBoundingBoxAscent || 0, m.actualBoundingBoxDescent || 0, m.fontBoundingBoxAscent || 0,
         m.fontBoundingBoxDescent || 0];
@@ -211,16 +230,20 @@ function inkRows(data, w, h) {
 
 /** Draws one face in a colour with its baseline on a whole pixel and
  * returns where its ink lies: [top, bottom] in px below the baseline
- * (negative above), or null when it has none or it cannot be told. The
- * drawing takes the box the canvas reports and two pixels around it; that
- * box misses ink that the font's positioning moves (the falling joins of
- * Nastaliq), so ink at the edge of the drawing is drawn again in the font's
- * own box with an em (px) of room on every side. */
-function drawOne(ctx, face, font, stretch, px, colour) {
+ * (negative above), or null when it has none or it cannot be told. The face
+ * runs in `direction` (the one its card runs it in), with its left end at
+ * the point given whatever that direction. The drawing takes the box the
+ * canvas reports and two pixels around it; that box misses ink that the
+ * font's positioning moves (the falling joins of Nastaliq), so ink at the
+ * edge of the drawing is drawn again in the font's own box with an em (px)
+ * of room on every side. */
+function drawOne(ctx, face, font, stretch, px, colour, direction) {
   const setFont = () => {
     ctx.font = font;
     if ('fontStretch' in ctx) ctx.fontStretch = stretch;
     ctx.fillStyle = colour;
+    ctx.direction = direction;
+    ctx.textAlign = 'left';
   };
   setFont();
   const m = ctx.measureText(face);
@@ -278,7 +301,7 @@ function drawnInk(faces, style, px) {
   try {
     return faces.map((f) => {
       if (known.has(f)) return known.get(f);
-      const ink = drawOne(ctx, f, font, stretch, px, colour);
+      const ink = drawOne(ctx, f, font, stretch, px, colour, faceDirection(f, style.direction));
       if (settled) known.set(f, ink);
       return ink;
     });

@@ -57,15 +57,17 @@ export function stripCells(text, n) {
   return padded(bidiVisual(t, lineRTL(t)), n);
 }
 
-/** The date line that fits a strip of n modules: the full date, else the
- * short one, else the full one (which the strip cuts). */
+/** The date line that fits a strip of n modules: the full date, else the full
+ * date with the shorter weekday, else the short date without one, else the
+ * full one (which the strip cuts). */
 export function dateLineFor(now, n) {
   const L = boardLang();
   const full = L.date(now);
   if (cellCount(cleanLine(full)) <= n - 2) return full;
-  if (typeof L.dateShort === 'function') {
-    const short = L.dateShort(now);
-    if (cellCount(cleanLine(short)) <= n - 2) return short;
+  for (const form of [L.dateShortDay, L.dateShort]) {
+    if (typeof form !== 'function') continue;
+    const line = form(now);
+    if (cellCount(cleanLine(line)) <= n - 2) return line;
   }
   return full;
 }
@@ -98,6 +100,25 @@ function wrapWords(words, lens, w) {
   return lines;
 }
 
+/** The words of a text with each day-and-month of a date joined into one, so
+ * that no row parts a day's number from its month ("1 TA' FRAR" rather than
+ * "1" ending one row and "TA' FRAR" starting the next). A joined group longer
+ * than a row stays apart, as do all of them when keeping them whole would take
+ * more rows than the text needs otherwise. */
+function datesKeptWhole(words, n) {
+  const at = boardLang().dayMonthAt;
+  if (!at) return words;
+  const out = [];
+  for (let i = 0; i < words.length;) {
+    const k = at(words, i);
+    const group = k > 1 ? words.slice(i, i + k).join(' ') : '';
+    if (k > 1 && codeLen(group) <= n) { out.push(group); i += k; } else { out.push(words[i]); i += 1; }
+  }
+  if (out.length === words.length) return words;
+  const rows = (list) => wrapWords(list, list.map(codeLen), n).length;
+  return rows(out) > rows(words) ? words : out;
+}
+
 /** A text as BOARD_ROWS rows of `n` faces: letters in the narrowest, most even
  * block that needs no more lines than the full width would, words in rows of
  * balanced counts; centred both ways. */
@@ -120,12 +141,13 @@ export function boardRows(text, n) {
     }
   } else {
     const rtl = lineRTL(t);
-    const lens = words.map(codeLen);
-    const want = wrapWords(words, lens, n).length;
+    const units = datesKeptWhole(words, n);
+    const lens = units.map(codeLen);
+    const want = wrapWords(units, lens, n).length;
     const longest = lens.reduce((a, b) => Math.max(a, b), 1);
     let w = Math.min(n, longest);
-    while (w < n && wrapWords(words, lens, w).length > want) w++;
-    lines = wrapWords(words, lens, w).slice(0, BOARD_ROWS)
+    while (w < n && wrapWords(units, lens, w).length > want) w++;
+    lines = wrapWords(units, lens, w).slice(0, BOARD_ROWS)
       .map((l) => Array.from(bidiVisual(codeCut(l, n), rtl)));
   }
   const rows = [];

@@ -76,15 +76,59 @@ const BOARD_FONTS = {
 };
 
 /** Writes a date by a pattern of {W} weekday, {D} day, {M} month, {Y} year in the
-    calendar names of `code`; `digits` converts the numbers (Hindi's Devanagari). */
-function dateIn(code, pattern, now, digits) {
+    calendar names of `code`; `digits` converts the numbers (Hindi's Devanagari);
+    `shortDay` takes the language's shorter weekday names. */
+function dateIn(code, pattern, now, digits, shortDay) {
   const d = new Date(now);
   const cal = CALENDAR[code] || CALENDAR.en;
   const n = digits || String;
+  const days = shortDay ? cal.weekdaysShort : cal.weekdays;
   return pattern.replace(/\{([WDMY])\}/g, (_, k) =>
-    k === 'W' ? cal.weekdays[d.getDay()]
+    k === 'W' ? days[d.getDay()]
       : k === 'M' ? cal.months[d.getMonth()]
         : n(String(k === 'D' ? d.getDate() : d.getFullYear())));
+}
+
+/** The part of a date pattern that names the day with its month ("{D} TA' {M}",
+    "{M} {D}"), or null when the two are not both in it. */
+function dayMonthPart(pattern) {
+  const d = pattern.indexOf('{D}');
+  const m = pattern.indexOf('{M}');
+  if (d < 0 || m < 0) return null;
+  return pattern.slice(Math.min(d, m), Math.max(d, m) + 3);
+}
+
+/** A test of whether the words at a position of a text spell a day with its month
+    by one of the patterns `parts` in the month names of `code`: it answers how many
+    words they take, or 0. Any case; the last word may carry punctuation after it. */
+function dayMonthTest(code, parts) {
+  let forms = null;
+  // Any first word of them: one test rules out most words of a text.
+  let first = null;
+  const escape = (t) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const build = () => {
+    const out = [];
+    for (const part of parts) {
+      if (!/\s/.test(part)) continue;
+      for (const month of (CALENDAR[code] || CALENDAR.en).months) {
+        const words = part.replace('{M}', month).split(/\s+/).filter(w => w !== '');
+        out.push(words.map((w, k) => new RegExp('^' + escape(w).replace('\\{D\\}', '\\p{Nd}{1,2}') +
+          (k === words.length - 1 ? '\\p{P}*' : '') + '$', 'iu')));
+      }
+    }
+    return out;
+  };
+  return (words, i) => {
+    if (!forms) {
+      forms = build();
+      first = forms.length ? new RegExp(forms.map(f => f[0].source).join('|'), 'iu') : null;
+    }
+    if (!first || !first.test(words[i])) return 0;
+    for (const form of forms) {
+      if (i + form.length <= words.length && form.every((re, k) => re.test(words[i + k]))) return form.length;
+    }
+    return 0;
+  };
 }
 
 /** Chinese splits the day into five parts rather than two. */
@@ -98,12 +142,18 @@ function hindiDigits(s) {
 }
 
 /** One row of BOARD: `fields` over the common letter-language defaults, the full and
-    (optional) short date patterns, and the morning/afternoon pair or function. */
+    (optional) short date patterns, and the morning/afternoon pair or function. A
+    language whose calendar has shorter weekday names also writes the full date with
+    them (`dateShortDay`), tried before the short date drops the weekday.
+    `dayMonthAt(words, i)` tells how many words at i spell a day with its month, the
+    words a row of the board keeps together. */
 function layoutRow(code, fields, full, short, ampm, digits) {
   const row = Object.assign({ code, cells: 26, builtins: true, h24: true, dateOrder: false }, fields);
   // Which comes first is what the date-order row names as the reason it is off.
   row.monthFirst = full.indexOf('{M}') < full.indexOf('{D}');
   row.date = now => dateIn(code, full, now, digits);
+  if (CALENDAR[code] && CALENDAR[code].weekdaysShort) row.dateShortDay = now => dateIn(code, full, now, digits, true);
+  row.dayMonthAt = dayMonthTest(code, [dayMonthPart(full)].filter(Boolean));
   if (short) row.dateShort = now => dateIn(code, short, now, digits);
   row.ampm = typeof ampm === 'function' ? ampm : h => ampm[h < 12 ? 0 : 1];
   return row;
@@ -115,6 +165,7 @@ function englishRow() {
   delete row.dateOrder;
   delete row.monthFirst;
   row.date = now => dateIn('en', S.dateOrder === 'intl' ? '{W} {D} {M}' : '{W} {M} {D}', now);
+  row.dayMonthAt = dayMonthTest('en', ['{M} {D}', '{D} {M}']);
   Object.defineProperty(row, 'h24', { get: englishDefault24, enumerable: true });
   return row;
 }
@@ -153,7 +204,7 @@ export const BOARD = {
   da: layoutRow('da', { accents: 'da' }, '{W} {D}. {M}', null, ['FM', 'EM']),
   no: layoutRow('no', { accents: 'no' }, '{W} {D}. {M}', null, ['FM', 'EM']),
   sv: layoutRow('sv', { accents: 'sv' }, '{W} {D} {M}', null, ['FM', 'EM']),
-  // Maltese links day and month with "ta'"; with it the longer weekdays need the short date.
+  // Maltese links day and month with "ta'"; with it the longer weekdays need their abbreviations.
   mt: layoutRow('mt', { accents: 'mt' }, "{W}, {D} TA' {M}", "{D} TA' {M}", AM_PM),
   lv: layoutRow('lv', { accents: 'lv' }, '{W}, {D}. {M}', '{D}. {M}', AM_PM),
   lt: layoutRow('lt', { accents: 'lt' }, '{W}, {M} {D}', '{M} {D}', AM_PM),
