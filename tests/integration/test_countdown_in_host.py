@@ -88,7 +88,7 @@ class CountdownInWindowTest(PageTestCase):
         self.assertEqual(h.eval("document.getElementById('oTimerGo').textContent"), 'Start')
         self.assertEqual(h.eval('twErrors'), [])
 
-    def test_return_or_space_that_acknowledges_does_not_press_the_gear_that_kept_the_focus(self):
+    def test_return_or_space_that_acknowledges_does_not_press_the_gear_and_tab_moves_the_focus_on(self):
         h = self.host
         self.still()
         h.eval("S.pages = 'auto'; S.sound = false; commit(); 1")
@@ -117,6 +117,19 @@ class CountdownInWindowTest(PageTestCase):
             state = h.eval(VIEW)
             self.assertEqual([state['done'], state['alert']], [False, None], key + ' acknowledges')
             self.assertFalse(h.eval('panelIsOpen()'), key + ' that acknowledged did not open the panel again')
+        # Tab, with time up on the board, moves the focus on from the gear and acknowledges nothing.
+        h.eval("countStop(); panelOpen(false); document.getElementById('gear').focus(); 1")
+        h.eval("S.timerMin = 1; countStart(); count.end = Date.now() + 1000; 1")
+        wait_until(lambda: (lambda v: v['page'] == 'board' and not v['turning'] and v['alert'] == 'TIME IS UP')
+                   (h.eval(VIEW)), harness.STEP_TIMEOUT, interval=0.2, what='"time is up" on the board')
+        self.assertEqual(h.eval('document.activeElement.id'), 'gear')
+        h.eval('lastUp = null, 1')
+        self.desktop.key('Tab', wid=self.wid)
+        wait_until(lambda: h.eval('lastUp') == 'Tab', harness.STEP_TIMEOUT, interval=0.1, what='Tab released')
+        self.assertNotEqual(h.eval('document.activeElement.id'), 'gear', 'Tab moves the focus on')
+        state = h.eval(VIEW)
+        self.assertEqual([state['done'], state['alert']], [True, 'TIME IS UP'], 'Tab acknowledges nothing')
+        h.eval('countStop(), 1')
         self.assertEqual(h.eval('twErrors'), [])
 
     def test_a_key_while_the_board_turns_in_sends_it_back_as_the_turn_ends(self):

@@ -149,6 +149,9 @@ class DropFromAnotherProgramTest(DropTestCase):
         self.assertEqual(self.drag(PACKS / 'deep-field.sdpack')[:2], ('pack', True))
         self.status_reads('Theme installed: Deep field')
         self.assertEqual(h.eval('appliedPackId'), 'deep-field')
+        # Another theme chosen, the line that spoke of the pack goes.
+        h.eval("S.theme = 'classic'; commit(); 1")
+        self.status_reads('')
         self.assertEqual(h.eval('twErrors'), [])
 
     def test_two_pack_files_install_none_and_a_picture_alone_does_nothing(self):

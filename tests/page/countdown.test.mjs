@@ -370,19 +370,30 @@ test('what acknowledges a finished countdown, and what does not', async () => {
   }
 });
 
-test('after Escape closed the panel, Return or Space that acknowledges an alert does not also press the gear', async () => {
-  // Escape leaves the focus on the gear; the key that acknowledges must not
-  // press it and open the panel again.
+test('after Escape closed the panel, Return or Space acknowledges an alert without pressing the gear, and Tab still moves the focus', async () => {
+  // Escape leaves the focus on the gear. Only the keys that would press it
+  // lose the browser's own action; Tab moves the focus on and, like Shift,
+  // acknowledges neither kind of alert; any other key acknowledges and keeps
+  // its own action.
   const alerts = {
     'time is up': `(S.timerMin = 1, countStart(), count.end = Date.now() + 1000, 1)`,
     'a reminder': `(startAlert('TEA', '', false, '10:01 TEA', 0), 1)`,
   };
+  const keys = [
+    // key, acknowledges, the browser's own action prevented, the focus stays on the gear
+    ['Enter', true, true, true],
+    ['Space', true, true, true],
+    ['Tab', false, false, false],
+    ['x', true, false, true],
+  ];
   const rows = [];
   for (const [name, raise] of Object.entries(alerts)) {
-    for (const key of ['Enter', 'Space']) rows.push({ name: `${name}, ${key}`, raise, key });
+    for (const [key, ack, prevented, onGear] of keys) rows.push({ name: `${name}, ${key}`, timer: name === 'time is up', raise, key, ack, prevented, onGear });
   }
   for (const r of rows) {
     const { page, errors } = await start('2026-03-02T10:00:05', { pages: 'auto' });
+    // What became of the key's own action, as the last listener on its way sees it.
+    await js(page, `(window.keyPrevented === undefined && window.addEventListener('keydown', (ev) => { window.keyPrevented = ev.defaultPrevented; }), 1)`);
     await openPanel(page);
     assert.equal(await js(page, 'panelIsOpen()'), true, r.name + ': the panel opened');
     await page.keyboard.press('Escape');
@@ -392,10 +403,12 @@ test('after Escape closed the panel, Return or Space that acknowledges an alert 
     // "Time is up" takes the board once a page turn that runs has ended.
     for (let i = 0; i < 20 && !(await js(page, 'currentAlert() !== null && !turning')); i++) await page.clock.runFor(500);
     assert.equal(await js(page, 'currentAlert() !== null && document.activeElement.id'), 'gear', r.name + ': the alert is up');
+    await js(page, '(window.keyPrevented = null, 1)');
     await page.keyboard.press(r.key);
     await page.clock.runFor(400);
-    assert.deepEqual(await js(page, '({ alert: currentAlert(), done: count.done, panel: panelIsOpen() })'),
-      { alert: null, done: false, panel: false }, r.name + ': acknowledged, and the panel stays closed');
+    assert.deepEqual(await js(page, `({ alert: currentAlert() !== null, done: count.done, panel: panelIsOpen(),
+      prevented: window.keyPrevented, onGear: document.activeElement.id === 'gear' })`),
+    { alert: !r.ack, done: r.timer && !r.ack, panel: false, prevented: r.prevented, onGear: r.onGear }, r.name);
     assert.deepEqual(errors, [], r.name);
   }
 });

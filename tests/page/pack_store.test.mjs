@@ -636,3 +636,44 @@ test('a refused drop says why over the window for a few seconds, above every she
   await js(page, `document.body.classList.add('uilight')`);
   assert.equal(await js(page, `getComputedStyle(document.getElementById('packNote')).color`), 'rgb(28, 26, 22)');
 });
+
+test('the theme row\'s status line goes once another theme is chosen or the interface language changes, and stays through other settings', async () => {
+  const { page, errors, scene } = await openPage();
+  const text = JSON.stringify(pack('deep-field', 'Deep field', { scene }));
+  const say = {
+    installed: [() => install(page, text), { text: 'Theme installed: Deep field', bad: false }],
+    refused: [() => js(page, `window.installThemePackFile(new File(['{}'], 'theme.json'))`), { text: BAD + 'choose one .sdpack file', bad: true }],
+  };
+  const chooseInLibrary = (value) => async () => {
+    await js(page, 'window.openThemeLibrary()');
+    await page.click('#themeTabMine');
+    await page.click(`#themeLibrary .app-theme-card[data-value="${value}"] .app-theme-action`);
+    await js(page, 'window.closeThemeLibrary()');
+    assert.equal(await js(page, 'S.theme'), value, 'the library chose');
+  };
+  const pickLanguage = (code) => async () => {
+    await js(page, '(window.panelOpen(true), 1)');
+    await page.selectOption('#oLang', code);
+    await js(page, '(window.panelOpen(false), 1)');
+  };
+  const rows = [
+    // what the line says, what the user does next, whether the line goes
+    ['installed', 'Classic chosen in the theme library', chooseInLibrary('classic'), true],
+    ['refused', 'Paper chosen in the theme library', chooseInLibrary('paper'), true],
+    ['installed', 'the seconds switched on', async () => {
+      await page.keyboard.press('s');
+      assert.equal(await js(page, 'S.seconds'), true, 'the seconds on');
+    }, false],
+    ['installed', 'the interface language switched to Arabic', pickLanguage('ar'), true],
+    ['refused', 'the interface language switched to Hebrew', pickLanguage('he'), true],
+  ].map(([said, what, act, goes]) => ({ said, what, act, goes }));
+  for (const r of rows) {
+    await js(page, `(S.lang = 'en', S.theme = 'classic', S.seconds = false, commit(), 1)`);
+    const [sayIt, line] = say[r.said];
+    await sayIt();
+    assert.deepEqual(await status(page), line, r.what + ': said');
+    await r.act();
+    assert.deepEqual(await status(page), r.goes ? { text: '', bad: false } : line, r.what);
+  }
+  assert.deepEqual(errors, []);
+});

@@ -102,7 +102,7 @@ test('at start the listed store themes that are missing install quietly, one at 
   assert.deepEqual(state, { packs: ['autumn-grove', 'deep-sea'], theme: 'paper', status: '2 new themes from your library', bad: false });
   // The note fades after 6 s and is hidden 0.7 s later.
   await page.clock.runFor(6000);
-  assert.equal(await js(page, `document.getElementById('syncNote').className`), 'sync-note go');
+  assert.equal(await js(page, `document.getElementById('syncNote').classList.contains('go')`), true);
   await page.clock.runFor(700);
   assert.equal(await js(page, `document.getElementById('syncNote').hidden`), true);
   assert.deepEqual(errors, []);

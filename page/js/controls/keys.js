@@ -14,6 +14,7 @@ import { prankCardShown } from '../features/prank.js';
 import { narrowDigits } from '../display/clock.js';
 import { canFull, toggleFull, toggleSound } from './hud.js';
 import { restart } from '../display/loop.js';
+import { pressesFocused } from '../rules/dom.js';
 import { markStripTime } from '../state/page_state.js';
 import { markInput } from '../display/protect.js';
 import { refreshBoard } from '../display/schedule.js';
@@ -111,11 +112,11 @@ export function onKey(ev) {
     return;
   }
   if (ev.altKey || QUIET_KEYS.has(ev.key)) return;
-  // A key that acknowledges still runs its shortcut, but not the browser's
-  // own action: Return or Space does not also press the focused button.
+  // A key that acknowledges still runs its shortcut; Return or Space that
+  // acknowledges does not also press the focused button.
   const acked = ackAlert();
   const run = SHORTCUTS[ev.key === 'ArrowUp' || ev.key === 'ArrowDown' ? ev.key : keyLetter(ev)];
-  if (run || acked) ev.preventDefault();
+  if (run || (acked && pressesFocused(ev))) ev.preventDefault();
   if (run) run();
 }
 

@@ -1244,23 +1244,26 @@ function saveReminder() {
 
 // ---- forms: opening and closing -------------------------------------------------------------
 
-/** Opens a form in place, scrolled into view, with its main field focused. */
-export function openForm(spec) {
+/** Opens a form in place, scrolled into view, with its main field focused. `entry`
+ * is the list entry the form is for: its kind ("reminder", "phrase" or "category")
+ * and where it stands in the list (idx for a reminder, gi and li for a phrase, gi for
+ * a category; null for a new one); a new phrase goes into the group `target`. */
+export function openForm(entry) {
   closeListMenu(false);
   const md = listModel();
-  if (spec.kind === 'reminder') {
-    const r = spec.idx === null ? null : md.reminders[spec.idx];
+  if (entry.kind === 'reminder') {
+    const r = entry.idx === null ? null : md.reminders[entry.idx];
     const base = r ? { hour: r.hour, minute: r.minute, days: remDaysNorm(r.days), text: r.text } : newReminderState();
-    form = { kind: 'reminder', idx: r ? spec.idx : null, ...base };
-  } else if (spec.kind === 'phrase') {
-    const editing = spec.gi !== null && spec.gi !== undefined;
-    const line = editing ? md.groups[spec.gi] && md.groups[spec.gi].lines[spec.li] : '';
+    form = { kind: 'reminder', idx: r ? entry.idx : null, ...base };
+  } else if (entry.kind === 'phrase') {
+    const editing = entry.gi !== null && entry.gi !== undefined;
+    const line = editing ? md.groups[entry.gi] && md.groups[entry.gi].lines[entry.li] : '';
     if (editing && line === undefined) return;
-    const groupAt = editing ? spec.gi : (spec.target || 0);
-    form = { kind: 'phrase', gi: editing ? spec.gi : null, li: editing ? spec.li : null, target: groupAt, text: editing ? line : '', cat: String(groupAt), newCat: '' };
+    const groupAt = editing ? entry.gi : (entry.target || 0);
+    form = { kind: 'phrase', gi: editing ? entry.gi : null, li: editing ? entry.li : null, target: groupAt, text: editing ? line : '', cat: String(groupAt), newCat: '' };
   } else {
-    const g = spec.gi === null ? null : md.groups[spec.gi];
-    form = { kind: 'category', gi: g ? spec.gi : null, name: g ? g.name : '', note: '' };
+    const g = entry.gi === null ? null : md.groups[entry.gi];
+    form = { kind: 'category', gi: g ? entry.gi : null, name: g ? g.name : '', note: '' };
   }
   renderList();
   const root = $('listEditor');
@@ -1271,7 +1274,7 @@ export function openForm(spec) {
   if (main) {
     main.focus({ preventScroll: true });
     if (form.kind !== 'reminder' && main.value !== '') main.select();
-    else if (form.kind === 'reminder' && spec.idx !== null) main.select();
+    else if (form.kind === 'reminder' && entry.idx !== null) main.select();
   }
 }
 

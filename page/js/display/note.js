@@ -1,6 +1,7 @@
 // Notes that float over the window for a few seconds (a sync's news, a refused
 // drop): shown in the interface language's direction, then faded and hidden.
-// Each note element owns one timer; showing it again starts its time anew.
+// Each note element owns one timer; showing it again starts its time anew. The
+// style sheet's class float-note gives them their one look.
 
 import { RTL } from '../rules/langs.js';
 import { uiLang } from '../state/texts.js';

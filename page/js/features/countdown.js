@@ -16,7 +16,7 @@ import { turning } from '../state/page_state.js';
 import { CASELESS, RTL } from '../rules/langs.js';
 import { boardLang } from '../state/layouts.js';
 import { armTick, onCountdownDue, restart, stopTick } from '../display/loop.js';
-import { $ } from '../rules/dom.js';
+import { $, pressesFocused } from '../rules/dom.js';
 import { pad2 } from '../state/plans.js';
 import { onCountdownDrawn, render } from '../display/schedule.js';
 import { S } from '../state/settings.js';
@@ -32,8 +32,9 @@ const TURN_RETRY_MS = 250;
 const MIN_MINUTES = 1;
 const MAX_MINUTES = 99;
 
-/** Keys that, pressed alone, acknowledge nothing. */
-const LONE_MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
+/** Keys that, pressed alone, acknowledge nothing: the modifiers, and Tab, which
+ * moves the focus and acknowledges no reminder either. */
+const CALM_KEYS = new Set(['Tab', 'Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
   'ScrollLock', 'Fn']);
 /** Where a click never acknowledges: the chrome (gear, HUD, panel) and the modal layers. */
 const CLICK_CALM = '#chrome, #themeLibrary, #ask, #prank';
@@ -201,13 +202,13 @@ function countClick(ev) {
 /** A key acknowledges, before the page's shortcuts see it (they still do). */
 function countKey(ev) {
   if (!count.done || ev.repeat || ev.isComposing) return;
-  if (ev.ctrlKey || ev.metaKey || ev.altKey || LONE_MODIFIERS.has(ev.key)) return;
+  if (ev.ctrlKey || ev.metaKey || ev.altKey || CALM_KEYS.has(ev.key)) return;
   if (shownEl('ask') || shownEl('prank') || shownEl('themeLibrary')) return;
   if (ev.key !== 'Escape' && (typesText(ev.target) || insideOf(ev.target, '#panel'))) return;
-  // The key that acknowledges does nothing of the browser's own: Return or
-  // Space does not also press the button that kept the focus (the gear, once
-  // Escape has closed the panel), and Escape closes nothing else.
-  if (timerAck()) ev.preventDefault();
+  // Return or Space that acknowledges does not also press the button that kept
+  // the focus (the gear, once Escape has closed the panel), and Escape closes
+  // nothing else; any other key keeps its browser action.
+  if (timerAck() && (ev.key === 'Escape' || pressesFocused(ev))) ev.preventDefault();
 }
 
 // ---- the hidden page --------------------------------------------------------

@@ -509,7 +509,7 @@ export function initSync() {
   if (!$('syncNote')) {
     const note = document.createElement('div');
     note.id = 'syncNote';
-    note.className = 'sync-note';
+    note.className = 'float-note sync-note';
     note.setAttribute('role', 'status');
     note.setAttribute('aria-live', 'polite');
     note.hidden = true;

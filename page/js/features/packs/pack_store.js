@@ -12,7 +12,8 @@ import { base64Bytes } from '../../rules/base64.js';
 import { appliedPackId, clearThemePackVisuals, drawnPack } from './pack_draw.js';
 import { S, commit } from '../../state/settings.js';
 import { EVENTS, emit } from '../../rules/bus.js';
-import { T } from '../../state/texts.js';
+import { T, uiLang } from '../../state/texts.js';
+import { addApplier } from '../../state/appliers.js';
 import { showNote } from '../../display/note.js';
 import { setTextWithDetail } from '../../rules/dom.js';
 import { AnswerTooLarge, dropBody, readCapped } from '../../rules/capped_body.js';
@@ -538,6 +539,10 @@ function packNote(detail) {
   showNote(note);
 }
 
+/** The theme and the interface language the status line was written under:
+ * what it says is about that theme, in that language. */
+let statusSaid = null;
+
 /** The theme row's pack status line: its text (with a detail from outside
  * after it, isolated), and "bad" for a failure. */
 export function themePackStatus(message, bad, detail) {
@@ -545,7 +550,14 @@ export function themePackStatus(message, bad, detail) {
   if (!el) return;
   setTextWithDetail(el, message, detail);
   el.classList.toggle('bad', !!bad);
+  statusSaid = message || detail ? { theme: S.theme, lang: uiLang() } : null;
 }
+
+// Once another theme is chosen or the language changes, the line would speak
+// of a theme no longer shown, or in the wrong language: it goes.
+addApplier('panelRows', () => {
+  if (statusSaid && (statusSaid.theme !== S.theme || statusSaid.lang !== uiLang())) themePackStatus('', false);
+});
 
 let restoring = null;
 
