@@ -12,9 +12,25 @@ let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
-/** Counts the page's live object URLs: made and not yet revoked. */
+/** Counts the page's live object URLs: made and not yet revoked. While
+ * `heldPictures` is a list, a canvas's encoded picture waits there for
+ * `releasePictures()` (the library's thumbnail is made so), so that a test
+ * decides when a new thumbnail lands. */
 const SPY = () => {
   window.liveUrls = new Set();
+  window.heldPictures = null;
+  const toBlob = HTMLCanvasElement.prototype.toBlob;
+  HTMLCanvasElement.prototype.toBlob = function (done, ...rest) {
+    return toBlob.call(this, (blob) => {
+      if (window.heldPictures) window.heldPictures.push(() => done(blob));
+      else done(blob);
+    }, ...rest);
+  };
+  window.releasePictures = () => {
+    const held = window.heldPictures || [];
+    window.heldPictures = null;
+    for (const land of held) land();
+  };
   const make = URL.createObjectURL.bind(URL);
   const drop = URL.revokeObjectURL.bind(URL);
   URL.createObjectURL = (o) => {
@@ -65,44 +81,65 @@ function install(page, k, quiet = false, id = ID, scene = k % 2) {
   })()`, { k, quiet, id, scene });
 }
 
-/** Which of the two colours a picture address shows at its centre: "blue",
- * "red", or why it shows neither ("fails" when it does not load). */
+/** Page side: which of the two colours a picture address shows at its
+ * centre: "blue", "red", or why it shows neither ("fails" when it does not
+ * load). The load begins in the task that calls it. */
+const COLOUR_OF = `async (url) => {
+  const img = new Image();
+  img.src = url;
+  try { await img.decode(); } catch (e) { return 'fails'; }
+  const c = new OffscreenCanvas(img.naturalWidth, img.naturalHeight);
+  const g = c.getContext('2d');
+  g.drawImage(img, 0, 0);
+  const [r, , b] = g.getImageData(img.naturalWidth >> 1, img.naturalHeight >> 1, 1, 1).data;
+  return b > r + 60 ? 'blue' : r > b + 60 ? 'red' : 'grey ' + r + ',' + b;
+}`;
+
+/** Which colour a picture address shows; for addresses only the test lets go of. */
 function colourOf(page, url) {
-  return js(page, `(async () => {
-    const img = new Image();
-    img.src = arg;
-    try { await img.decode(); } catch (e) { return 'fails'; }
-    const c = new OffscreenCanvas(img.naturalWidth, img.naturalHeight);
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const [r, , b] = g.getImageData(img.naturalWidth >> 1, img.naturalHeight >> 1, 1, 1).data;
-    return b > r + 60 ? 'blue' : r > b + 60 ? 'red' : 'grey ' + r + ',' + b;
-  })()`, url);
+  return js(page, `(${COLOUR_OF})(arg)`, url);
 }
 
 const want = (k) => (k % 2 ? 'red' : 'blue');
 
+/** Page side: the address of the library card's thumbnail of the pack, "" before one is made. */
+const THUMB_URL = `(() => {
+  const el = document.querySelector('#themeInstalledGrid .tm-pack[data-pack="${ID}"]');
+  const v = el ? el.style.getPropertyValue('--tm-thumb') : '';
+  const m = /url\\("?([^")]*)"?\\)/.exec(v);
+  return m ? m[1] : '';
+})()`;
+
 /** The library card's thumbnail of the pack: its address, or "" before it is made. */
 function thumb(page) {
-  return js(page, `(() => {
-    const el = document.querySelector('#themeInstalledGrid .tm-pack[data-pack="${ID}"]');
-    const v = el ? el.style.getPropertyValue('--tm-thumb') : '';
-    const m = /url\\("?([^")]*)"?\\)/.exec(v);
-    return m ? m[1] : '';
+  return js(page, THUMB_URL);
+}
+
+/** The card's thumbnail and the colour it shows, read and loaded in one step:
+ * the page gives a thumbnail back the moment a newer one replaces it, and a
+ * load begun before that still finishes, but an address read in one step may
+ * be gone by the next. `meanwhile` (page side) runs once the load has begun. */
+function shownThumb(page, meanwhile = '') {
+  return js(page, `(async () => {
+    const url = ${THUMB_URL};
+    const colour = url ? (${COLOUR_OF})(url) : '';
+    await null;
+    ${meanwhile};
+    return { url, colour: await colour };
   })()`);
 }
 
-/** Waits until the library's thumbnail of the pack shows its k-th scene. */
+/** Waits until the library's thumbnail of the pack shows its k-th scene; answers its address. */
 async function thumbShows(page, k) {
   for (;;) {
     await page.waitForFunction((id) => {
       const el = document.querySelector('#themeInstalledGrid .tm-pack[data-pack="' + id + '"]');
       return el && /blob:/.test(el.style.getPropertyValue('--tm-thumb'));
     }, ID);
-    const url = await thumb(page);
-    if (await colourOf(page, url) === want(k)) {
+    const { url, colour } = await shownThumb(page);
+    if (colour === want(k)) {
       assert.ok(await js(page, 'liveUrls.has(arg)', url), 'the thumbnail shown is live');
-      return;
+      return url;
     }
     // An older thumbnail is still up while the new one is being made.
     await page.waitForFunction((old) => {
@@ -203,11 +240,16 @@ for (const row of ROWS) {
 test('the library shows a re-installed pack\'s new picture, and gives back the thumbnail it replaces', async () => {
   const { page, errors } = await openRow();
   await install(page, 0);
-  await thumbShows(page, 0);
-  const first = await thumb(page);
+  const first = await thumbShows(page, 0);
+  await js(page, 'heldPictures = []');
   await install(page, 1);
-  await thumbShows(page, 1);
+  await page.waitForFunction(() => heldPictures.length > 0);
+  // While the new thumbnail is being made the earlier one stays up; it is
+  // replaced and given back while a look at it is under way, which that look
+  // survives.
+  assert.deepEqual(await shownThumb(page, 'releasePictures()'), { url: first, colour: 'blue' });
   assert.equal(await js(page, 'liveUrls.has(arg)', first), false, 'the earlier thumbnail is given back');
+  assert.notEqual(await thumbShows(page, 1), first);
   assert.deepEqual(errors, []);
 });
 
