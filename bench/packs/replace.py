@@ -2,30 +2,42 @@
 '''Memory of a pack installed again and again in the real window.
 
 Starts the test build of the host on a throw-away desktop (Xvfb, a private session bus,
-openbox: the integration tests' harness) in a 1280 x 720 window, and installs the same
-12 MiB pack (tests/fixtures/packs/deep-field.sdpack) N times (default 20) through the
-host's drop road: the page function tockWheelDroppedPack(name, text) that the host calls
-with a dropped file's text. The text is read once from the host's own scheme (the file is
-put where the host keeps its downloads), so every install gets the same string. Each
-install is awaited and drawn before the next starts.
+openbox: the integration tests' harness) in a 1280 x 720 window, and installs the same pack
+N times (default 60) through the host's drop road: the page function
+tockWheelDroppedPack(name, text) that the host calls with a dropped file's text. The text is
+read once from the host's own scheme (the file is put where the host keeps its downloads), so
+every install gets the same string. Each install is awaited and drawn before the next starts.
+Two samples by default, each in a host of its own: a small pack (harbour-night, 146 KB: three
+layers, 24 picture sprites) and the large one (deep-field, 12 MiB: twelve pictures, one with
+an 8 MiB body, decals).
 
-After the first install and after the last, the page rests (default 20 s), then the
-resident memory (VmRSS) and the proportional set size (Pss, from smaps_rollup) of the
-WebKit web process and the network process are read. Printed: both readings per
-process and the difference, last - first, in MiB. A pack installed again gives back the
-object URLs of the pictures it replaces; a URL never given back keeps its picture's bytes
-in the network process (about 9 MiB per install of this pack) for as long as the page runs.
-The web process keeps about one and a half times a picture's size for every picture
-address it drew and that was then given back (about 25 MiB per install of this pack), so
-a picture installed again is shown through the address it had: pictures with the same
-bytes share one URL. Both readings also hold garbage the page's script has not collected
-yet (Blobs of an install, in the network process too), more of it on a busy machine.
+After the installs named by --readings (default the 1st, the 20th and the 60th) the page
+rests (default 45 s), then the resident memory (VmRSS) and the proportional set size (Pss,
+from smaps_rollup) of the WebKit web process and the network process are read, together with
+what the page holds: its elements, its running animations, its style rules, its live object
+URLs (counted by a script the benchmark adds before the page's own) and its registered packs.
+Printed: the readings in MiB, and the growth from the second reading to the last against
+the goal (GOAL_MIB: an install of the same pack again costs the web process next to
+nothing once the first ones are done).
 
-A benchmark, not a test: scripts/test does not run it.
+What a picture address costs: a URL never given back keeps its picture's bytes in the
+network process for as long as the page runs; the web process keeps about one and a half
+times a picture's size for every picture address it drew and that was then given back, so a
+picture installed again is shown through the address it had (pictures with the same bytes
+share one URL). Each reading also holds garbage the page's script has not collected yet
+(Blobs of an install, in the network process too), more of it on a busy machine.
 
-Usage: bench/packs/replace.py [--host PATH] [--installs N] [--rest S]
+--control replaces the install by the least the web platform does for it: the pack's
+pictures made into Blobs, each shown through a new object URL in an element of the stage
+that is then removed, and the URL given back. What grows then is the web view's own.
+
+A benchmark, not a test: scripts/test does not run it. It takes about 15 minutes.
+
+Usage: bench/packs/replace.py [--host PATH] [--packs NAME,...] [--installs N] [--readings A,B,...]
+                              [--rest S] [--page PATH] [--control]
 Default host: build-hooks/tockwheel (a build with -DTOCKWHEEL_TEST_HOOKS=ON: the script
-reads its "ready" line and evaluates scripts in its page).
+reads its "ready" line and evaluates scripts in its page). --page serves another packed page
+(TOCKWHEEL_TEST_PAGE), e.g. one with a part of the install left out.
 '''
 
 import argparse
@@ -40,9 +52,49 @@ ROOT = HERE.parents[1]
 sys.path.insert(0, str(ROOT / 'tests' / 'integration'))
 import harness  # noqa: E402  (the integration tests' desktop: Xvfb, session bus, openbox)
 
-PACK = ROOT / 'tests' / 'fixtures' / 'packs' / 'deep-field.sdpack'
-PACK_ID = 'deep-field'
+PACKS = ROOT / 'tests' / 'fixtures' / 'packs'
 INSTALL_TIMEOUT = 300
+# From the second reading to the last, the web process may grow by less than this in all.
+GOAL_MIB = 40
+
+# Added before the page's own scripts: counts the object URLs made and not yet given back.
+COUNT_URLS = ('(() => { const live = new Set(); const make = URL.createObjectURL.bind(URL);'
+              ' const drop = URL.revokeObjectURL.bind(URL);'
+              ' URL.createObjectURL = (o) => { const u = make(o); live.add(u); return u; };'
+              ' URL.revokeObjectURL = (u) => { live.delete(u); drop(u); };'
+              ' Object.defineProperty(window, "benchLiveUrls", { get: () => live.size }); })();')
+
+# What the page holds, read at each reading.
+PAGE_COUNTS = ('(() => { let rules = 0; for (const s of document.styleSheets) { try { rules += s.cssRules.length; }'
+               ' catch (e) {} } return { elements: document.getElementsByTagName("*").length,'
+               ' animations: document.getAnimations().length, rules, urls: window.benchLiveUrls,'
+               ' packs: Object.keys(customThemes).length }; })()')
+
+# The controls: a page that does, in place of an install, only one operation of the web
+# platform that an install does, with the pack's pictures (its text is in window.benchText).
+#   restyle: a property of the root written and taken away again 400 ms later, as the veil
+#            did on every change of the settings: each restyles the whole page.
+#   redraw:  the stage's picture elements taken away and made anew, showing the same picture
+#            addresses (object URLs made once), as drawing a pack again does: per picture a
+#            full-window element with the picture as its background, and a picture element.
+CONTROLS = {
+    'restyle': ('window.benchDone = 0, document.documentElement.style.setProperty("--bench-fade", "0s"),'
+                ' setTimeout(() => { document.documentElement.style.removeProperty("--bench-fade");'
+                ' window.benchDone = 1; }, 400), 1'),
+    'redraw': ('window.benchDone = 0, (async () => {'
+               ' if (!window.benchUrls) window.benchUrls = Object.values(JSON.parse(window.benchText).assets).map((pic) => {'
+               '  const bin = atob(pic.slice(pic.indexOf(",") + 1)); const bytes = new Uint8Array(bin.length);'
+               '  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);'
+               '  return URL.createObjectURL(new Blob([bytes], { type: pic.slice(5, pic.indexOf(";")) })); });'
+               ' document.getElementById("themeLayers").replaceChildren(...window.benchUrls.flatMap((url) => {'
+               '  const el = document.createElement("div");'
+               '  el.style.cssText = "position:fixed;inset:0;pointer-events:none;background:center/cover no-repeat";'
+               '  el.style.backgroundImage = "url(\\"" + url + "\\")";'
+               '  const img = new Image(); img.src = url; img.style.cssText = "position:fixed;width:40px;height:40px";'
+               '  return [el, img]; }));'
+               ' await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));'
+               ' window.benchDone = 1; })().catch(() => { window.benchDone = -1; }), 1'),
+}
 
 
 def memory_kib(pid):
@@ -61,78 +113,141 @@ def memory_kib(pid):
 
 
 def reading(host):
-    '''Memory of the web process and the network process, by name.'''
+    '''Memory of the web process and the network process, by name, and the page's counts.'''
     out = {}
     for name, prefix in (('web', 'WebKitWebProces'), ('network', 'WebKitNetworkP')):
         pids = harness.web_processes(host.proc.pid, prefix)
         if len(pids) != 1:
             raise RuntimeError('expected one %s process, found %r' % (name, pids))
         out[name] = memory_kib(pids[0])
+    out['page'] = host.eval(PAGE_COUNTS)
     return out
 
 
-def install(host, n):
+def install(host, pack, n):
     '''Installs the pack through the drop road and waits until it is stored, registered and drawn.'''
     host.eval('window.benchDone = 0, tockWheelDroppedPack(%s, window.benchText).then('
-              '(p) => { window.benchDone = p ? 1 : -1; }), 1' % json.dumps(PACK.name))
+              '(p) => { window.benchDone = p ? 1 : -1; }), 1' % json.dumps(pack.name))
     done = harness.wait_until(lambda: host.eval('window.benchDone'), INSTALL_TIMEOUT, interval=0.25,
                               what='install %d' % n)
     if done != 1:
         raise RuntimeError('install %d failed: %s' % (n, host.eval("document.getElementById('themePackStatus').textContent")))
-    # Drawn: every layer of the pack has its picture decoded.
+    # Drawn: the layers are on the stage, and two frames have been painted since.
     harness.wait_until(lambda: host.eval(
-        "appliedPackId === %s && [...document.querySelectorAll('#themeLayers .theme-pack-art')].length > 0"
-        % json.dumps(PACK_ID)), harness.STEP_TIMEOUT, interval=0.25, what='the pack drawn')
+        "appliedPackId === %s && document.querySelectorAll('#themeLayers .theme-pack-art').length > 0"
+        % json.dumps(pack.stem)), harness.STEP_TIMEOUT, interval=0.25, what='the pack drawn')
+    painted(host)
+
+
+def control(host, name, n):
+    '''A control's stand-in for an install.'''
+    host.eval(CONTROLS[name])
+    if harness.wait_until(lambda: host.eval('window.benchDone'), INSTALL_TIMEOUT, interval=0.25,
+                          what='control %d' % n) != 1:
+        raise RuntimeError('control %d failed' % n)
+
+
+def painted(host):
+    host.eval('window.benchPainted = false, requestAnimationFrame(() => requestAnimationFrame(() => '
+              '{ window.benchPainted = true; })), 1')
+    harness.wait_until(lambda: host.eval('window.benchPainted'), harness.STEP_TIMEOUT, interval=0.1,
+                       what='two frames')
 
 
 def mib(kib):
-    return '%8.1f' % (kib / 1024) if kib is not None else '     n/a'
+    return '%7.1f' % (kib / 1024) if kib is not None else '    n/a'
+
+
+def run_pack(desktop, args, pack):
+    '''Installs one pack again and again in a host of its own; returns the readings by install.'''
+    home = desktop.new_home()
+    harness.write_state(home, '1280,720,0')
+    downloads = home / 'data' / 'Tockwheel' / 'store' / 'downloads'
+    downloads.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(pack, downloads / pack.name)
+    extra = {'TOCKWHEEL_TEST_INIT_SCRIPT': COUNT_URLS}
+    if args.page:
+        extra['TOCKWHEEL_TEST_PAGE'] = str(Path(args.page).resolve())
+    host = harness.Host(desktop, home=home, binary=args.host, env=desktop.env(home=home, **extra))
+    wid = None
+    try:
+        wid = host.window()
+        host.wait_ready()
+        harness.wait_until(lambda: host.eval("typeof tockWheelDroppedPack === 'function'"), harness.STEP_TIMEOUT,
+                           what='the page')
+        # The clock stands still: only the pack moves.
+        host.eval("Object.assign(S, { seen: true, flipAll: 'off', ticker: false, pages: 'clock' }), commit(), 1")
+        host.eval("window.benchText = null, fetch('store/downloads/%s', { cache: 'no-store' }).then((r) => r.text())"
+                  ".then((t) => { window.benchText = t; }), 1" % pack.name)
+        size = harness.wait_until(lambda: host.eval('window.benchText && window.benchText.length'),
+                                  harness.STEP_TIMEOUT, interval=0.25, what='the pack text')
+        print('\n%s: %d characters; %d %s, %.0f s rest before each reading'
+              % (pack.name, size, args.installs, args.control + ' rounds' if args.control else 'installs', args.rest),
+              flush=True)
+        readings = {}
+        started = time.monotonic()
+        for n in range(1, args.installs + 1):
+            if args.control:
+                control(host, args.control, n)
+            else:
+                install(host, pack, n)
+            if n in args.readings:
+                print('  %2d done after %5.0f s' % (n, time.monotonic() - started), flush=True)
+                time.sleep(args.rest)
+                readings[n] = reading(host)
+        return readings
+    finally:
+        # The next sample starts in a host of its own; this one closes as the user closes it.
+        if wid is not None and host.proc.poll() is None:
+            desktop.send_delete_request(wid)
+            host.wait_exit()
+
+
+def report(pack, readings, what):
+    marks = sorted(readings)
+    print('\n%s, MiB after %s' % (pack.name, what))
+    head = '               ' + ''.join('%9d' % n for n in marks)
+    print(head + ('   %d..%d' % (marks[1], marks[-1]) if len(marks) > 2 else ''))
+    for name in ('web', 'network'):
+        for k, kind in ((0, 'RSS'), (1, 'PSS')):
+            values = [readings[n][name][k] for n in marks]
+            line = '%-8s %-4s  ' % (name, kind) + ''.join('  ' + mib(v) for v in values)
+            if len(marks) > 2 and None not in values:
+                line += '  %+8.1f' % ((values[-1] - values[1]) / 1024)
+            print(line)
+    print('page holds')
+    for key in ('elements', 'animations', 'rules', 'urls', 'packs'):
+        print('  %-11s ' % key + ''.join('%9s' % readings[n]['page'][key] for n in marks))
+    if len(marks) > 2:
+        grew = (readings[marks[-1]]['web'][0] - readings[marks[1]]['web'][0]) / 1024
+        print('web process from %s %d to %d: %+.1f MiB (goal: under %d MiB) %s'
+              % (what, marks[1], marks[-1], grew, GOAL_MIB, 'met' if grew < GOAL_MIB else 'NOT MET'))
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--host', default=str(ROOT / 'build-hooks' / 'tockwheel'))
-    ap.add_argument('--installs', type=int, default=20)
-    ap.add_argument('--rest', type=float, default=20.0)
+    ap.add_argument('--packs', default='harbour-night,deep-field', help='sample packs by name, comma-separated')
+    ap.add_argument('--installs', type=int, default=60)
+    ap.add_argument('--readings', default='1,20,60', help='installs after which memory is read')
+    ap.add_argument('--rest', type=float, default=45.0)
+    ap.add_argument('--page', help='a packed page (door open) to serve instead of the built-in one')
+    ap.add_argument('--control', choices=sorted(CONTROLS), help='one operation of the web platform, not the install')
     args = ap.parse_args()
-    if args.installs < 2:
-        ap.error('--installs takes at least 2')
+    args.readings = sorted({int(x) for x in args.readings.split(',')})
+    if not args.readings or args.readings[0] < 1 or args.readings[-1] != args.installs:
+        ap.error('--readings: installs from 1 to --installs, the last one --installs')
+    packs = [PACKS / (name.strip() + '.sdpack') for name in args.packs.split(',') if name.strip()]
+    for pack in packs:
+        if not pack.is_file():
+            ap.error('no sample pack %s' % pack)
 
+    results = []
     with harness.Desktop() as desktop:
-        home = desktop.new_home()
-        harness.write_state(home, '1280,720,0')
-        downloads = home / 'data' / 'Tockwheel' / 'store' / 'downloads'
-        downloads.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(PACK, downloads / PACK.name)
-        host = harness.Host(desktop, home=home, binary=args.host)
-        host.window()
-        host.wait_ready()
-        harness.wait_until(lambda: host.eval("typeof tockWheelDroppedPack === 'function'"), harness.STEP_TIMEOUT,
-                           what='the page')
-        host.eval("window.benchText = null, fetch('store/downloads/%s', { cache: 'no-store' }).then((r) => r.text())"
-                  ".then((t) => { window.benchText = t; }), 1" % PACK.name)
-        size = harness.wait_until(lambda: host.eval('window.benchText && window.benchText.length'),
-                                  harness.STEP_TIMEOUT, interval=0.25, what='the pack text')
-        print('pack: %s, %d characters; %d installs, %.0f s rest before each reading'
-              % (PACK.name, size, args.installs, args.rest))
-
-        readings = {}
-        for n in range(1, args.installs + 1):
-            started = time.monotonic()
-            install(host, n)
-            print('install %2d: %5.1f s' % (n, time.monotonic() - started), flush=True)
-            if n in (1, args.installs):
-                time.sleep(args.rest)
-                readings[n] = reading(host)
-
-        first, last = readings[1], readings[args.installs]
-        print()
-        print('MiB                 after install 1   after install %-3d   difference' % args.installs)
-        for name in ('web', 'network'):
-            for k, kind in ((0, 'RSS'), (1, 'PSS')):
-                a, b = first[name][k], last[name][k]
-                diff = mib(b - a) if a is not None and b is not None else '     n/a'
-                print('%-8s %-4s       %s          %s          %s' % (name, kind, mib(a), mib(b), diff))
+        for pack in packs:
+            results.append((pack, run_pack(desktop, args, pack)))
+    for pack, readings in results:
+        report(pack, readings, args.control + ' round' if args.control else 'install')
 
 
 if __name__ == '__main__':

@@ -65,7 +65,7 @@ export const DOOR = {
   'features/favourites.js': { read: ['favLaunch', 'favLaunched', 'favPick'] },
   'features/packs/pack_draw.js': { write: ['appliedPackId', 'clearThemePackVisuals', 'initPackDraw'] },
   'features/packs/pack_rest.js': { write: ['initPackRest'] },
-  'features/packs/pack_store.js': { read: ['customThemes', 'installThemePackFile', 'installThemePackText',
+  'features/packs/pack_store.js': { read: ['customThemes', 'installThemePackFile', 'installThemePackText', 'refusedThemePacks',
     'readPackText', 'restoreThemePacks', 'themePackAll'], write: ['initThemeDrop', 'themePackDelete'] },
   'features/packs/scare_sound.js': { read: ['playThemeScareClip', 'themeScareAudioCache', 'themeScareAudioCurrent',
     'themeScareAudioKey', 'themeScareDecoded'], write: ['initScareSound'] },

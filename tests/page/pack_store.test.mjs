@@ -546,24 +546,23 @@ test('dropped files install in the order they were dropped: the last one ends cu
     // The first file is slow to read (a large pack, a slow disk): its text comes when the test says.
     let release;
     const gate = new Promise((ok) => { release = ok; });
-    const read = [];
-    const slow = { name: 'first.sdpack', size: arg.first.length, text: () => { read.push('first.sdpack'); return gate.then(() => arg.first); } };
-    const text = Blob.prototype.text;
-    File.prototype.text = function () { read.push(this.name); return text.call(this); };
+    const slow = { name: 'first.sdpack', size: arg.first.length, text: () => gate.then(() => arg.first) };
+    const seen = () => ({ status: document.getElementById('themePackStatus').textContent, theme: window.S.theme,
+      packs: Object.keys(window.customThemes) });
+    const before = seen();
     const done = [
       window.installThemePackFile(slow),
       window.tockWheelDroppedPack('broken.sdpack', '{"format":'),
       window.tockWheelDroppedPack('second.sdpack', arg.second),
     ];
-    await new Promise((ok) => { const c = new MessageChannel(); c.port1.onmessage = ok; c.port2.postMessage(0); });
-    const whileFirstReads = [...read];
+    // Time enough for the later drops to be refused or installed, had they not waited.
+    for (let k = 0; k < 20; k++) await new Promise((ok) => { const c = new MessageChannel(); c.port1.onmessage = ok; c.port2.postMessage(0); });
+    const whileFirstReads = seen();
     release();
     const ids = (await Promise.all(done)).map((p) => p && p.id);
-    delete File.prototype.text;
-    return { whileFirstReads, read, ids, theme: window.S.theme, status: document.getElementById('themePackStatus').textContent };
+    return { before, whileFirstReads, ids, theme: window.S.theme, status: document.getElementById('themePackStatus').textContent };
   })()`, { first, second });
-  assert.deepEqual(got.whileFirstReads, ['first.sdpack'], 'a later drop waits for the earlier one');
-  assert.deepEqual(got.read, ['first.sdpack', 'broken.sdpack', 'second.sdpack']);
+  assert.deepEqual(got.whileFirstReads, { ...got.before, status: '' }, 'a later drop waits for the earlier one');
   assert.deepEqual(got.ids, ['first', null, 'second']);
   assert.equal(got.theme, 'pack:second');
   assert.equal(got.status, 'Theme installed: Second');

@@ -12,11 +12,21 @@ let env;
 before(async () => { env = await startPage(); });
 after(async () => { await env.close(); });
 
-/** Counts the page's live object URLs: made and not yet revoked. While
- * `heldPictures` is a list, a canvas's encoded picture waits there for
- * `releasePictures()` (the library's thumbnail is made so), so that a test
- * decides when a new thumbnail lands. */
+/** Counts the page's live object URLs (made and not yet revoked), and the
+ * Blobs and Files the page's script makes itself. While `heldPictures` is a
+ * list, a canvas's encoded picture waits there for `releasePictures()` (the
+ * library's thumbnail is made so), so that a test decides when a new
+ * thumbnail lands. */
 const SPY = () => {
+  window.madeBlobs = 0;
+  for (const name of ['Blob', 'File']) {
+    window[name] = new Proxy(window[name], {
+      construct(target, args) {
+        window.madeBlobs++;
+        return Reflect.construct(target, args);
+      },
+    });
+  }
   window.liveUrls = new Set();
   window.heldPictures = null;
   const toBlob = HTMLCanvasElement.prototype.toBlob;
@@ -299,5 +309,35 @@ test('a picture installed again keeps its URL, and packs with the same picture s
   assert.equal(await colourOf(page, blue), 'blue');
   await removeCurrent(page);
   assert.equal(await live(blue), false, 'given back with the last pack that used it');
+  assert.deepEqual(errors, []);
+});
+
+test('a pack dropped again, or installed again quietly, makes no new copy of its text or of a picture the page holds', async () => {
+  const { page, errors } = await openRow();
+  // Each new Blob or File would hold its bytes in the web view's blob storage
+  // until the page's garbage is collected, however often the pack comes again.
+  const text = (k) => js(page, `(() => {
+    const pack = ${JSON.stringify(plainPack(ID, 'Tide'))};
+    pack.assets = { scene: window.scenes[arg] };
+    return JSON.stringify(pack);
+  })()`, k);
+  const drop = async (k) => {
+    const id = await js(page, `tockWheelDroppedPack('tide.sdpack', arg).then((p) => p && p.id)`, await text(k));
+    assert.equal(id, ID);
+  };
+  await drop(0);
+  const made = await js(page, 'madeBlobs');
+  const counts = [];
+  for (let k = 0; k < REPEATS; k++) {
+    await drop(0);
+    await install(page, 0, true);
+    counts.push(await js(page, 'madeBlobs') - made);
+  }
+  assert.deepEqual(counts, counts.map(() => 0), 'Blobs and Files made after each step');
+  await drawnFrom(page, 0);
+  // Another picture is a new Blob, and shows.
+  await drop(1);
+  assert.ok(await js(page, 'madeBlobs') > made);
+  await drawnFrom(page, 1);
   assert.deepEqual(errors, []);
 });

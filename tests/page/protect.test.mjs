@@ -7,6 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPage, js, cssVar, bodyClasses, STILL } from './harness.mjs';
 import { driftStepPx } from '../../page/js/rules/drift.js';
+import { plainPack } from './fixtures_pack.mjs';
 
 let env;
 before(async () => { env = await startPage(); });
@@ -86,6 +87,35 @@ test('input lifts idle dimming with the 4 s fade; a brightness change shows with
   assert.equal(await veil(page), 0.4);
   assert.equal(await cssVar(page, '--veil-fade'), '0s');
   assert.equal(await js(page, 'getComputedStyle(document.getElementById("veil")).transitionDuration'), '0s');
+  await page.clock.runFor(400);
+  assert.equal(await cssVar(page, '--veil-fade'), '');
+});
+
+test('a settings change that leaves the veil as it is writes nothing on the root: a pack installed again and again restyles no more of the page', async () => {
+  const { page } = await dimAt('2026-03-02T11:49:00');
+  // The start's own fade-less moment is over.
+  await page.clock.runFor(400);
+  // Every write of a property of the root restyles the whole page, and the web
+  // view keeps memory for each: counted here as the root's style attribute changing.
+  await js(page, `(() => {
+    window.rootWrites = 0;
+    new MutationObserver((records) => { window.rootWrites += records.length; })
+      .observe(document.documentElement, { attributes: true, attributeFilter: ['style'] });
+  })()`);
+  const pack = JSON.stringify(plainPack('tide', 'Tide'));
+  const writes = [];
+  for (let k = 0; k < 3; k++) {
+    await js(page, `installThemePackText(arg, '').then(() => 0)`, pack);
+    await js(page, `(() => { S.stats = !S.stats; commit(); })()`);
+    await page.clock.runFor(400);
+    writes.push(await js(page, 'rootWrites'));
+  }
+  assert.deepEqual(writes, [0, 0, 0]);
+  assert.equal(await js(page, 'appliedPackId'), 'tide');
+  // A change of brightness still shows at once, and the fade comes back.
+  // A change of brightness still shows at once, and the fade comes back.
+  await js(page, `(() => { S.bright = 60; commit(); })()`);
+  assert.equal(await cssVar(page, '--veil-fade'), '0s');
   await page.clock.runFor(400);
   assert.equal(await cssVar(page, '--veil-fade'), '');
 });

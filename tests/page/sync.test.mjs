@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { packPage, SERVICE_DEFAULTS } from '../../tools/pack.mjs';
-import { routeDownloads, startPage, js, storedRecord, STILL } from './harness.mjs';
+import { KEY, routeDownloads, startPage, js, storedRecord, STILL } from './harness.mjs';
 import { syncCode } from '../../page/js/rules/sync_rules.js';
 import { plainPack as pack } from './fixtures_pack.mjs';
 import { startFakes } from './remote_fakes.mjs';
@@ -221,6 +221,44 @@ test('after a restart one 404 never loses the link: a second one at least 120 s 
     assert.equal(await note(page), kept ? '' : 'Disconnected from your Tockwheel account', name);
     assert.equal((await storedRecord(page)).link, kept ? key : '', name);
   }
+});
+
+test('a stored pack the page refused for its pictures counts as held: no read fetches it again', async () => {
+  const key = newKey();
+  fake.docs.set(key, { body: library(['vast', 'deep-sea']) });
+  const opened = await openHosted();
+  const { page, packs } = opened;
+  packs['deep-sea'] = JSON.stringify(pack('deep-sea', 'Deep sea'));
+  // Stored before pictures were measured: its scene, a JPEG head, declares 9000 × 9000 pixels.
+  const jpeg = [0xff, 0xd8, 0xff, 0xc0, 0, 17, 8, 0x23, 0x28, 0x23, 0x28, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1, 0xff, 0xd9];
+  const vast = pack('vast', 'Vast sky', { assets: { scene: 'data:image/jpeg;base64,' + Buffer.from(jpeg).toString('base64') } });
+  await page.goto(env.origin + '/blank');
+  await page.evaluate(async ({ rec, settingsKey, link }) => {
+    const db = await new Promise((ok, no) => {
+      const r = indexedDB.open('slatedeck-theme-packs-v1', 1);
+      r.onupgradeneeded = () => r.result.createObjectStore('packs', { keyPath: 'id' });
+      r.onsuccess = () => ok(r.result);
+      r.onerror = () => no(r.error);
+    });
+    const tx = db.transaction('packs', 'readwrite');
+    tx.objectStore('packs').put({ sprites: [], decals: [], ...rec });
+    await new Promise((ok) => { tx.oncomplete = ok; });
+    db.close();
+    localStorage.setItem(settingsKey, JSON.stringify({ ...JSON.parse(localStorage.getItem(settingsKey)), link }));
+  }, { rec: vast, settingsKey: KEY, link: key });
+  await page.goto(env.origin + '/slatedeck.html');
+
+  assert.deepEqual(await installsPosted(page, 1), ['deep-sea'], 'only the pack the page does not hold');
+  assert.deepEqual(await js(page, 'Object.keys(refusedThemePacks)'), ['vast']);
+  await hostReady(page, 'deep-sea');
+  await page.waitForFunction(() => !!customThemes['deep-sea'] && !busy);
+  // The next read (a trigger a minute later) finds both held.
+  await page.clock.runFor(60000);
+  await js(page, 'syncSoon()');
+  await fake.until(() => reads(key).length === 2, 'the second read');
+  await page.waitForFunction(() => !busy);
+  assert.deepEqual(await js(page, `window.posted.filter((m) => m.type === 'install-theme').map((m) => m.id)`), ['deep-sea']);
+  assert.deepEqual((await js(page, 'themePackAll()')).map((r) => r.id), ['deep-sea', 'vast'], 'the refused pack stays stored');
 });
 
 test('host answers: a failed download is skipped silently; an answer after the job timed out still installs', async () => {

@@ -51,6 +51,8 @@ let ampReadAt = -Infinity;
 let fadeTimer = null;
 /** Whether the veil has been given a level yet: the first one is put without a fade. */
 let veilSet = false;
+/** Whether the veil has changed since it was last shown at once (applyDimNow). */
+let veilMoved = false;
 
 /** Drift runs with protection on, unless the user prefers reduced motion. */
 export function driftOn() {
@@ -183,11 +185,18 @@ function onResize() {
   if (moved) placeDrift();
 }
 
+/** What the veil is at the time `t` (a Date): its level as the root's
+ * property holds it, and whether idle dimming is in force. */
+function dimFor(t) {
+  const dimmed = !!S.idle && t.getTime() - idleAt > IDLE_DIM_MS;
+  return { dimmed, veil: veilLevel(S.bright, !!S.night, dimmed, t.getHours()).toFixed(3) };
+}
+
 /** Computes and sets the veil for the time `now` (a Date or ms). */
 export function applyDim(now) {
   const t = now instanceof Date ? now : new Date(now === undefined ? Date.now() : now);
-  idleDimmed = !!S.idle && t.getTime() - idleAt > IDLE_DIM_MS;
-  const veil = veilLevel(S.bright, !!S.night, idleDimmed, t.getHours()).toFixed(3);
+  const { dimmed, veil } = dimFor(t);
+  idleDimmed = dimmed;
   // The veil's level is a property of the root that every element inherits:
   // rewritten unchanged it may still restyle the whole page in some engines.
   const root = document.documentElement.style;
@@ -197,9 +206,15 @@ export function applyDim(now) {
   const first = !veilSet;
   veilSet = true;
   if (first) root.setProperty('--veil-fade', '0s');
-  if (root.getPropertyValue('--veil') !== veil) root.setProperty('--veil', veil);
+  if (root.getPropertyValue('--veil') !== veil) {
+    root.setProperty('--veil', veil);
+    veilMoved = true;
+  }
   const body = document.body;
-  if (body.classList.contains('dimmed') !== idleDimmed) body.classList.toggle('dimmed', idleDimmed);
+  if (body.classList.contains('dimmed') !== idleDimmed) {
+    body.classList.toggle('dimmed', idleDimmed);
+    veilMoved = true;
+  }
   if (first) {
     const el = document.getElementById('veil');
     if (el) void getComputedStyle(el).opacity;
@@ -207,11 +222,26 @@ export function applyDim(now) {
   }
 }
 
-/** The same without the fade, so that a change of brightness shows at once. */
+/** The same without the fade, so that a change of brightness shows at once.
+ * Every committed change of the settings comes here (after applying them,
+ * which may have moved the veil already), an installed pack's among them.
+ * When the veil has not moved since it was last shown at once, there is
+ * nothing to show, and the root is not touched: each write of a property of
+ * the root restyles the whole page, and the web view keeps memory for every
+ * such restyle. */
 export function applyDimNow() {
+  const t = new Date();
+  const now = dimFor(t);
   const root = document.documentElement;
+  const moved = veilMoved || !veilSet || root.style.getPropertyValue('--veil') !== now.veil ||
+    document.body.classList.contains('dimmed') !== now.dimmed;
+  if (!moved) {
+    applyDim(t);
+    return;
+  }
   root.style.setProperty('--veil-fade', '0s');
-  applyDim(new Date());
+  applyDim(t);
+  veilMoved = false;
   if (fadeTimer) clearTimeout(fadeTimer);
   fadeTimer = setTimeout(() => {
     fadeTimer = null;

@@ -15,7 +15,7 @@
 
 import { hostPost, appPlatform } from '../rules/host.js';
 import { THEME_BUILTINS, reviewMode } from '../state/theme_state.js';
-import { customThemes, installThemePackText, readPackAnswer } from './packs/pack_store.js';
+import { customThemes, installThemePackText, readPackAnswer, refusedThemePacks } from './packs/pack_store.js';
 import { $ } from '../rules/dom.js';
 import { onWallSetBack } from '../display/loop.js';
 import { showNote } from '../display/note.js';
@@ -87,8 +87,12 @@ export function syncSkipped(id) {
   return Array.isArray(S.linkSkip) && S.linkSkip.includes(id);
 }
 
-function packInstalled(id) {
-  return Object.prototype.hasOwnProperty.call(customThemes, id);
+/** Whether the page holds a pack of this id: registered, or stored and
+ * refused for its pictures. A refused one would be refused again however
+ * often it was fetched; removing it lets it come again. */
+function packHeld(id) {
+  const own = (table) => Object.prototype.hasOwnProperty.call(table, id);
+  return own(customThemes) || own(refusedThemePacks);
 }
 
 /** Focus without scrolling, only when the element has a layout box now. */
@@ -177,7 +181,7 @@ async function syncRead() {
     }
     if (!answer.ok) return;
     missingSince = null;
-    const ids = libraryIds(answer.doc, THEME_BUILTINS).filter((id) => !packInstalled(id) && !syncSkipped(id));
+    const ids = libraryIds(answer.doc, THEME_BUILTINS).filter((id) => !packHeld(id) && !syncSkipped(id));
     await installMissing(key, ids);
   } catch (e) {
     // Network errors, time-outs and bad answers change nothing: the next read tries again.
@@ -197,7 +201,7 @@ async function installMissing(key, ids) {
   let count = 0;
   for (const id of ids) {
     if (S.link !== key) break;
-    if (packInstalled(id)) continue;
+    if (packHeld(id)) continue;
     if (await syncOne(id)) count++;
   }
   if (!count) return;

@@ -125,8 +125,12 @@ function canMakeBlobs() {
 }
 
 /** A shallow copy whose data URL pictures are Blobs of their decoded bodies
- * (the pack itself where the page has no Blobs or object URLs). */
-export function packImagesAsBlobs(pack) {
+ * (the pack itself where the page has no Blobs or object URLs). A picture
+ * with the bytes of a registered one is that picture's Blob: a new Blob would
+ * hold a copy of the bytes in the web view's blob storage until the page's
+ * garbage is collected, which the size of a Blob does not hasten, so that a
+ * large pack installed again and again would pile up its pictures there. */
+export async function packImagesAsBlobs(pack) {
   if (!canMakeBlobs()) return pack;
   const assets = {};
   for (const [name, pic] of Object.entries(pack.assets)) {
@@ -137,9 +141,11 @@ export function packImagesAsBlobs(pack) {
     const comma = pic.indexOf(',');
     const type = pic.slice(5, pic.indexOf(';')).toLowerCase();
     const bytes = base64Bytes(pic.slice(comma + 1));
-    const blob = new Blob([bytes], { type });
-    // Summed now, from the bytes at hand, when a registered picture may have the same bytes.
-    if (mayShareUrl(blob)) knownSums.set(blob, bytesDigest(bytes));
+    // Summed only when a registered picture may have the same bytes.
+    const digest = mayShareUrl(bytes.length, type) ? await bytesDigest(bytes) : '';
+    const same = digest ? await registeredPicture(bytes.length, type, digest) : null;
+    const blob = same || new Blob([bytes], { type });
+    if (digest && !same) knownSums.set(blob, digest);
     assets[name] = blob;
   }
   return { ...pack, assets };
@@ -180,12 +186,22 @@ async function pictureDigest(blob) {
   }
 }
 
-/** Whether a registered picture has the size and type of a Blob. */
-function mayShareUrl(blob) {
+/** Whether a registered picture has this size and type. */
+function mayShareUrl(size, type) {
   for (const entry of pictureUrls.values()) {
-    if (entry.blob.size === blob.size && entry.blob.type === blob.type) return true;
+    if (entry.blob.size === size && entry.blob.type === type) return true;
   }
   return false;
+}
+
+/** The Blob of a registered picture of this size, type and sum, or null. */
+async function registeredPicture(size, type, digest) {
+  for (const entry of [...pictureUrls.values()]) {
+    if (entry.blob.size !== size || entry.blob.type !== type) continue;
+    if (!entry.digest) entry.digest = pictureDigest(entry.blob);
+    if (await entry.digest === digest) return entry.blob;
+  }
+  return null;
 }
 
 /** A blob: URL for a picture Blob: the URL of a registered picture with the
@@ -367,7 +383,7 @@ function enterThemePack(pack) {
  * when that fails, as the text it came in. Resolves with the stored form. */
 async function storeValidated(pack) {
   try {
-    const stored = packImagesAsBlobs(pack);
+    const stored = await packImagesAsBlobs(pack);
     await packCapSprites(stored);
     // What is written must pass again when it is read back at the next start
     // (a Blob counts whole groups of four characters toward the total).
@@ -506,13 +522,14 @@ function inDropOrder(work) {
 /** Installs a pack from a file, reporting in the theme row's status line.
  * Resolves with the registered pack, or null when it failed; never rejects. */
 export function installThemePackFile(file) {
-  return inDropOrder(() => installDroppedFile(file));
+  return inDropOrder(() => installDropped(() => readThemePackFile(file)));
 }
 
-async function installDroppedFile(file) {
+/** Installs a dropped pack whose text `read` gives, reporting as a drop does. */
+async function installDropped(read) {
   themePackStatus('', false);
   try {
-    const pack = await installThemePackText(await readThemePackFile(file), '');
+    const pack = await installThemePackText(await read(), '');
     emit(EVENTS.statsInstalled, pack, 'file');
     return pack;
   } catch (e) {
@@ -686,12 +703,40 @@ function dropDealtWith(n) {
 /** A pack file dropped from another program, read by the host: the web view
  * hands the page no files of such a drop, only their addresses. It takes the
  * road of a file dropped on the page, checks and status line included; n is
- * the host's number for the drop. */
+ * the host's number for the drop. The text is not made into a File to be read
+ * back: its bytes would wait in the web view's blob storage until the page's
+ * garbage is collected. */
 export function tockWheelDroppedPack(name, text, n) {
   document.body.classList.remove('theme-drop');
-  const installed = installThemePackFile(new File([text], name));
+  const installed = inDropOrder(() => installDropped(() => droppedText(name, text)));
   installed.then(() => dropDealtWith(n));
   return installed;
+}
+
+/** The text of a file dropped from another program, checked as a file
+ * dropped on the page is: its name, and its size as the file it came in. */
+function droppedText(name, text) {
+  if (typeof name !== 'string' || !PACK_FILE.test(name)) packError('choose one .sdpack file');
+  if (typeof text !== 'string' || utf8Over(text, PACK_LIMIT)) packError('the file is too large');
+  return text;
+}
+
+/** Whether a text takes more than `limit` bytes as UTF-8. */
+function utf8Over(text, limit) {
+  // Each UTF-16 unit takes one to three bytes; a pair of surrogates, four.
+  if (text.length > limit) return true;
+  if (text.length * 3 <= limit) return false;
+  let bytes = 0;
+  for (let i = 0; i < text.length && bytes <= limit; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) bytes += 1;
+    else if (c < 0x800) bytes += 2;
+    else if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.length && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      bytes += 4;
+      i++;
+    } else bytes += 3;
+  }
+  return bytes > limit;
 }
 
 /** A drop from another program that the host could not take: several pack
