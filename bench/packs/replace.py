@@ -124,6 +124,29 @@ def reading(host):
     return out
 
 
+# A full collection of the page's garbage: an object that has lived through a collection of
+# the young ones (so that only a full one takes it) is let go, and short-lived objects are
+# made until it is gone. Answers the rounds it took (negative when it never went).
+COLLECT = ('window.benchCollected = 0, (async () => {'
+           ' const tick = () => new Promise((ok) => setTimeout(ok, 0));'
+           ' const churn = () => { let junk = []; for (let k = 0; k < 200000; k++) junk.push({ k }); junk = null; };'
+           ' let old = { old: true }; const oldRef = new WeakRef(old); let young = {};'
+           ' const youngRef = new WeakRef(young); young = null; let rounds = 0; await tick();'
+           ' while (youngRef.deref() && rounds < 1000) { rounds++; churn(); await tick(); }'
+           ' old = null; await tick();'
+           ' while (oldRef.deref() && rounds < 3000) { rounds++; churn(); await tick(); }'
+           ' window.benchCollected = oldRef.deref() ? -rounds : rounds; })(), 1')
+# After the collection, the web process is given this long to hand the freed memory back.
+COLLECTED_REST = 10
+
+
+def collect(host):
+    '''Runs a full collection in the page; false when it could not be seen to happen.'''
+    host.eval(COLLECT)
+    return harness.wait_until(lambda: host.eval('window.benchCollected'), INSTALL_TIMEOUT, interval=0.5,
+                              what='a full collection') > 0
+
+
 def install(host, pack, n):
     '''Installs the pack through the drop road and waits until it is stored, registered and drawn.'''
     host.eval('window.benchDone = 0, tockWheelDroppedPack(%s, window.benchText).then('
@@ -194,7 +217,11 @@ def run_pack(desktop, args, pack):
             if n in args.readings:
                 print('  %2d done after %5.0f s' % (n, time.monotonic() - started), flush=True)
                 time.sleep(args.rest)
-                readings[n] = reading(host)
+                rest = reading(host)
+                if not collect(host):
+                    print('  (no full collection could be seen)', flush=True)
+                time.sleep(COLLECTED_REST)
+                readings[n] = {'rest': rest, 'collected': reading(host)}
         return readings
     finally:
         # The next sample starts in a host of its own; this one closes as the user closes it.
@@ -206,22 +233,23 @@ def run_pack(desktop, args, pack):
 def report(pack, readings, what):
     marks = sorted(readings)
     print('\n%s, MiB after %s' % (pack.name, what))
-    head = '               ' + ''.join('%9d' % n for n in marks)
+    head = '                      ' + ''.join('%9d' % n for n in marks)
     print(head + ('   %d..%d' % (marks[1], marks[-1]) if len(marks) > 2 else ''))
     for name in ('web', 'network'):
-        for k, kind in ((0, 'RSS'), (1, 'PSS')):
-            values = [readings[n][name][k] for n in marks]
-            line = '%-8s %-4s  ' % (name, kind) + ''.join('  ' + mib(v) for v in values)
+        for when, k, kind in (('rest', 0, 'RSS'), ('rest', 1, 'PSS'), ('collected', 0, 'RSS collected')):
+            values = [readings[n][when][name][k] for n in marks]
+            line = '%-8s %-13s' % (name, kind) + ''.join('  ' + mib(v) for v in values)
             if len(marks) > 2 and None not in values:
                 line += '  %+8.1f' % ((values[-1] - values[1]) / 1024)
             print(line)
     print('page holds')
     for key in ('elements', 'animations', 'rules', 'urls', 'packs'):
-        print('  %-11s ' % key + ''.join('%9s' % readings[n]['page'][key] for n in marks))
+        print('  %-19s ' % key + ''.join('%9s' % readings[n]['rest']['page'][key] for n in marks))
     if len(marks) > 2:
-        grew = (readings[marks[-1]]['web'][0] - readings[marks[1]]['web'][0]) / 1024
-        print('web process from %s %d to %d: %+.1f MiB (goal: under %d MiB) %s'
-              % (what, marks[1], marks[-1], grew, GOAL_MIB, 'met' if grew < GOAL_MIB else 'NOT MET'))
+        for when, label in (('rest', 'at rest'), ('collected', 'after a full collection')):
+            grew = (readings[marks[-1]][when]['web'][0] - readings[marks[1]][when]['web'][0]) / 1024
+            print('web process from %s %d to %d, %s: %+.1f MiB (goal: under %d MiB) %s'
+                  % (what, marks[1], marks[-1], label, grew, GOAL_MIB, 'met' if grew < GOAL_MIB else 'NOT MET'))
 
 
 def main():
