@@ -16,25 +16,35 @@ rests (default 45 s), then the resident memory (VmRSS) and the proportional set 
 from smaps_rollup) of the WebKit web process and the network process are read, together with
 what the page holds: its elements, its running animations, its style rules, its live object
 URLs (counted by a script the benchmark adds before the page's own) and its registered packs.
-Printed: the readings in MiB, and the growth from the second reading to the last against
-the goal (GOAL_MIB: an install of the same pack again costs the web process next to
-nothing once the first ones are done).
+Then the page's garbage is collected in full (an idle page's rest does not bring a full
+collection: the readings at rest may hold several installs' garbage, tens of MiB of the large
+pack's text and pictures) and the resident memory is read again. Printed: the readings in
+MiB, and the growth from the second reading to the last against the goal (GOAL_MIB: an
+install of the same pack again costs the web process next to nothing once the first ones are
+done).
 
-What a picture address costs: a URL never given back keeps its picture's bytes in the
-network process for as long as the page runs; the web process keeps about one and a half
-times a picture's size for every picture address it drew and that was then given back, so a
-picture installed again is shown through the address it had (pictures with the same bytes
-share one URL). Each reading also holds garbage the page's script has not collected yet
-(Blobs of an install, in the network process too), more of it on a busy machine.
+What the web view keeps, measured with this benchmark in the real window:
+- a picture address: a URL never given back keeps its picture's bytes in the network process
+  for as long as the page runs; the web process keeps about one and a half times a picture's
+  size for every picture address it drew and that was then given back, so a picture
+  installed again is shown through the address it had (pictures with the same bytes share
+  one URL);
+- a Blob or a File the page makes holds its bytes in the blob storage of both processes until
+  the page's garbage is collected, which its size does not hasten: an install again makes
+  none of the pictures the page holds, nor of a dropped pack's text;
+- a write of a property of the root restyles the whole page, and the web process keeps about
+  a quarter of a MiB for each such restyle (the restyle control: about 22 MiB for 40 rounds of
+  a write and its removal, on the plain clock): a settings change that leaves the veil as it
+  is writes nothing there.
 
---control replaces the install by the least the web platform does for it: the pack's
-pictures made into Blobs, each shown through a new object URL in an element of the stage
-that is then removed, and the URL given back. What grows then is the web view's own.
+--control NAME replaces the install by one operation of the web platform that an install
+does, on the plain clock with the pack's pictures (CONTROLS below): what grows then is the
+web view's own.
 
-A benchmark, not a test: scripts/test does not run it. It takes about 15 minutes.
+A benchmark, not a test: scripts/test does not run it. It takes about 20 minutes.
 
 Usage: bench/packs/replace.py [--host PATH] [--packs NAME,...] [--installs N] [--readings A,B,...]
-                              [--rest S] [--page PATH] [--control]
+                              [--rest S] [--page PATH] [--control restyle|redraw]
 Default host: build-hooks/tockwheel (a build with -DTOCKWHEEL_TEST_HOOKS=ON: the script
 reads its "ready" line and evaluates scripts in its page). --page serves another packed page
 (TOCKWHEEL_TEST_PAGE), e.g. one with a part of the install left out.
