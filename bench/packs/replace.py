@@ -16,25 +16,35 @@ rests (default 45 s), then the resident memory (VmRSS) and the proportional set 
 from smaps_rollup) of the WebKit web process and the network process are read, together with
 what the page holds: its elements, its running animations, its style rules, its live object
 URLs (counted by a script the benchmark adds before the page's own) and its registered packs.
-Printed: the readings in MiB, and the growth from the second reading to the last against
-the goal (GOAL_MIB: an install of the same pack again costs the web process next to
-nothing once the first ones are done).
+Then the page's garbage is collected in full (an idle page's rest does not bring a full
+collection: the readings at rest may hold several installs' garbage, tens of MiB of the large
+pack's text and pictures) and the resident memory is read again. Printed: the readings in
+MiB, and the growth from the second reading to the last against the goal (GOAL_MIB: an
+install of the same pack again costs the web process next to nothing once the first ones are
+done).
 
-What a picture address costs: a URL never given back keeps its picture's bytes in the
-network process for as long as the page runs; the web process keeps about one and a half
-times a picture's size for every picture address it drew and that was then given back, so a
-picture installed again is shown through the address it had (pictures with the same bytes
-share one URL). Each reading also holds garbage the page's script has not collected yet
-(Blobs of an install, in the network process too), more of it on a busy machine.
+What the web view keeps, measured with this benchmark in the real window:
+- a picture address: a URL never given back keeps its picture's bytes in the network process
+  for as long as the page runs; the web process keeps about one and a half times a picture's
+  size for every picture address it drew and that was then given back, so a picture
+  installed again is shown through the address it had (pictures with the same bytes share
+  one URL);
+- a Blob or a File the page makes holds its bytes in the blob storage of both processes until
+  the page's garbage is collected, which its size does not hasten: an install again makes
+  none of the pictures the page holds, nor of a dropped pack's text;
+- a write of a property of the root restyles the whole page, and the web process keeps about
+  a quarter of a MiB for each such restyle (the restyle control: about 22 MiB for 40 rounds of
+  a write and its removal, on the plain clock): a settings change that leaves the veil as it
+  is writes nothing there.
 
---control replaces the install by the least the web platform does for it: the pack's
-pictures made into Blobs, each shown through a new object URL in an element of the stage
-that is then removed, and the URL given back. What grows then is the web view's own.
+--control NAME replaces the install by one operation of the web platform that an install
+does, on the plain clock with the pack's pictures (CONTROLS below): what grows then is the
+web view's own.
 
-A benchmark, not a test: scripts/test does not run it. It takes about 15 minutes.
+A benchmark, not a test: scripts/test does not run it. It takes about 20 minutes.
 
 Usage: bench/packs/replace.py [--host PATH] [--packs NAME,...] [--installs N] [--readings A,B,...]
-                              [--rest S] [--page PATH] [--control]
+                              [--rest S] [--page PATH] [--control restyle|redraw]
 Default host: build-hooks/tockwheel (a build with -DTOCKWHEEL_TEST_HOOKS=ON: the script
 reads its "ready" line and evaluates scripts in its page). --page serves another packed page
 (TOCKWHEEL_TEST_PAGE), e.g. one with a part of the install left out.
@@ -124,6 +134,29 @@ def reading(host):
     return out
 
 
+# A full collection of the page's garbage: an object that has lived through a collection of
+# the young ones (so that only a full one takes it) is let go, and short-lived objects are
+# made until it is gone. Answers the rounds it took (negative when it never went).
+COLLECT = ('window.benchCollected = 0, (async () => {'
+           ' const tick = () => new Promise((ok) => setTimeout(ok, 0));'
+           ' const churn = () => { let junk = []; for (let k = 0; k < 200000; k++) junk.push({ k }); junk = null; };'
+           ' let old = { old: true }; const oldRef = new WeakRef(old); let young = {};'
+           ' const youngRef = new WeakRef(young); young = null; let rounds = 0; await tick();'
+           ' while (youngRef.deref() && rounds < 1000) { rounds++; churn(); await tick(); }'
+           ' old = null; await tick();'
+           ' while (oldRef.deref() && rounds < 3000) { rounds++; churn(); await tick(); }'
+           ' window.benchCollected = oldRef.deref() ? -rounds : rounds; })(), 1')
+# After the collection, the web process is given this long to hand the freed memory back.
+COLLECTED_REST = 10
+
+
+def collect(host):
+    '''Runs a full collection in the page; false when it could not be seen to happen.'''
+    host.eval(COLLECT)
+    return harness.wait_until(lambda: host.eval('window.benchCollected'), INSTALL_TIMEOUT, interval=0.5,
+                              what='a full collection') > 0
+
+
 def install(host, pack, n):
     '''Installs the pack through the drop road and waits until it is stored, registered and drawn.'''
     host.eval('window.benchDone = 0, tockWheelDroppedPack(%s, window.benchText).then('
@@ -194,7 +227,11 @@ def run_pack(desktop, args, pack):
             if n in args.readings:
                 print('  %2d done after %5.0f s' % (n, time.monotonic() - started), flush=True)
                 time.sleep(args.rest)
-                readings[n] = reading(host)
+                rest = reading(host)
+                if not collect(host):
+                    print('  (no full collection could be seen)', flush=True)
+                time.sleep(COLLECTED_REST)
+                readings[n] = {'rest': rest, 'collected': reading(host)}
         return readings
     finally:
         # The next sample starts in a host of its own; this one closes as the user closes it.
@@ -206,22 +243,23 @@ def run_pack(desktop, args, pack):
 def report(pack, readings, what):
     marks = sorted(readings)
     print('\n%s, MiB after %s' % (pack.name, what))
-    head = '               ' + ''.join('%9d' % n for n in marks)
+    head = '                      ' + ''.join('%9d' % n for n in marks)
     print(head + ('   %d..%d' % (marks[1], marks[-1]) if len(marks) > 2 else ''))
     for name in ('web', 'network'):
-        for k, kind in ((0, 'RSS'), (1, 'PSS')):
-            values = [readings[n][name][k] for n in marks]
-            line = '%-8s %-4s  ' % (name, kind) + ''.join('  ' + mib(v) for v in values)
+        for when, k, kind in (('rest', 0, 'RSS'), ('rest', 1, 'PSS'), ('collected', 0, 'RSS collected')):
+            values = [readings[n][when][name][k] for n in marks]
+            line = '%-8s %-13s' % (name, kind) + ''.join('  ' + mib(v) for v in values)
             if len(marks) > 2 and None not in values:
                 line += '  %+8.1f' % ((values[-1] - values[1]) / 1024)
             print(line)
     print('page holds')
     for key in ('elements', 'animations', 'rules', 'urls', 'packs'):
-        print('  %-11s ' % key + ''.join('%9s' % readings[n]['page'][key] for n in marks))
+        print('  %-19s ' % key + ''.join('%9s' % readings[n]['rest']['page'][key] for n in marks))
     if len(marks) > 2:
-        grew = (readings[marks[-1]]['web'][0] - readings[marks[1]]['web'][0]) / 1024
-        print('web process from %s %d to %d: %+.1f MiB (goal: under %d MiB) %s'
-              % (what, marks[1], marks[-1], grew, GOAL_MIB, 'met' if grew < GOAL_MIB else 'NOT MET'))
+        for when, label in (('rest', 'at rest'), ('collected', 'after a full collection')):
+            grew = (readings[marks[-1]][when]['web'][0] - readings[marks[1]][when]['web'][0]) / 1024
+            print('web process from %s %d to %d, %s: %+.1f MiB (goal: under %d MiB) %s'
+                  % (what, marks[1], marks[-1], label, grew, GOAL_MIB, 'met' if grew < GOAL_MIB else 'NOT MET'))
 
 
 def main():
