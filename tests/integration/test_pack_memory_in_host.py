@@ -113,6 +113,18 @@ class PackPictureMemoryTest(unittest.TestCase):
         h.eval(INSTALL_ERRORS)
         return h, wid
 
+    def drop_on_plain_clock(self, d, home, text):
+        '''Starts a host, reads the plain clock's memory, hands it the pack text as a dropped
+        file and waits for the drop to end: (host, window, plain peak, peak after the drop).'''
+        h, wid = self.start(d, home)
+        h.eval(STILL)
+        plain = peak_after_paint(h)
+        send_text(h, '__pack', text)
+        h.eval("tockWheelDroppedPack('vast.sdpack', window.__pack), 1")
+        wait_until(lambda: h.eval(STATUS).startswith((BAD, 'Theme installed')), harness.STEP_TIMEOUT,
+                   what='the drop to end')
+        return h, wid, plain, peak_after_paint(h)
+
     def test_a_picture_too_large_to_draw_costs_the_web_process_nothing_after_the_drop_and_the_restart(self):
         d = Desktop()
         self.addCleanup(d.close)
@@ -121,17 +133,9 @@ class PackPictureMemoryTest(unittest.TestCase):
         picture = vast_png()
         text = json.dumps(plain_pack('data:image/png;base64,' + base64.b64encode(picture).decode()))
 
-        # The plain clock.
-        h, wid = self.start(d, home)
-        h.eval(STILL)
-        plain = peak_after_paint(h)
-
-        # The pack, handed over as the host hands a dropped file: refused, nothing stored.
-        send_text(h, '__pack', text)
-        h.eval("tockWheelDroppedPack('vast.sdpack', window.__pack), 1")
-        wait_until(lambda: h.eval(STATUS).startswith((BAD, 'Theme installed')), harness.STEP_TIMEOUT,
-                   what='the drop to end')
-        dropped = peak_after_paint(h)
+        # The plain clock, then the pack handed over as the host hands a dropped file:
+        # refused, nothing stored.
+        h, wid, plain, dropped = self.drop_on_plain_clock(d, home, text)
         shown = h.eval(STATUS)
         d.screenshot('pack-memory-drop.png', wid)
 
@@ -192,15 +196,7 @@ class PackPictureMemoryTest(unittest.TestCase):
         write_state(home, '1280,720,0')
         text = json.dumps(plain_pack('data:image/avif;base64,' + base64.b64encode(lying_grid()).decode()))
 
-        h, wid = self.start(d, home)
-        h.eval(STILL)
-        plain = peak_after_paint(h)
-
-        send_text(h, '__pack', text)
-        h.eval("tockWheelDroppedPack('vast.sdpack', window.__pack), 1")
-        wait_until(lambda: h.eval(STATUS).startswith((BAD, 'Theme installed')), harness.STEP_TIMEOUT,
-                   what='the drop to end')
-        dropped = peak_after_paint(h)
+        h, wid, plain, dropped = self.drop_on_plain_clock(d, home, text)
         shown = h.eval("({ status: %s, note: document.getElementById('packNote').textContent,"
                        " layers: document.querySelectorAll('.theme-pack-layer').length, theme: S.theme })" % STATUS)
         d.screenshot('pack-memory-avif-grid-drop.png', wid)
