@@ -28,7 +28,8 @@ What the web view keeps, measured with this benchmark in the real window:
   for as long as the page runs; the web process keeps about one and a half times a picture's
   size for every picture address it drew and that was then given back, so a picture
   installed again is shown through the address it had (pictures with the same bytes share
-  one URL);
+  one URL); elements made anew that show addresses already drawn cost nothing (the redraw
+  control);
 - a Blob or a File the page makes holds its bytes in the blob storage of both processes until
   the page's garbage is collected, which its size does not hasten: an install again makes
   none of the pictures the page holds, nor of a dropped pack's text;
