@@ -28,14 +28,19 @@ What the web view keeps, measured with this benchmark in the real window:
   for as long as the page runs; the web process keeps about one and a half times a picture's
   size for every picture address it drew and that was then given back, so a picture
   installed again is shown through the address it had (pictures with the same bytes share
-  one URL);
+  one URL); elements made anew that show addresses already drawn cost nothing (the redraw
+  control);
 - a Blob or a File the page makes holds its bytes in the blob storage of both processes until
   the page's garbage is collected, which its size does not hasten: an install again makes
   none of the pictures the page holds, nor of a dropped pack's text;
 - a write of a property of the root restyles the whole page, and the web process keeps about
   a quarter of a MiB for each such restyle (the restyle control: about 22 MiB for 40 rounds of
   a write and its removal, on the plain clock): a settings change that leaves the veil as it
-  is writes nothing there.
+  is writes nothing there;
+- an element with custom properties of its own in its style, drawn and then taken away: some
+  7 KiB each (the styled control: about 7 MiB for 40 rounds of two dozen such elements; a
+  pack's layers and sprites cost about a third of a MiB a drawing): a pack installed again
+  that draws as the one drawn now is kept as it is drawn.
 
 --control NAME replaces the install by one operation of the web platform that an install
 does, on the plain clock with the pack's pictures (CONTROLS below): what grows then is the
@@ -44,7 +49,7 @@ web view's own.
 A benchmark, not a test: scripts/test does not run it. It takes about 20 minutes.
 
 Usage: bench/packs/replace.py [--host PATH] [--packs NAME,...] [--installs N] [--readings A,B,...]
-                              [--rest S] [--page PATH] [--control restyle|redraw]
+                              [--rest S] [--page PATH] [--control restyle|redraw|styled]
 Default host: build-hooks/tockwheel (a build with -DTOCKWHEEL_TEST_HOOKS=ON: the script
 reads its "ready" line and evaluates scripts in its page). --page serves another packed page
 (TOCKWHEEL_TEST_PAGE), e.g. one with a part of the install left out.
@@ -87,6 +92,8 @@ PAGE_COUNTS = ('(() => { let rules = 0; for (const s of document.styleSheets) { 
 #   redraw:  the stage's picture elements taken away and made anew, showing the same picture
 #            addresses (object URLs made once), as drawing a pack again does: per picture a
 #            full-window element with the picture as its background, and a picture element.
+#   styled:  24 small fixed elements taken away and made anew, each with eleven custom
+#            properties of its own in its style, as a pack's two dozen sprites are drawn.
 CONTROLS = {
     'restyle': ('window.benchDone = 0, document.documentElement.style.setProperty("--bench-fade", "0s"),'
                 ' setTimeout(() => { document.documentElement.style.removeProperty("--bench-fade");'
@@ -104,6 +111,13 @@ CONTROLS = {
                '  return [el, img]; }));'
                ' await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));'
                ' window.benchDone = 1; })().catch(() => { window.benchDone = -1; }), 1'),
+    'styled': ('window.benchDone = 0, document.getElementById("themeLayers").replaceChildren(...Array.from({ length: 24 },'
+               ' (_, i) => { const el = document.createElement("span");'
+               '  el.style.cssText = "position:fixed;top:10vh;width:20px;height:28px;opacity:.8;z-index:7;background:#c84";'
+               '  el.style.left = i * 4 + "vw";'
+               '  for (let k = 0; k < 11; k++) el.style.setProperty("--bench-" + k, i * 11 + k + "deg");'
+               '  return el; })),'
+               ' requestAnimationFrame(() => requestAnimationFrame(() => { window.benchDone = 1; })), 1'),
 }
 
 

@@ -341,3 +341,27 @@ test('a pack dropped again, or installed again quietly, makes no new copy of its
   await drawnFrom(page, 1);
   assert.deepEqual(errors, []);
 });
+
+test('a pack installed again that draws as the one drawn now is kept as it is drawn; one that draws otherwise is drawn anew', async () => {
+  const { page, errors } = await openRow();
+  // Every layer or sprite made anew costs the web view memory it keeps after
+  // the old one is taken away: an install again of the same pack makes none.
+  await install(page, 0);
+  await js(page, `(() => {
+    window.stageMade = 0;
+    new MutationObserver((records) => { for (const r of records) window.stageMade += r.addedNodes.length; })
+      .observe(document.getElementById('themeLayers'), { childList: true, subtree: true });
+  })()`);
+  const live = await js(page, 'liveUrls.size');
+  const seen = [];
+  for (let k = 0; k < REPEATS; k++) {
+    await install(page, 0);
+    seen.push([await js(page, 'stageMade'), await js(page, 'liveUrls.size')]);
+    await drawnFrom(page, 0);
+  }
+  assert.deepEqual(seen, seen.map(() => [0, live]), 'elements made on the stage, and live URLs, after each install');
+  await install(page, 1);
+  assert.ok(await js(page, 'stageMade') > 0, 'another picture is drawn anew');
+  await drawnFrom(page, 1);
+  assert.deepEqual(errors, []);
+});

@@ -170,6 +170,22 @@ export function drawThemePack(pack) {
   armThemePackScare(pack);
 }
 
+/** A newer registration of the pack drawn now that would draw exactly as it
+ * (every field and picture address alike: a pack installed again) becomes
+ * the drawn pack without being drawn again, and the pictures of the one it
+ * replaces are given back; answers whether it did. Drawing again makes every
+ * layer and sprite anew, and the web view keeps memory for each element with
+ * style properties of its own that it has drawn and that was then taken away
+ * (a third of a MiB for a pack with two dozen sprites), so that a pack
+ * installed again and again would grow the web process without end. */
+export function keepDrawing(pack) {
+  if (!drawnPack || !pack || pack.id !== drawnPack.id) return false;
+  if (pack !== drawnPack && JSON.stringify(pack) !== JSON.stringify(drawnPack)) return false;
+  drawnPack = pack;
+  releaseRetiredPacks();
+  return true;
+}
+
 /** Sets the pack palette on the body, the first four clock modules (when the
  * palette has its own cards) and the ticker strip. */
 export function applyThemePackPalette(palette) {

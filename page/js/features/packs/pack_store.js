@@ -9,7 +9,7 @@ import { PACK_LIMIT, PACK_PREFIX, own, packError, validateThemePack } from '../.
 import { packTextParser, packTextScanner } from '../../rules/pack_text.js';
 import { checkPackPictures } from '../../rules/picture_size.js';
 import { base64Bytes } from '../../rules/base64.js';
-import { appliedPackId, clearThemePackVisuals, drawnPack } from './pack_draw.js';
+import { appliedPackId, clearThemePackVisuals, drawnPack, keepDrawing } from './pack_draw.js';
 import { S, commit } from '../../state/settings.js';
 import { EVENTS, emit } from '../../rules/bus.js';
 import { T, uiLang } from '../../state/texts.js';
@@ -456,8 +456,9 @@ export async function installThemePackText(text, expectedId, quiet) {
   registerThemePack(registered);
   if (quiet) return registered;
 
-  // The pack drawn now is cleared, so that applying the theme draws the new version.
-  if (appliedPackId === pack.id) clearThemePackVisuals();
+  // The pack drawn now is cleared, so that applying the theme draws the new
+  // version; a version that draws alike is kept as it is drawn.
+  if (appliedPackId === pack.id && !keepDrawing(registered)) clearThemePackVisuals();
   if (Array.isArray(S.linkSkip) && S.linkSkip.includes(pack.id)) S.linkSkip = S.linkSkip.filter((id) => id !== pack.id);
   S.theme = PACK_PREFIX + pack.id;
   commit();
